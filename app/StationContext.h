@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class StationForm;
+class DbRecordset;
+class MessageBox;
+
+// The station form's state fields; everything else lives in the controls.
+struct StationState {
+    qint32 IdleTime = 0;       // ms since the last counted operator action
+    QString InputTarget;       // "TXTPW", "SPFAB_MERGE" or empty: where keypad keys go
+    qint16 ActiveBarcodeIndex = 0; // the roll field that last had the focus
+};
+
+// What every handler of the station works with. The station (app/Station)
+// fills it with the real pieces; tests fill it with a fixture database, a
+// recording message box and a fixed server clock.
+struct StationContext {
+    StationForm& form;
+    DbRecordset& QueryRs;
+    MessageBox& messages;
+    StationState state;
+
+    // GetServerDateTime on the station's session. May raise StationError.
+    std::function<QString()> serverDateTime;
+
+    // Ends the program at once with this exit status (after its box was shown).
+    std::function<void(int)> endProgram;
+
+    // Unloads the form: the orderly shutdown (the Exit button with the right password).
+    std::function<void()> unloadForm;
+
+    // The exit password (a setting; "3917" when the configuration names none).
+    QString exitPassword = QStringLiteral("3917");
+};

@@ -1,0 +1,6 @@
+#include "app/StationError.h"
+
+StationError::StationError(int number, const QString& message)
+    : std::runtime_error(message.toStdString()), number_(number), message_(message)
+{
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <memory>
+
+class QSqlQuery;
+
+// A query object bound to the session's connection. It runs one statement at a
+// time and buffers the rows, so RecordCount is exact at any position and the
+// current row stays readable after CloseQuery, until the next OpenQuery.
+//
+// Ordinary failures (a statement the server refuses) come back as False.
+// A connection that has gone away raises StationError.
+class DbRecordset {
+public:
+    DbRecordset();
+    ~DbRecordset();
+    DbRecordset(const DbRecordset&) = delete;
+    DbRecordset& operator=(const DbRecordset&) = delete;
+
+    void SetConnection(const QSqlDatabase& connection);
+
+    // cursorType and lockType are kept for the callers' sake (every call passes 1, 3).
+    bool OpenQuery(const QString& sql, int cursorType = 1, int lockType = 3);
+    bool IsEOF() const;
+    void MoveFirst();
+    void MoveNext();
+    void CloseQuery();
+    qint32 RecordCount() const;
+
+    // The value of a column of the current row as text: NULL as the empty text,
+    // date-times as "yyyy-MM-dd HH:mm:ss", numbers as the database's plain decimal text.
+    QString FieldValue(int column) const;
+
+    // Runs an action statement (the texts begin with "SET NOCOUNT ON"). True on success.
+    bool ExecuteSql(const QString& sql);
+
+    // A write transaction. On the embedded engine BeginTrans takes the database's
+    // write lock at once, so a test made inside the transaction holds until commit.
+    void BeginTrans();
+    void CommitTrans();
+    void RollbackTrans();
+
+    QString lastError() const;
+
+private:
+    QSqlDatabase db_;
+    QVector<QStringList> rows_;
+    int position_ = 0;
+    bool open_ = false;
+    QString lastError_;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+// The station's database session: one per run, from start-up to the end of
+// the program. The server text picks the engine: "sqlite" (any case) opens the
+// embedded engine on the file named by the database text; any other server is
+// the plant's SQL Server, reached through unixODBC and FreeTDS.
+class DbSession {
+public:
+    DbSession();
+    ~DbSession();
+    DbSession(const DbSession&) = delete;
+    DbSession& operator=(const DbSession&) = delete;
+
+    void setServerName(const QString& server);
+    void setUserID(const QString& login);
+    void setPassword(const QString& password);
+    void setDatabaseName(const QString& database);
+
+    // Opens the connection from the four texts. False when it cannot be opened;
+    // the station starts all the same and its first queries report the server error.
+    bool Connect();
+
+    // The connection the query objects bind to.
+    QSqlDatabase Connection() const;
+
+    bool isEmbedded() const;
+    QString lastError() const;
+
+private:
+    QString connectionName_;
+    QString server_, login_, password_, database_;
+    QString lastError_;
+};

@@ -1,0 +1,6 @@
+#include "tests/support/RecordingMessageBox.h"
+
+void RecordingMessageBox::present(const Message& message)
+{
+    shown.append(message);
+}

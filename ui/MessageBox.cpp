@@ -1,0 +1,41 @@
+#include "ui/MessageBox.h"
+
+#include "app/Log.h"
+
+void MessageBox::show(const Message& message)
+{
+    stationLog(messageLogLine(message));
+    present(message);
+}
+
+QString applicationTitle()
+{
+    return QStringLiteral("TALVIX Roll Check");
+}
+
+QString bilingual(const QString& first, const QString& second)
+{
+    return first + QStringLiteral("\r\n\r\n") + second;
+}
+
+static QString iconName(MsgIcon icon)
+{
+    switch (icon) {
+    case MsgIcon::Critical:
+        return QStringLiteral("critical");
+    case MsgIcon::Exclamation:
+        return QStringLiteral("exclamation");
+    case MsgIcon::Information:
+        return QStringLiteral("information");
+    case MsgIcon::None:
+        break;
+    }
+    return QStringLiteral("none");
+}
+
+QString messageLogLine(const Message& message)
+{
+    const QString title = message.title.isEmpty() ? applicationTitle() : message.title;
+    return QStringLiteral("message icon=%1 title=\"%2\" text=\"%3\"")
+        .arg(iconName(message.icon), escapeForLog(title), escapeForLog(message.text));
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+// Icons of the station's message boxes. The warning boxes ("자료 관리",
+// "에러", "Warning") use the exclamation mark.
+enum class MsgIcon { None, Critical, Exclamation, Information };
+
+// One modal box with an OK button. An empty title shows the application's title.
+struct Message {
+    QString text;
+    MsgIcon icon = MsgIcon::None;
+    QString title;
+};
+
+// The one way the station shows a box. The real one is a modal QMessageBox;
+// tests put a recorder in its place. Every implementation logs the box.
+class MessageBox {
+public:
+    virtual ~MessageBox() = default;
+    // Logs the box, shows it, and returns when the operator has dismissed it.
+    void show(const Message& message);
+
+protected:
+    virtual void present(const Message& message) = 0;
+};
+
+// The application's title, shown by boxes that have no title of their own.
+QString applicationTitle();
+
+// A bilingual box text: the two texts joined by two CR LF pairs.
+QString bilingual(const QString& first, const QString& second);
+
+// The log line of a box: "message icon=<icon> title=<title> text=<text>".
+QString messageLogLine(const Message& message);

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "ui/MessageBox.h"
+
+class QWidget;
+
+// The real box: a modal QMessageBox with an OK button, CR LF shown as a line break.
+class QtMessageBox : public MessageBox {
+public:
+    explicit QtMessageBox(QWidget* parent = nullptr) : parent_(parent) {}
+    void setParent(QWidget* parent) { parent_ = parent; }
+
+protected:
+    void present(const Message& message) override;
+
+private:
+    QWidget* parent_;
+};

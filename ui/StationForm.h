@@ -1,0 +1,160 @@
+#pragma once
+
+#include <QFrame>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QWidget>
+
+class QTimer;
+
+// The station's 3-D panel (SP1, SPWORKER, SP2, SPFAB_MERGE and their inner
+// panels). A touch on the panel itself (not on a control inside it) is a click.
+class Panel : public QFrame {
+    Q_OBJECT
+public:
+    explicit Panel(QWidget* parent = nullptr);
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// A label that reports clicks and double clicks (LBL, the touch labels).
+class TouchLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit TouchLabel(QWidget* parent = nullptr);
+signals:
+    void clicked();
+    void doubleClicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+};
+
+// The worker roster grid SS2. Columns and rows are numbered as the plant's
+// rules number them: column 0 and row 0 are the headers and hold no worker,
+// cells are 1-based.
+class RosterGrid : public QTableWidget {
+    Q_OBJECT
+public:
+    explicit RosterGrid(QWidget* parent = nullptr);
+
+    void setMaxRows(int rows);                  // rows 1..rows
+    int maxRows() const;
+    void setRowHeightUnits(int row, int units); // the grid's row-height unit
+    void setCellText(int col, int row, const QString& text);
+    QString cellText(int col, int row) const;
+    void setColumnHidden(int col, bool hidden);
+    void setFirstVisibleColumn(int col);        // page 1: 1, page 2: 9
+    int firstVisibleColumn() const;
+    void setActiveCell(int col, int row);       // (0, 0) marks no worker
+    int activeCol() const;
+    int activeRow() const;
+    void suspendRepaint();
+    void resumeRepaint();
+    bool repaintSuspended() const;
+signals:
+    void cellTouched(int col, int row);
+
+private:
+    int firstVisible_ = 1;
+    int activeCol_ = 0;
+    int activeRow_ = 0;
+};
+
+// The station window FRMFAC: every control of the screen, built from one
+// catalogue, with its given name (arrays as NAME_i, also the Qt object name),
+// place, size, caption, font, colour, picture and starting state. The plant's
+// state that lives in the controls (captions, texts, enabled and visible flags,
+// button colours) is read and written here by the handlers; the form itself has
+// no plant logic.
+class StationForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit StationForm(QWidget* parent = nullptr);
+    ~StationForm() override;
+
+    // Any control by catalogue name and array index (-1 for a single control);
+    // nullptr when there is none.
+    QWidget* control(const QString& name, int index = -1) const;
+
+    // Main areas and panels.
+    QWidget* Picture1() const;
+    QWidget* Picture4() const;
+    Panel* SP1() const;
+    Panel* SPWORKER() const;
+    Panel* SP2() const;
+    Panel* SPFAB_MERGE() const;
+
+    // Top bar.
+    QLabel* LBLDATE1() const;
+    QLabel* LBLDN() const;
+    TouchLabel* LBL() const;
+    QPushButton* BTN_S(int index) const; // 1..4
+    QLabel* LBLDATE() const;             // hidden: the check date
+
+    // Worker panel.
+    QPushButton* cmdMOVE(int index) const; // 0 forward, 1 back
+    QLabel* lblEMP_PAGE() const;
+    QPushButton* BTNCLOSE() const;
+    RosterGrid* SS2() const;
+    QPushButton* cmdWORKER_TEAM(int index) const; // 1..4, never shown
+
+    // Password panel.
+    QLineEdit* TXTPW() const;
+    QPushButton* cmdEXIT() const;
+
+    // Checking panel.
+    QPushButton* LBLWORKER() const;
+    QLineEdit* TXTTRUCK_NO() const;
+    QLabel* LBLROLL1() const;
+    QLabel* LBLWORK_CODE() const; // hidden: the chosen worker's code
+    QLineEdit* TXTMEG_BARCODE(int index) const; // 0 base roll, 1 merge roll
+    QPushButton* CmdMer_OK() const;
+    QPushButton* CmdMer_Cancel() const;
+    QLabel* LBLSTD(int index) const;
+    QLabel* LBLMRG(int index) const;
+    QLabel* LblLL_F(int index) const;
+    QLabel* LblLL_B(int index) const;
+    QLabel* LblLL_T(int index) const;
+    QLabel* Rev_barcode() const;
+
+    // Keypad strip.
+    QPushButton* BTN_STR(int index) const; // 0..26
+    QPushButton* BTN_NUM(int index) const; // 0..12
+
+    // Timer1: 500 ms, created stopped; the station starts it.
+    QTimer* Timer1() const;
+
+    // Panel operations. A panel shown comes in front of every visible panel;
+    // showing a visible panel changes nothing; hiding uncovers what lies beneath.
+    void showPanel(Panel* panel);
+    void hidePanel(Panel* panel);
+    bool isPanelVisible(const Panel* panel) const;
+    void movePanel(Panel* panel, int leftTwips, int topTwips);
+
+    // Start-up placement: panels moved to their working places, the idle panel
+    // shown, and LBLDATE captioned with the workstation's date ("2024 / 03 / 07").
+    void placePanelsAtStartup(const QDate& today);
+
+private:
+    QHash<QString, QWidget*> controls_;
+    QTimer* timer1_ = nullptr;
+};
+
+// Twips to pixels on the station's screen.
+constexpr int twips(int t) { return t / 15; }
+
+// Background colour as the plant's rules compare it: R + 256·G + 65536·B.
+quint32 backColorValue(const QWidget* widget);
+void setBackColor(QWidget* widget, quint32 value);
+
+// The team-group selection colours.
+inline constexpr quint32 kSelectedColor = 5612198; // #A6A255
+inline constexpr quint32 kNormalColor = 15129049;  // #D9D9E6
