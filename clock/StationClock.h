@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QString>
+#include <optional>
+
+class QDateTime;
 struct StationContext;
 
 // The work date and shift labels, refreshed from the server's clock, and the
@@ -16,6 +20,11 @@ public:
     void Timer1_Timer();
 
 private:
+    // The server's date-time text. A lost connection shows the "자료 관리" box
+    // and ends the program; nothing is returned then.
+    std::optional<QString> readServerTime();
+    void writeWorkDateLabels(const QDateTime& serverTime);
+
     StationContext& ctx_;
     bool outageLogged_ = false;
 };

@@ -1,0 +1,90 @@
+#include "clock/StationClock.h"
+
+#include "app/Log.h"
+#include "app/StationContext.h"
+#include "app/StationError.h"
+#include "clock/ShiftRules.h"
+#include "ui/MessageBox.h"
+#include "ui/StationForm.h"
+
+#include <QTimer>
+
+namespace {
+constexpr qint32 kIdleLimit = 60000; // one minute without a counted action
+constexpr int kDesignedInterval = 500;
+} // namespace
+
+StationClock::StationClock(StationContext& context) : ctx_(context) {}
+
+std::optional<QString> StationClock::readServerTime()
+{
+    try {
+        return ctx_.serverDateTime();
+    } catch (const StationError& e) {
+        // The server date query has no way on without its connection: the
+        // operator sees why, and the station stops at once.
+        ctx_.messages.show({e.message(), MsgIcon::Exclamation, QStringLiteral("자료 관리")});
+        ctx_.endProgram(1);
+        return std::nullopt;
+    }
+}
+
+void StationClock::writeWorkDateLabels(const QDateTime& serverTime)
+{
+    const WorkShift shift = shiftAt(serverTime);
+    StationForm& form = ctx_.form;
+    form.LBLDN()->setText(shift.name);
+    form.LBLDATE1()->setText(workDateCaption(shift.workDate));
+    form.LBLDATE()->setText(checkDateText(shift.workDate));
+}
+
+void StationClock::RefreshWorkDate()
+{
+    const std::optional<QString> text = readServerTime();
+    if (!text)
+        return; // the program is ending
+    // Converted before any label is written, so a bad text changes none of them.
+    writeWorkDateLabels(toServerDateTime(*text));
+}
+
+void StationClock::Timer1_Timer()
+{
+    const std::optional<QString> text = readServerTime();
+    if (!text)
+        return;
+
+    // No usable time (the server gave no row, or not a date): the tick is
+    // skipped whole, so no idle return can write labels without a time. The
+    // idle count waits too and carries on when the server answers again.
+    // The outage is logged once, not twice a second.
+    const std::optional<QDateTime> now = parseServerDateTime(*text);
+    if (!now) {
+        if (!outageLogged_) {
+            stationLog(QStringLiteral("clock: no date and time from the server (\"%1\"); "
+                                      "ticks skipped until it answers")
+                           .arg(escapeForLog(*text)));
+            outageLogged_ = true;
+        }
+        return;
+    }
+    if (outageLogged_) {
+        stationLog(QStringLiteral("clock: the server's date and time are back; ticks resume"));
+        outageLogged_ = false;
+    }
+
+    StationForm& form = ctx_.form;
+    const QTimer* timer = form.Timer1();
+    ctx_.state.IdleTime += timer ? timer->interval() : kDesignedInterval;
+    if (ctx_.state.IdleTime < kIdleLimit)
+        return;
+
+    // Idle return: fresh labels, worker and password panels closed. The
+    // checking panel, the chosen worker and the team highlight stay.
+    writeWorkDateLabels(*now);
+    form.showPanel(form.SP1());
+    form.hidePanel(form.SP2());
+    form.hidePanel(form.SPWORKER());
+    ctx_.state.IdleTime = 0;
+    for (int i = 1; i <= 4; ++i)
+        form.BTN_S(i)->setVisible(true);
+}
