@@ -1,0 +1,169 @@
+#include "workers/WorkerRoster.h"
+
+#include "app/StationContext.h"
+#include "app/StationError.h"
+#include "db/DbRecordset.h"
+#include "ui/MessageBox.h"
+#include "ui/StationForm.h"
+#include "workers/RosterText.h"
+
+namespace {
+constexpr int kRows = 5;           // rows of the grid, one worker each per column pair
+constexpr int kPairs = 8;          // code column + display column, four per page
+constexpr int kCapacity = kRows * kPairs;
+constexpr int kPageSize = kCapacity / 2;
+constexpr int kRowHeight = 60;
+constexpr int kLastColumnOfPage1 = 8;
+
+// The hidden team buttons mirror the team-group selection.
+void markTeamButton(StationForm& form, int index)
+{
+    for (int i = 1; i <= 4; ++i)
+        setBackColor(form.cmdWORKER_TEAM(i), i == index ? kSelectedColor : kNormalColor);
+}
+} // namespace
+
+WorkerRoster::WorkerRoster(StationContext& context) : ctx_(context) {}
+
+void WorkerRoster::LoadTeamRoster(const QString& teamCode)
+{
+    StationForm& form = ctx_.form;
+    RosterGrid* grid = form.SS2();
+    DbRecordset& rs = ctx_.QueryRs;
+    try {
+        if (!rs.OpenQuery(rosterStatement(teamCode), 1, 3)) {
+            rs.CloseQuery();
+            ctx_.messages.show({rosterServerErrorText(), MsgIcon::Critical,
+                                QStringLiteral("Server Error")});
+            return; // the grid keeps what it showed
+        }
+
+        grid->setMaxRows(0);
+        grid->setMaxRows(kRows);
+        for (int row = 1; row <= kRows; ++row)
+            grid->setRowHeightUnits(row, kRowHeight);
+        for (int col = 1; col < 2 * kPairs; col += 2)
+            grid->setColumnHidden(col, true);
+
+        int markCol = 0;
+        int markRow = 0;
+        if (!rs.IsEOF()) {
+            qint32 count = rs.RecordCount();
+            if (count > kCapacity) {
+                ctx_.messages.show({rosterTooManyText(), MsgIcon::Critical,
+                                    QStringLiteral("Server Error")});
+                count = kCapacity;
+            }
+
+            grid->suspendRepaint();
+            rs.MoveFirst();
+            const QString chosen = trimSpaces(form.LBLWORKER()->text());
+            int col = 1;
+            int row = 0;
+            for (qint32 n = 0; n < count; ++n) {
+                ++row;
+                const QString code = rs.FieldValue(1);
+                const QString display = workerDisplayText(rs.FieldValue(2), code);
+                grid->setCellText(col, row, code); // as read, spaces and all
+                grid->setCellText(col + 1, row, display);
+                if (chosen == display) { // a later equal row wins
+                    markCol = col + 1;
+                    markRow = row;
+                }
+                if (row == kRows) {
+                    row = 0;
+                    col += 2;
+                }
+                rs.MoveNext();
+            }
+
+            if (rs.RecordCount() > kPageSize) {
+                form.cmdMOVE(0)->setVisible(true);
+                form.cmdMOVE(1)->setVisible(true);
+                cmdMOVE_Click(markCol == 0 || markCol <= kLastColumnOfPage1 ? 1 : 0);
+            } else {
+                grid->setFirstVisibleColumn(1);
+                form.lblEMP_PAGE()->clear();
+                form.cmdMOVE(0)->setVisible(false);
+                form.cmdMOVE(1)->setVisible(false);
+            }
+            grid->resumeRepaint();
+        }
+
+        rs.CloseQuery();
+        grid->setActiveCell(markCol, markRow); // (0, 0) marks no worker
+    } catch (const StationError& e) {
+        // A grid left frozen would hide every later load: repaint it again.
+        if (grid->repaintSuspended())
+            grid->resumeRepaint();
+        ctx_.messages.show({e.message(), MsgIcon::Exclamation, QStringLiteral("자료 관리")});
+    }
+}
+
+QString WorkerRoster::CurrentTeamCode()
+{
+    static const QString codes[] = {QStringLiteral("2052"), QStringLiteral("2054"),
+                                    QStringLiteral("2056"), QStringLiteral("2058")};
+    StationForm& form = ctx_.form;
+    QString code;
+    for (int i = 1; i <= 4; ++i) {
+        const bool selected = backColorValue(form.BTN_S(i)) == kSelectedColor;
+        if (selected)
+            code = codes[i - 1];
+        setBackColor(form.cmdWORKER_TEAM(i), selected ? kSelectedColor : kNormalColor);
+    }
+    return code;
+}
+
+void WorkerRoster::cmdWORKER_TEAM_Click(qint16 index)
+{
+    // The plant loads its one work team for whichever team-group button is pressed.
+    const QString code = index >= 1 && index <= 4 ? QStringLiteral("2060") : QString();
+    markTeamButton(ctx_.form, index);
+    ctx_.form.Picture1()->setFocus();
+    LoadTeamRoster(code);
+}
+
+void WorkerRoster::cmdMOVE_Click(qint16 index)
+{
+    StationForm& form = ctx_.form;
+    const bool secondPage = index == 0;
+    form.SS2()->setFirstVisibleColumn(secondPage ? 9 : 1);
+    form.lblEMP_PAGE()->setText(secondPage ? QStringLiteral("2/2") : QStringLiteral("1/2"));
+    form.cmdMOVE(0)->setEnabled(!secondPage);
+    form.cmdMOVE(1)->setEnabled(secondPage);
+}
+
+void WorkerRoster::LBLWORKER_Click()
+{
+    LoadTeamRoster(CurrentTeamCode());
+    ctx_.form.showPanel(ctx_.form.SPWORKER());
+}
+
+void WorkerRoster::SPWORKER_Click()
+{
+    LBLWORKER_Click();
+}
+
+void WorkerRoster::SS2_Click(int col, int row)
+{
+    StationForm& form = ctx_.form;
+    const QString code = col >= 1 ? trimSpaces(form.SS2()->cellText(col - 1, row)) : QString();
+    if (!code.isEmpty()) {
+        form.LBLWORK_CODE()->setText(code);
+        form.LBLWORKER()->setText(trimSpaces(form.SS2()->cellText(col, row)));
+    }
+    form.hidePanel(form.SPWORKER());
+    form.showPanel(form.SPFAB_MERGE());
+    if (!trimTrailingSpaces(form.LBLWORK_CODE()->text()).isEmpty()) {
+        QLineEdit* truck = form.TXTTRUCK_NO();
+        truck->setEnabled(true);
+        truck->clear();
+        truck->setFocus();
+    }
+}
+
+void WorkerRoster::BTNCLOSE_Click()
+{
+    ctx_.form.hidePanel(ctx_.form.SPWORKER());
+}
