@@ -1,0 +1,93 @@
+#include "ui/FunctionButtons.h"
+
+#include "app/StationContext.h"
+#include "app/StationError.h"
+#include "clock/StationClock.h"
+#include "rolls/RollChecking.h"
+#include "ui/MessageBox.h"
+#include "ui/StationForm.h"
+#include "workers/WorkerRoster.h"
+
+#include <algorithm>
+
+namespace {
+// Compares the typed password with the exit password without stopping at the
+// first difference, so the time taken tells nothing about the password. The
+// empty text never matches.
+bool passwordMatches(const QString& typed, const QString& password)
+{
+    if (typed.isEmpty() || password.isEmpty())
+        return false;
+    const qsizetype length = std::max(typed.size(), password.size());
+    char16_t diff = typed.size() == password.size() ? 0 : 1;
+    for (qsizetype i = 0; i < length; ++i) {
+        const char16_t a = i < typed.size() ? typed.at(i).unicode() : 0;
+        const char16_t b = i < password.size() ? password.at(i).unicode() : 0;
+        diff |= char16_t(a ^ b);
+    }
+    return diff == 0;
+}
+} // namespace
+
+FunctionButtons::FunctionButtons(StationContext& context, RollChecking& rolls, StationClock& clock,
+                                 WorkerRoster& workers)
+    : ctx_(context), rolls_(rolls), clock_(clock), workers_(workers)
+{
+}
+
+void FunctionButtons::BTN_S_Click(qint16 index)
+{
+    StationForm& form = ctx_.form;
+    // A team-group button starts the team's work afresh: the truck, the rolls
+    // on screen and the chosen worker go (the recorded checks stay). An error
+    // stops the sequence where it is; the steps done stay done.
+    try {
+        form.hidePanel(form.SPFAB_MERGE());
+        rolls_.ResetRollPanel();
+        form.LBLWORK_CODE()->clear();
+        form.LBLWORKER()->setText(QString());
+        clock_.RefreshWorkDate();
+        ctx_.state.IdleTime = 0;
+        form.TXTPW()->clear();
+        form.showPanel(form.SPWORKER());
+        form.hidePanel(form.SP2());
+        form.hidePanel(form.SPFAB_MERGE());
+        for (int i = 1; i <= 4; ++i)
+            setBackColor(form.BTN_S(i), i == index ? kSelectedColor : kNormalColor);
+        workers_.cmdWORKER_TEAM_Click(index);
+    } catch (const StationError& e) {
+        ctx_.messages.show({e.message(), MsgIcon::Exclamation, QStringLiteral("자료 관리")});
+    }
+}
+
+void FunctionButtons::LBL_DblClick()
+{
+    ctx_.state.IdleTime = 0;
+    ctx_.state.InputTarget.clear();
+    StationForm& form = ctx_.form;
+    if (form.isPanelVisible(form.SP2())) {
+        form.hidePanel(form.SP2());
+        form.showPanel(form.SP1());
+        form.TXTPW()->clear();
+    } else {
+        form.showPanel(form.SP2());
+        form.TXTPW()->clear();
+        form.TXTPW()->setFocus(); // the password box becomes the keypad's target
+    }
+}
+
+void FunctionButtons::cmdEXIT_Click()
+{
+    ctx_.state.IdleTime = 0;
+    StationForm& form = ctx_.form;
+    if (passwordMatches(form.TXTPW()->text(), ctx_.exitPassword)) {
+        ctx_.unloadForm();
+        return;
+    }
+    // A wrong password is not reported: the idle screen returns, the typed
+    // text stays in the box.
+    form.showPanel(form.SP1());
+    form.hidePanel(form.SP2());
+    form.hidePanel(form.SPWORKER());
+    form.hidePanel(form.SPFAB_MERGE());
+}
