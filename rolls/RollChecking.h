@@ -30,5 +30,8 @@ public:
     void ResetRollPanel();
 
 private:
+    // What OK and Cancel share: back to a panel waiting for a worker choice.
+    void endLoad();
+
     StationContext& ctx_;
 };

@@ -1,0 +1,383 @@
+#include "rolls/RollChecking.h"
+
+#include "app/StationContext.h"
+#include "db/DbRecordset.h"
+#include "rolls/RollMessages.h"
+#include "rolls/RollStatements.h"
+#include "rolls/RollValues.h"
+#include "ui/MessageBox.h"
+#include "ui/StationForm.h"
+
+namespace {
+
+constexpr int kEnterKey = 13;
+constexpr qint16 kBaseRoll = 0;
+constexpr qint16 kMergeRoll = 1;
+
+// Display elements of a roll: 8..19 take columns 0..11 of the detail row.
+constexpr int kFirstValueElement = 8;
+constexpr int kLotElement = 12;
+constexpr int kFirstCodeElement = 16; // yarn type, TG, TF, TFS
+constexpr int kLastElement = 19;
+
+// Columns of the detail row read by the tests.
+constexpr int kShippedColumn = 12;   // CHULHA_STATUS
+constexpr int kCheckColumn = 13;     // CHK_STATUS
+constexpr int kTgColumn = 9;         // TG weave code
+constexpr int kLoopLengthColumn = 16; // F, B, T follow
+
+QLabel* display(StationForm& form, qint16 index, int element)
+{
+    return index == kBaseRoll ? form.LBLSTD(element) : form.LBLMRG(element);
+}
+
+// Clears the value elements of both rolls: texts empty, weights "0", and the
+// codes only when asked (a work-team change leaves them).
+void clearRollDisplays(StationForm& form, bool codesToo)
+{
+    for (qint16 index : {kBaseRoll, kMergeRoll}) {
+        for (int element = kFirstValueElement; element <= kLotElement; ++element)
+            display(form, index, element)->clear();
+        for (int element = kLotElement + 1; element < kFirstCodeElement; ++element)
+            display(form, index, element)->setText(QStringLiteral("0"));
+        if (codesToo) {
+            for (int element = kFirstCodeElement; element <= kLastElement; ++element)
+                display(form, index, element)->clear();
+        }
+    }
+}
+
+// Rolls a write transaction back if it is left by an error raised inside it,
+// so the write lock is never kept by a station that is going down.
+class TransactionGuard {
+public:
+    explicit TransactionGuard(DbRecordset& rs) : rs_(rs) { rs_.BeginTrans(); }
+    ~TransactionGuard()
+    {
+        if (open_) {
+            try {
+                rs_.RollbackTrans();
+            } catch (...) {
+            }
+        }
+    }
+    TransactionGuard(const TransactionGuard&) = delete;
+    TransactionGuard& operator=(const TransactionGuard&) = delete;
+    void commit()
+    {
+        open_ = false;
+        rs_.CommitTrans();
+    }
+    void rollback()
+    {
+        open_ = false;
+        rs_.RollbackTrans();
+    }
+
+private:
+    DbRecordset& rs_;
+    bool open_ = true;
+};
+
+// The number of check rows of a roll number, or -1 when the query failed.
+int recordedCount(DbRecordset& rs, const QString& rollField)
+{
+    if (!rs.OpenQuery(RollStatements::checkDuplicateQuery(rollField), 1, 3)) {
+        rs.CloseQuery();
+        return -1;
+    }
+    const qint16 count = RollValues::toInt16(rs.FieldValue(0));
+    rs.CloseQuery();
+    return count;
+}
+
+} // namespace
+
+RollChecking::RollChecking(StationContext& context)
+    : ctx_(context)
+{
+}
+
+// ---- Roll lookup and validation ----
+
+void RollChecking::TXTMEG_BARCODE_KeyDown(qint16 index, int keyCode, int /*shift*/)
+{
+    if (keyCode != kEnterKey)
+        return;
+    QLineEdit* field = ctx_.form.TXTMEG_BARCODE(index);
+    field->setText(field->text().toUpper());
+    ProcessRollEntry(index);
+}
+
+void RollChecking::ProcessRollEntry(qint16 index)
+{
+    StationForm& form = ctx_.form;
+    QLineEdit* base = form.TXTMEG_BARCODE(kBaseRoll);
+    QLineEdit* merge = form.TXTMEG_BARCODE(kMergeRoll);
+
+    if (RollStatements::withoutTrailingBlanks(base->text()).isEmpty()) {
+        ctx_.messages.show(RollMessages::noBaseRoll());
+        merge->clear();
+        // After OK or Cancel the base roll field is disabled and cannot take the
+        // focus; a new load starts with the choice of a worker, so the focus
+        // goes to the worker button then.
+        if (base->isEnabled())
+            base->setFocus();
+        else
+            form.LBLWORKER()->setFocus();
+        return;
+    }
+
+    if (!ValidateRoll(index))
+        return;
+
+    // The load's worker, truck and base roll are fixed from the first accepted roll on.
+    form.LBLWORKER()->setEnabled(false);
+    form.TXTTRUCK_NO()->setEnabled(false);
+    base->setEnabled(false);
+
+    // Whether or not a row was written, the operator moves on to the next roll;
+    // a refusal was shown by the register.
+    RegisterRollCheck(index);
+
+    merge->setEnabled(true);
+    form.Rev_barcode()->setText(merge->text());
+    merge->clear();
+    merge->setFocus();
+}
+
+bool RollChecking::ValidateRoll(qint16 index)
+{
+    StationForm& form = ctx_.form;
+    DbRecordset& rs = ctx_.QueryRs;
+    QLineEdit* field = form.TXTMEG_BARCODE(index);
+    const auto refuse = [&](const Message& message, bool focus) {
+        ctx_.messages.show(message);
+        if (focus)
+            field->setFocus();
+        return false;
+    };
+
+    field->setText(field->text().toUpper());
+
+    // Blanks are a roll number here; such a roll is normally not found.
+    if (field->text().isEmpty())
+        return refuse(RollMessages::noRollNumber(), true);
+
+    if (form.TXTMEG_BARCODE(kBaseRoll)->text() == form.TXTMEG_BARCODE(kMergeRoll)->text()) {
+        ctx_.messages.show(RollMessages::sameRollTwice());
+        field->clear();
+        field->setFocus();
+        return false;
+    }
+
+    if (!rs.OpenQuery(RollStatements::rollExistenceQuery(field->text()), 1, 3)) {
+        rs.CloseQuery();
+        return refuse(RollMessages::existenceQueryFailed(), false);
+    }
+    if (rs.IsEOF()) {
+        rs.CloseQuery();
+        return refuse(RollMessages::rollNotFound(), true);
+    }
+    rs.CloseQuery();
+
+    if (!rs.OpenQuery(RollStatements::rollDetailQuery(field->text()), 1, 3)) {
+        rs.CloseQuery();
+        return refuse(RollMessages::detailQueryFailed(), false);
+    }
+    if (rs.IsEOF()) {
+        rs.CloseQuery();
+        return refuse(RollMessages::rollNotFound(), true);
+    }
+
+    // The roll's data stays on display even when a test below refuses it.
+    for (int column = 0; column <= kLastElement - kFirstValueElement; ++column)
+        display(form, index, kFirstValueElement + column)->setText(rs.FieldValue(column));
+    const QString shipped = rs.FieldValue(kShippedColumn);
+    const QString checkStatus = rs.FieldValue(kCheckColumn);
+    const QString tgCode = rs.FieldValue(kTgColumn);
+    form.LblLL_F(index)->setText(RollValues::generalNumberText(rs.FieldValue(kLoopLengthColumn)));
+    form.LblLL_B(index)->setText(RollValues::generalNumberText(rs.FieldValue(kLoopLengthColumn + 1)));
+    form.LblLL_T(index)->setText(RollValues::generalNumberText(rs.FieldValue(kLoopLengthColumn + 2)));
+    rs.CloseQuery();
+
+    // In this order: a roll both shipped and merged is reported as shipped.
+    if (shipped == QLatin1String("Y"))
+        return refuse(RollMessages::alreadyShipped(), true);
+    if (checkStatus == QLatin1String("M"))
+        return refuse(RollMessages::alreadyMerged(), true);
+    if (checkStatus == QLatin1String("N") && !RollValues::isInspectionExempt(tgCode))
+        return refuse(RollMessages::notInspected(), true);
+
+    if (index == kBaseRoll)
+        return true;
+
+    if (form.LBLSTD(kLotElement)->text() != form.LBLMRG(kLotElement)->text())
+        return refuse(RollMessages::lotDiffers(), true);
+
+    return CheckMergeCompatibility();
+}
+
+// ---- Check register ----
+
+void RollChecking::TXTTRUCK_NO_KeyDown(int keyCode, int /*shift*/)
+{
+    if (keyCode == kEnterKey) {
+        // The truck number is not tested: an empty truck field opens a load too.
+        QLineEdit* base = ctx_.form.TXTMEG_BARCODE(kBaseRoll);
+        base->setEnabled(true);
+        base->setFocus();
+    }
+    // The key has not changed the field yet: the count is for the text before it.
+    RefreshRollCount();
+}
+
+void RollChecking::RefreshRollCount()
+{
+    StationForm& form = ctx_.form;
+    DbRecordset& rs = ctx_.QueryRs;
+    const QString sql = RollStatements::checkCountQuery(form.LBLDATE()->text(), form.TXTTRUCK_NO()->text(),
+                                                        form.LBLWORK_CODE()->text());
+    if (!rs.OpenQuery(sql, 1, 3)) {
+        rs.CloseQuery();
+        ctx_.messages.show(RollMessages::registerQueryFailed());
+        return;
+    }
+    const qint16 count = RollValues::toInt16(rs.FieldValue(0));
+    rs.CloseQuery();
+    form.LBLROLL1()->setText(QString::number(count));
+}
+
+// A roll number is recorded once in the whole table, also when two stations
+// scan the same roll at the same moment. So the duplicate test runs inside the
+// write transaction: on the embedded engine BeginTrans takes the database's
+// write lock at once, and a second station's transaction waits until this one
+// has committed, then finds the row. On an engine where the transaction does
+// not exclude a concurrent test, the unique roll number of the check table is
+// the backstop: the second insert fails, and a fresh duplicate test tells a
+// roll recorded meanwhile by another station (reported as already recorded)
+// from a real failure to write.
+bool RollChecking::RegisterRollCheck(qint16 index)
+{
+    StationForm& form = ctx_.form;
+    DbRecordset& rs = ctx_.QueryRs;
+    const QString rollField = form.TXTMEG_BARCODE(index)->text();
+
+    TransactionGuard transaction(rs);
+
+    const int recorded = recordedCount(rs, rollField);
+    if (recorded < 0) {
+        transaction.rollback();
+        ctx_.messages.show(RollMessages::registerQueryFailed());
+        return false;
+    }
+    if (recorded > 0) {
+        transaction.rollback();
+        ctx_.messages.show(RollMessages::alreadyRecorded());
+        return false;
+    }
+
+    // The roll is written as it stands in the field, trailing blanks included.
+    const QString insert = RollStatements::checkInsertStatement(rollField, form.LBLDATE()->text(),
+                                                                form.TXTTRUCK_NO()->text(),
+                                                                form.LBLWORK_CODE()->text());
+    if (!rs.ExecuteSql(insert)) {
+        transaction.rollback();
+        if (recordedCount(rs, rollField) > 0)
+            ctx_.messages.show(RollMessages::alreadyRecorded());
+        else
+            ctx_.messages.show(RollMessages::insertFailed());
+        return false;
+    }
+
+    transaction.commit();
+    RefreshRollCount();
+    return true;
+}
+
+void RollChecking::DeleteTruckChecks()
+{
+    StationForm& form = ctx_.form;
+    DbRecordset& rs = ctx_.QueryRs;
+    TransactionGuard transaction(rs);
+    const QString sql = RollStatements::checkDeleteStatement(form.LBLDATE()->text(), form.TXTTRUCK_NO()->text(),
+                                                             form.LBLWORK_CODE()->text());
+    if (rs.ExecuteSql(sql)) {
+        transaction.commit();
+    } else {
+        transaction.rollback();
+        ctx_.messages.show(RollMessages::deleteFailed());
+    }
+}
+
+// ---- Merge comparison and the end of a load ----
+
+bool RollChecking::CheckMergeCompatibility()
+{
+    StationForm& form = ctx_.form;
+    // Codes first: a roll of another yarn or weave is reported as such even
+    // when its loop lengths differ too.
+    for (int element = kFirstCodeElement; element <= kLastElement; ++element) {
+        if (form.LBLSTD(element)->text() != form.LBLMRG(element)->text()) {
+            ctx_.messages.show(RollMessages::codesDiffer());
+            return false;
+        }
+    }
+    // The lengths are compared in their general number form, so 12.50 and 12.5 match.
+    if (form.LblLL_F(kBaseRoll)->text() != form.LblLL_F(kMergeRoll)->text()
+        || form.LblLL_B(kBaseRoll)->text() != form.LblLL_B(kMergeRoll)->text()
+        || form.LblLL_T(kBaseRoll)->text() != form.LblLL_T(kMergeRoll)->text()) {
+        ctx_.messages.show(RollMessages::loopLengthsDiffer());
+        return false;
+    }
+    return true;
+}
+
+void RollChecking::CmdMer_OK_Click()
+{
+    // The load's rows were written roll by roll; OK only ends the load.
+    endLoad();
+}
+
+void RollChecking::CmdMer_Cancel_Click()
+{
+    // Deletes every row of the work date, truck and worker on the screen, also
+    // those of earlier loads of that truck and worker on that work date.
+    DeleteTruckChecks();
+    endLoad();
+}
+
+void RollChecking::endLoad()
+{
+    StationForm& form = ctx_.form;
+    form.LBLWORKER()->setEnabled(true);
+    form.TXTTRUCK_NO()->setEnabled(false);
+    form.TXTMEG_BARCODE(kBaseRoll)->setEnabled(false);
+    // The merge roll field keeps its enabled state.
+    form.TXTMEG_BARCODE(kBaseRoll)->clear();
+    form.TXTMEG_BARCODE(kMergeRoll)->clear();
+    clearRollDisplays(form, true);
+    form.LBLROLL1()->clear();
+    form.TXTTRUCK_NO()->clear();
+    form.Rev_barcode()->clear();
+    form.LBLWORKER()->setFocus();
+}
+
+void RollChecking::ResetRollPanel()
+{
+    StationForm& form = ctx_.form;
+    form.TXTMEG_BARCODE(kBaseRoll)->clear();
+    form.TXTMEG_BARCODE(kMergeRoll)->clear();
+    // The codes stay; they are rewritten before they are next compared.
+    clearRollDisplays(form, false);
+    for (qint16 index : {kBaseRoll, kMergeRoll}) {
+        form.LblLL_F(index)->clear();
+        form.LblLL_B(index)->clear();
+        form.LblLL_T(index)->clear();
+    }
+    form.TXTTRUCK_NO()->clear();
+    form.LBLROLL1()->clear();
+    form.Rev_barcode()->clear();
+    form.TXTMEG_BARCODE(kBaseRoll)->setEnabled(false);
+    form.TXTMEG_BARCODE(kMergeRoll)->setEnabled(false);
+}
