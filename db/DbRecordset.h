@@ -47,7 +47,16 @@ public:
     QString lastError() const;
 
 private:
+    enum class Outcome { Done, Failed };
+    Outcome run(const QString& sql, QVector<QStringList>* rows);
+    Outcome runEmbedded(const QString& sql, QVector<QStringList>* rows);
+    Outcome runOdbc(const QString& sql, QVector<QStringList>* rows);
+    bool execControl(const char* sql);
+    [[noreturn]] void connectionLost(const QString& detail);
+
     QSqlDatabase db_;
+    bool embedded_ = false;     // QSQLITE: statements run on the driver's sqlite3 handle
+    bool sqliteDialect_ = false; // the engine behind the connection is SQLite
     QVector<QStringList> rows_;
     int position_ = 0;
     bool open_ = false;

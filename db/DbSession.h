@@ -29,8 +29,31 @@ public:
     bool isEmbedded() const;
     QString lastError() const;
 
+    // Bounds for the SQL Server path, in seconds: the login (a server that
+    // accepts and never answers would otherwise hang the start for ever) and
+    // every statement. Set before Connect.
+    void setTimeouts(int loginSeconds, int querySeconds);
+
+    // Opens an ODBC connection from a connection string of its own (support
+    // tools, and tests through the SQLite3 ODBC driver). Connect uses it for
+    // SQL Server with the FreeTDS string.
+    bool ConnectOdbc(const QString& connectionString);
+
+    // The DSN-less FreeTDS string for a server text ("host" or "host,port";
+    // the plant's port 14580 by default), database, login and password.
+    static QString freeTdsConnectionString(const QString& server, const QString& database,
+                                           const QString& login, const QString& password);
+
+    static inline constexpr int DefaultPort = 14580;
+
 private:
+    bool connectEmbedded();
+    void closeConnection();
+
     QString connectionName_;
     QString server_, login_, password_, database_;
     QString lastError_;
+    int loginTimeout_ = 10;
+    int queryTimeout_ = 30;
+    bool embedded_ = false;
 };

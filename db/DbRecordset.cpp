@@ -1,0 +1,356 @@
+#include "db/DbRecordset.h"
+
+#include "app/Log.h"
+#include "app/StationError.h"
+#include "db/FieldText.h"
+#include "db/SqliteDialect.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <sqlite3.h>
+#include <sql.h>
+#include <sqlext.h>
+
+namespace {
+
+// The standard texts of the error numbers raised here, as the error boxes show them.
+const char* const ConnectionLostText =
+    "The connection cannot be used to perform this operation. It is either closed or invalid in this context.";
+const char* const DatabaseFailureText = "ODBC--call failed.";
+
+// Failures of the file or its handle rather than of one statement: the
+// station cannot go on with this connection.
+bool isLostConnection(int extendedCode)
+{
+    switch (extendedCode & 0xff) {
+    case SQLITE_IOERR:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOMEM:
+        return true;
+    default:
+        return extendedCode == SQLITE_READONLY_DBMOVED;
+    }
+}
+
+// A column of the current row in the agreed text form (see db/FieldText.h).
+// SQLite's own text of a REAL is its plain decimal form ("12.5", "12.0").
+QString sqliteCell(sqlite3_stmt* stmt, int column)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_NULL:
+        return QString();
+    case SQLITE_INTEGER:
+        return QString::number(sqlite3_column_int64(stmt, column));
+    case SQLITE_FLOAT:
+        return fieldtext::plainNumber(
+            QString::fromLatin1(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column))));
+    case SQLITE_BLOB:
+        return QString::fromUtf8(static_cast<const char*>(sqlite3_column_blob(stmt, column)),
+                                 sqlite3_column_bytes(stmt, column));
+    default: {
+        const QString text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
+                                               sqlite3_column_bytes(stmt, column));
+        // Date-time columns hold text on this engine; give them the one form.
+        const QByteArray declared = QByteArray(sqlite3_column_decltype(stmt, column)).toUpper();
+        if (declared.contains("DATE") || declared.contains("TIME"))
+            return fieldtext::normalisedDateTime(text);
+        return text;
+    }
+    }
+}
+
+bool odbcConnectionDead(const QSqlDatabase& db)
+{
+    if (!db.isOpen() || !db.driver())
+        return true;
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "SQLHANDLE") != 0)
+        return false;
+    SQLHDBC hdbc = *static_cast<const SQLHDBC*>(v.constData());
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    const SQLRETURN r = SQLGetConnectAttr(hdbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr);
+    return SQL_SUCCEEDED(r) && dead == SQL_CD_TRUE;
+}
+
+// SQLSTATE class 08: the link to the server is gone.
+bool isOdbcLinkFailure(const QSqlError& error)
+{
+    const QString all = error.nativeErrorCode() + u' ' + error.databaseText() + u' ' + error.driverText();
+    for (const char* state : {"08S01", "08S02", "08003", "08007"})
+        if (all.contains(QLatin1String(state)))
+            return true;
+    return false;
+}
+
+} // namespace
+
+DbRecordset::DbRecordset() = default;
+DbRecordset::~DbRecordset() = default;
+
+void DbRecordset::SetConnection(const QSqlDatabase& connection)
+{
+    db_ = connection;
+    embedded_ = db_.driverName() == QLatin1String("QSQLITE");
+    // The SQLite3 ODBC driver puts an SQLite file behind the ODBC path.
+    sqliteDialect_ = embedded_
+        || (db_.driverName() == QLatin1String("QODBC")
+            && db_.databaseName().contains(QLatin1String("{SQLite3}"), Qt::CaseInsensitive));
+    // Connections made elsewhere (fixtures, tools) get the dialect's functions too.
+    if (embedded_)
+        sqlitedialect::prepareConnection(db_);
+    rows_.clear();
+    position_ = 0;
+    open_ = false;
+}
+
+void DbRecordset::connectionLost(const QString& detail)
+{
+    lastError_ = detail;
+    stationLog(QStringLiteral("database connection lost: ") + escapeForLog(detail));
+    throw StationError(ErrorNumber::ConnectionLost, QString::fromLatin1(ConnectionLostText));
+}
+
+DbRecordset::Outcome DbRecordset::run(const QString& sql, QVector<QStringList>* rows)
+{
+    lastError_.clear();
+    if (!db_.isValid() || !db_.isOpen()) {
+        // A session that never opened: the statement fails, the caller reports it.
+        lastError_ = QStringLiteral("not connected to the database");
+        return Outcome::Failed;
+    }
+    return embedded_ ? runEmbedded(sql, rows) : runOdbc(sql, rows);
+}
+
+DbRecordset::Outcome DbRecordset::runEmbedded(const QString& sql, QVector<QStringList>* rows)
+{
+    sqlite3* handle = sqlitedialect::handleOf(db_);
+    if (!handle) {
+        lastError_ = QStringLiteral("not connected to the database");
+        return Outcome::Failed;
+    }
+    // An open file that was deleted or replaced still reads, but nothing written
+    // to it would reach the plant.
+    int moved = 0;
+    if (sqlite3_file_control(handle, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved)
+        connectionLost(QStringLiteral("the database file was removed or replaced"));
+
+    const QByteArray text = sqlitedialect::toSqlite(sql).toUtf8();
+    const char* next = text.constData();
+    const char* const end = next + text.size();
+    bool haveRows = false;
+    while (next < end) {
+        sqlite3_stmt* stmt = nullptr;
+        const char* tail = nullptr;
+        int rc = sqlite3_prepare_v2(handle, next, int(end - next), &stmt, &tail);
+        if (rc == SQLITE_OK && stmt) {
+            const int columns = sqlite3_column_count(stmt);
+            const bool keep = rows && !haveRows && columns > 0;
+            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+                if (!keep)
+                    continue;
+                QStringList row;
+                row.reserve(columns);
+                for (int c = 0; c < columns; ++c)
+                    row << sqliteCell(stmt, c);
+                rows->append(std::move(row));
+            }
+            haveRows = haveRows || keep;
+            if (rc == SQLITE_DONE)
+                rc = SQLITE_OK;
+        }
+        if (rc != SQLITE_OK) {
+            const int code = sqlite3_extended_errcode(handle);
+            const QString message = QString::fromUtf8(sqlite3_errmsg(handle));
+            sqlite3_finalize(stmt);
+            if (isLostConnection(code))
+                connectionLost(message);
+            lastError_ = message;
+            return Outcome::Failed;
+        }
+        sqlite3_finalize(stmt);
+        next = tail;
+    }
+    return Outcome::Done;
+}
+
+DbRecordset::Outcome DbRecordset::runOdbc(const QString& sql, QVector<QStringList>* rows)
+{
+    QSqlQuery query(db_);
+    query.setForwardOnly(true);
+    // Decimals as the server's own text ("25.30"), not as a rounded double.
+    query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!query.exec(sqliteDialect_ ? sqlitedialect::toSqlite(sql) : sql)) {
+        const QSqlError error = query.lastError();
+        if (isOdbcLinkFailure(error) || odbcConnectionDead(db_))
+            connectionLost(error.text());
+        lastError_ = error.text();
+        return Outcome::Failed;
+    }
+    if (rows && query.isSelect()) {
+        const QSqlRecord record = query.record();
+        const int columns = record.count();
+        while (query.next()) {
+            QStringList row;
+            row.reserve(columns);
+            for (int c = 0; c < columns; ++c) {
+                const QVariant value = query.value(c);
+                const int declared = record.field(c).metaType().id();
+                if (value.typeId() == QMetaType::QString && !value.isNull()
+                    && (declared == QMetaType::Double || declared == QMetaType::Float))
+                    row << fieldtext::plainNumber(value.toString());
+                else
+                    row << fieldtext::fromVariant(value);
+            }
+            rows->append(std::move(row));
+        }
+        if (query.lastError().isValid()) {
+            const QSqlError error = query.lastError();
+            rows->clear();
+            if (isOdbcLinkFailure(error) || odbcConnectionDead(db_))
+                connectionLost(error.text());
+            lastError_ = error.text();
+            return Outcome::Failed;
+        }
+    }
+    return Outcome::Done;
+}
+
+bool DbRecordset::OpenQuery(const QString& sql, int, int)
+{
+    rows_.clear();
+    position_ = 0;
+    open_ = false;
+    QVector<QStringList> rows;
+    if (run(sql, &rows) != Outcome::Done)
+        return false;
+    rows_ = std::move(rows);
+    open_ = true;
+    return true;
+}
+
+bool DbRecordset::IsEOF() const
+{
+    return position_ >= rows_.size();
+}
+
+void DbRecordset::MoveFirst()
+{
+    position_ = 0;
+}
+
+void DbRecordset::MoveNext()
+{
+    if (position_ < rows_.size())
+        ++position_;
+}
+
+void DbRecordset::CloseQuery()
+{
+    // The rows stay: the current row is read after CloseQuery.
+    open_ = false;
+}
+
+qint32 DbRecordset::RecordCount() const
+{
+    return qint32(rows_.size());
+}
+
+QString DbRecordset::FieldValue(int column) const
+{
+    if (position_ >= rows_.size())
+        return QString();
+    const QStringList& row = rows_[position_];
+    return column >= 0 && column < row.size() ? row[column] : QString();
+}
+
+bool DbRecordset::ExecuteSql(const QString& sql)
+{
+    return run(sql, nullptr) == Outcome::Done;
+}
+
+// Transaction control on the embedded engine; true on success.
+bool DbRecordset::execControl(const char* sql)
+{
+    sqlite3* handle = sqlitedialect::handleOf(db_);
+    if (!handle)
+        return false;
+    if (sqlite3_exec(handle, sql, nullptr, nullptr, nullptr) == SQLITE_OK)
+        return true;
+    const int code = sqlite3_extended_errcode(handle);
+    if (isLostConnection(code))
+        connectionLost(QString::fromUtf8(sqlite3_errmsg(handle)));
+    lastError_ = QString::fromUtf8(sqlite3_errmsg(handle));
+    return false;
+}
+
+void DbRecordset::BeginTrans()
+{
+    if (!db_.isValid() || !db_.isOpen())
+        return;
+    if (embedded_) {
+        // IMMEDIATE takes the write lock now, so a test made inside the
+        // transaction still holds at commit, whatever other stations do.
+        // When the lock stays busy the statements that follow fail and the
+        // caller rolls back with its own message.
+        if (!execControl("BEGIN IMMEDIATE"))
+            stationLog(QStringLiteral("BeginTrans failed: ") + escapeForLog(lastError_));
+        return;
+    }
+    if (!db_.transaction()) {
+        if (odbcConnectionDead(db_))
+            connectionLost(db_.lastError().text());
+        lastError_ = db_.lastError().text();
+        stationLog(QStringLiteral("BeginTrans failed: ") + escapeForLog(lastError_));
+    }
+}
+
+void DbRecordset::CommitTrans()
+{
+    if (!db_.isValid() || !db_.isOpen())
+        return;
+    if (embedded_) {
+        sqlite3* handle = sqlitedialect::handleOf(db_);
+        if (!handle || sqlite3_get_autocommit(handle))
+            return; // nothing open: the statements already stand on their own
+        if (execControl("COMMIT"))
+            return;
+        const QString detail = lastError_;
+        execControl("ROLLBACK");
+        lastError_ = detail;
+    } else {
+        if (db_.commit())
+            return;
+        if (odbcConnectionDead(db_))
+            connectionLost(db_.lastError().text());
+        lastError_ = db_.lastError().text();
+        db_.rollback();
+    }
+    // The writes the caller counts on did not reach the database.
+    stationLog(QStringLiteral("CommitTrans failed: ") + escapeForLog(lastError_));
+    throw StationError(ErrorNumber::DatabaseFailure, QString::fromLatin1(DatabaseFailureText));
+}
+
+void DbRecordset::RollbackTrans()
+{
+    if (!db_.isValid() || !db_.isOpen())
+        return;
+    if (embedded_) {
+        sqlite3* handle = sqlitedialect::handleOf(db_);
+        // SQLite may already have rolled back on its own after the failed statement.
+        if (handle && !sqlite3_get_autocommit(handle))
+            execControl("ROLLBACK");
+        return;
+    }
+    if (!db_.rollback() && odbcConnectionDead(db_))
+        connectionLost(db_.lastError().text());
+}
+
+QString DbRecordset::lastError() const
+{
+    return lastError_;
+}

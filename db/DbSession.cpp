@@ -1,0 +1,173 @@
+#include "db/DbSession.h"
+
+#include "db/PlantSchema.h"
+#include "db/SqliteDialect.h"
+
+#include <QAtomicInt>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <sqlite3.h>
+
+namespace {
+
+QString nextConnectionName()
+{
+    static QAtomicInt counter;
+    return QStringLiteral("rollcheck-session-%1").arg(counter.fetchAndAddRelaxed(1) + 1);
+}
+
+// An ODBC attribute value: wrapped in braces (a closing brace doubled) when it
+// holds a character that would end or split the attribute.
+QString odbcValue(const QString& value)
+{
+    static const QString special = QStringLiteral(";{}=");
+    bool plain = value.trimmed() == value;
+    for (const QChar c : value)
+        if (special.contains(c))
+            plain = false;
+    if (plain)
+        return value;
+    QString escaped = value;
+    escaped.replace(u'}', QStringLiteral("}}"));
+    return u'{' + escaped + u'}';
+}
+
+} // namespace
+
+DbSession::DbSession()
+    : connectionName_(nextConnectionName())
+{
+}
+
+DbSession::~DbSession()
+{
+    closeConnection();
+}
+
+void DbSession::setServerName(const QString& server) { server_ = server; }
+void DbSession::setUserID(const QString& login) { login_ = login; }
+void DbSession::setPassword(const QString& password) { password_ = password; }
+void DbSession::setDatabaseName(const QString& database) { database_ = database; }
+
+void DbSession::setTimeouts(int loginSeconds, int querySeconds)
+{
+    loginTimeout_ = loginSeconds;
+    queryTimeout_ = querySeconds;
+}
+
+QSqlDatabase DbSession::Connection() const
+{
+    return QSqlDatabase::database(connectionName_, false);
+}
+
+bool DbSession::isEmbedded() const { return embedded_; }
+QString DbSession::lastError() const { return lastError_; }
+
+void DbSession::closeConnection()
+{
+    if (!QSqlDatabase::contains(connectionName_))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName_);
+}
+
+bool DbSession::Connect()
+{
+    closeConnection();
+    lastError_.clear();
+    embedded_ = server_.trimmed().compare(u"sqlite", Qt::CaseInsensitive) == 0;
+    if (embedded_)
+        return connectEmbedded();
+    return ConnectOdbc(freeTdsConnectionString(server_, database_, login_, password_));
+}
+
+bool DbSession::connectEmbedded()
+{
+    // The embedded engine opens a plant database that exists: a missing path
+    // must not leave an empty new file behind.
+    const QFileInfo file(database_);
+    if (!file.isFile()) {
+        lastError_ = QStringLiteral("database file not found: %1").arg(database_);
+        return false;
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
+    db.setDatabaseName(file.absoluteFilePath());
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(sqlitedialect::BusyTimeoutMs));
+    if (!db.open() || !sqlitedialect::prepareConnection(db)) {
+        lastError_ = db.lastError().text();
+        db.close();
+        return false;
+    }
+    // A file that is no SQLite database, or one without the plant's tables,
+    // fails here rather than at the first roll.
+    sqlite3* handle = sqlitedialect::handleOf(db);
+    int found = 0;
+    for (const char* const* name = plantTableNames(); *name; ++name) {
+        sqlite3_stmt* stmt = nullptr;
+        int rc = sqlite3_prepare_v2(handle,
+                                    "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE",
+                                    -1, &stmt, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_bind_text(stmt, 1, *name, -1, SQLITE_STATIC);
+            rc = sqlite3_step(stmt);
+            if (rc == SQLITE_ROW)
+                ++found;
+        }
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            lastError_ = QString::fromUtf8(sqlite3_errmsg(handle));
+            sqlite3_finalize(stmt);
+            db.close();
+            return false;
+        }
+        sqlite3_finalize(stmt);
+        if (rc == SQLITE_DONE) {
+            lastError_ = QStringLiteral("not a plant database (table %1 missing): %2")
+                             .arg(QString::fromLatin1(*name), database_);
+            db.close();
+            return false;
+        }
+    }
+    return found > 0;
+}
+
+QString DbSession::freeTdsConnectionString(const QString& server, const QString& database,
+                                           const QString& login, const QString& password)
+{
+    QString host = server.trimmed();
+    int port = DefaultPort;
+    const qsizetype comma = host.indexOf(u',');
+    if (comma >= 0) {
+        bool ok = false;
+        const int given = host.mid(comma + 1).trimmed().toInt(&ok);
+        if (ok && given > 0 && given < 65536)
+            port = given;
+        host = host.left(comma).trimmed();
+    }
+    return QStringLiteral("DRIVER={FreeTDS};SERVER=%1;PORT=%2;DATABASE=%3;UID=%4;PWD=%5;"
+                          "ClientCharset=UTF-8;TDS_Version=7.4")
+        .arg(odbcValue(host), QString::number(port), odbcValue(database), odbcValue(login),
+             odbcValue(password));
+}
+
+bool DbSession::ConnectOdbc(const QString& connectionString)
+{
+    closeConnection();
+    lastError_.clear();
+    embedded_ = false;
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), connectionName_);
+    db.setDatabaseName(connectionString);
+    // The login timeout bounds connecting and logging in; FreeTDS takes the
+    // connection timeout as the bound of every statement.
+    db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%2")
+                             .arg(loginTimeout_)
+                             .arg(queryTimeout_));
+    if (!db.open()) {
+        lastError_ = db.lastError().text();
+        return false;
+    }
+    return true;
+}

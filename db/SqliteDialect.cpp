@@ -1,0 +1,142 @@
+#include "db/SqliteDialect.h"
+
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QVariant>
+#include <sqlite3.h>
+
+namespace sqlitedialect {
+namespace {
+
+std::function<QDateTime()>& embeddedClock()
+{
+    static std::function<QDateTime()> clock;
+    return clock;
+}
+
+void getDate(sqlite3_context* context, int, sqlite3_value**)
+{
+    const auto& clock = embeddedClock();
+    const QDateTime now = clock ? clock() : QDateTime::currentDateTime();
+    const QByteArray text = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+    sqlite3_result_text(context, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+}
+
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u'@' || c == u'#' || c == u'$';
+}
+
+// A whole line that is "SET NOCOUNT ON" (blanks and a semicolon allowed).
+bool isNoCountLine(QStringView line)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*SET\\s+NOCOUNT\\s+ON\\s*;?\\s*$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re.match(line).hasMatch();
+}
+
+} // namespace
+
+QString toSqlite(const QString& tsql)
+{
+    QString out;
+    out.reserve(tsql.size());
+    const qsizetype n = tsql.size();
+    qsizetype i = 0;
+    bool lineStart = true;
+    while (i < n) {
+        if (lineStart) {
+            lineStart = false;
+            qsizetype end = tsql.indexOf(u'\n', i);
+            const qsizetype lineEnd = end < 0 ? n : end;
+            if (isNoCountLine(QStringView(tsql).mid(i, lineEnd - i))) {
+                i = end < 0 ? n : end + 1;
+                lineStart = true;
+                continue;
+            }
+        }
+        const QChar c = tsql[i];
+        if (c == u'\'' || c == u'"' || c == u'[') {
+            // A literal or quoted name runs to its closing character; a doubled
+            // quote inside it is one quote and keeps the literal open.
+            const QChar close = c == u'[' ? QChar(u']') : c;
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (tsql[j] == close) {
+                    if (j + 1 < n && tsql[j + 1] == close) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            const qsizetype stop = j < n ? j + 1 : n;
+            for (qsizetype k = i; k < stop; ++k)
+                if (tsql[k] == u'\n')
+                    lineStart = false; // a line inside a literal is not a statement line
+            out += QStringView(tsql).mid(i, stop - i);
+            i = stop;
+            continue;
+        }
+        if (c == u'-' && i + 1 < n && tsql[i + 1] == u'-') {
+            const qsizetype end = tsql.indexOf(u'\n', i);
+            const qsizetype stop = end < 0 ? n : end;
+            out += QStringView(tsql).mid(i, stop - i);
+            i = stop;
+            continue;
+        }
+        if (c == u'/' && i + 1 < n && tsql[i + 1] == u'*') {
+            const qsizetype end = tsql.indexOf(QStringLiteral("*/"), i + 2);
+            const qsizetype stop = end < 0 ? n : end + 2;
+            out += QStringView(tsql).mid(i, stop - i);
+            i = stop;
+            continue;
+        }
+        if ((c == u'I' || c == u'i') && (i == 0 || !isWordChar(tsql[i - 1]))
+            && QStringView(tsql).mid(i, 6).compare(u"ISNULL", Qt::CaseInsensitive) == 0
+            && (i + 6 >= n || !isWordChar(tsql[i + 6]))) {
+            qsizetype j = i + 6;
+            while (j < n && tsql[j].isSpace())
+                ++j;
+            if (j < n && tsql[j] == u'(') {
+                out += QStringLiteral("IFNULL");
+                i += 6;
+                continue;
+            }
+        }
+        out += c;
+        if (c == u'\n')
+            lineStart = true;
+        ++i;
+    }
+    return out;
+}
+
+sqlite3* handleOf(const QSqlDatabase& db)
+{
+    if (!db.isValid() || !db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(v.constData());
+}
+
+bool prepareConnection(const QSqlDatabase& db)
+{
+    sqlite3* handle = handleOf(db);
+    if (!handle)
+        return false;
+    sqlite3_busy_timeout(handle, BusyTimeoutMs);
+    return sqlite3_create_function_v2(handle, "GETDATE", 0, SQLITE_UTF8, nullptr, getDate,
+                                      nullptr, nullptr, nullptr)
+        == SQLITE_OK;
+}
+
+void setEmbeddedClock(std::function<QDateTime()> clock)
+{
+    embeddedClock() = std::move(clock);
+}
+
+} // namespace sqlitedialect

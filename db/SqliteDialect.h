@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QString>
+#include <functional>
+
+struct sqlite3;
+
+// The plant's statements are T-SQL. On the embedded engine this layer lets
+// them run unchanged:
+//  - GETDATE() is a function registered on each connection (functions belong
+//    to one connection, so after every open);
+//  - ISNULL(a, b) becomes IFNULL(a, b) (ISNULL is an SQLite keyword and cannot
+//    be a function), outside string literals, quoted names and comments;
+//  - a "SET NOCOUNT ON" line is dropped (SQLite has no row-count messages).
+// The same GETDATE() is built as an SQLite extension (rollcheck_sqlite_dialect)
+// for connections that reach an SQLite file through ODBC.
+namespace sqlitedialect {
+
+// The statement text as the embedded engine reads it.
+QString toSqlite(const QString& tsql);
+
+// The sqlite3 handle of an open QSQLITE connection, or null.
+sqlite3* handleOf(const QSqlDatabase& db);
+
+// Registers the dialect's functions and the busy timeout on an open QSQLITE
+// connection. Idempotent. False when the connection is not an open QSQLITE one.
+bool prepareConnection(const QSqlDatabase& db);
+
+// The clock GETDATE() reads on the embedded engine (the workstation's local
+// time by default). Tests pass a fixed clock; an empty function restores it.
+void setEmbeddedClock(std::function<QDateTime()> clock);
+
+// How long a statement waits for another station's write lock.
+inline constexpr int BusyTimeoutMs = 5000;
+
+} // namespace sqlitedialect
