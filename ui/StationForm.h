@@ -8,6 +8,7 @@
 #include <QTableWidget>
 #include <QWidget>
 
+class QDate;
 class QTimer;
 
 // The station's 3-D panel (SP1, SPWORKER, SP2, SPFAB_MERGE and their inner
@@ -21,6 +22,7 @@ signals:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // A label that reports clicks and double clicks (LBL, the touch labels).
@@ -62,7 +64,13 @@ public:
 signals:
     void cellTouched(int col, int row);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void applyPage();
+
+    QList<bool> hiddenColumns_; // by column 1..16 at index col - 1
     int firstVisible_ = 1;
     int activeCol_ = 0;
     int activeRow_ = 0;
@@ -79,6 +87,10 @@ class StationForm : public QWidget {
 public:
     explicit StationForm(QWidget* parent = nullptr);
     ~StationForm() override;
+
+    // Shows the window as the station's screen: full screen at the origin,
+    // 1024 x 768, also under the offscreen platform and Xvfb.
+    void showStation();
 
     // Any control by catalogue name and array index (-1 for a single control);
     // nullptr when there is none.

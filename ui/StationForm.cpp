@@ -1,0 +1,532 @@
+#include "ui/StationForm.h"
+
+#include "ui/ControlCatalogue.h"
+#include "ui/StationWidgets.h"
+#include "ui/pictures/StationPictures.h"
+
+#include <QDate>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <qdrawutil.h>
+
+// ---------------------------------------------------------------------------
+// Panel
+
+Panel::Panel(QWidget* parent) : QFrame(parent)
+{
+    setAutoFillBackground(true);
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setLineWidth(2);
+}
+
+void Panel::mouseReleaseEvent(QMouseEvent* event)
+{
+    QFrame::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+}
+
+void Panel::paintEvent(QPaintEvent*)
+{
+    // A raised bevel in the panel's own colour, as the plant's 3-D panels have.
+    QPainter p(this);
+    const QColor face = palette().color(QPalette::Window);
+    QPalette bevel = palette();
+    bevel.setColor(QPalette::Light, face.lighter(150));
+    bevel.setColor(QPalette::Dark, face.darker(170));
+    qDrawShadePanel(&p, rect(), bevel, false, lineWidth());
+}
+
+// ---------------------------------------------------------------------------
+// TouchLabel
+
+TouchLabel::TouchLabel(QWidget* parent) : QLabel(parent) {}
+
+void TouchLabel::mouseReleaseEvent(QMouseEvent* event)
+{
+    QLabel::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+}
+
+void TouchLabel::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QLabel::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton)
+        emit doubleClicked();
+}
+
+// ---------------------------------------------------------------------------
+// RosterGrid
+
+namespace {
+
+constexpr int kGridColumns = 16;      // eight pairs: code column, display column
+constexpr int kColumnsPerPage = 8;    // four pairs fill the visible width
+constexpr double kPixelsPerRowUnit = 1.1; // five rows of 60 units fill the grid
+
+// Shows a cell's CR LF as a line break; the cell keeps its exact text.
+class RosterDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& value, const QLocale& locale) const override
+    {
+        return screenText(QStyledItemDelegate::displayText(value, locale));
+    }
+};
+
+} // namespace
+
+RosterGrid::RosterGrid(QWidget* parent) : QTableWidget(parent)
+{
+    setColumnCount(kGridColumns);
+    setRowCount(5);
+    setItemDelegate(new RosterDelegate(this));
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setWordWrap(true);
+    setTabKeyNavigation(false);
+    verticalHeader()->hide();
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setSectionsClickable(false);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+
+    QStringList headers;
+    for (int col = 1; col <= kGridColumns; ++col)
+        headers << (col % 2 == 0 && col <= 8 ? QStringLiteral("%1검단실").arg(col / 2) : QString());
+    setHorizontalHeaderLabels(headers);
+
+    // The code columns never show.
+    hiddenColumns_.resize(kGridColumns);
+    for (int col = 1; col <= kGridColumns; ++col)
+        hiddenColumns_[col - 1] = col % 2 == 1;
+    for (int row = 1; row <= 5; ++row)
+        setRowHeightUnits(row, 60);
+
+    connect(this, &QTableWidget::cellClicked, this,
+            [this](int row, int column) { emit cellTouched(column + 1, row + 1); });
+    connect(this, &QTableWidget::currentCellChanged, this, [this](int row, int column) {
+        activeCol_ = row < 0 || column < 0 ? 0 : column + 1;
+        activeRow_ = row < 0 || column < 0 ? 0 : row + 1;
+    });
+    setFirstVisibleColumn(1);
+}
+
+void RosterGrid::setMaxRows(int rows)
+{
+    setRowCount(qMax(0, rows));
+}
+
+int RosterGrid::maxRows() const
+{
+    return rowCount();
+}
+
+void RosterGrid::setRowHeightUnits(int row, int units)
+{
+    if (row >= 1 && row <= rowCount())
+        setRowHeight(row - 1, qRound(units * kPixelsPerRowUnit));
+}
+
+void RosterGrid::setCellText(int col, int row, const QString& text)
+{
+    if (col < 1 || col > columnCount() || row < 1 || row > rowCount())
+        return;
+    QTableWidgetItem* cell = item(row - 1, col - 1);
+    if (!cell) {
+        cell = new QTableWidgetItem;
+        cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        cell->setTextAlignment(Qt::AlignCenter);
+        setItem(row - 1, col - 1, cell);
+    }
+    cell->setText(text);
+}
+
+QString RosterGrid::cellText(int col, int row) const
+{
+    if (col < 1 || col > columnCount() || row < 1 || row > rowCount())
+        return {};
+    const QTableWidgetItem* cell = item(row - 1, col - 1);
+    return cell ? cell->text() : QString();
+}
+
+void RosterGrid::setColumnHidden(int col, bool hidden)
+{
+    if (col < 1 || col > columnCount())
+        return;
+    hiddenColumns_[col - 1] = hidden;
+    applyPage();
+}
+
+void RosterGrid::setFirstVisibleColumn(int col)
+{
+    firstVisible_ = qBound(1, col, columnCount());
+    applyPage();
+}
+
+int RosterGrid::firstVisibleColumn() const
+{
+    return firstVisible_;
+}
+
+void RosterGrid::applyPage()
+{
+    // A page is the eight columns from the first visible one; a column shows
+    // when it is on the page and not hidden (the code columns always are).
+    const int viewWidth = viewport()->width() > 0 ? viewport()->width() : width() - 2 * frameWidth();
+    const int columnWidth = viewWidth / 4;
+    int lastShown = -1;
+    for (int col = 1; col <= columnCount(); ++col) {
+        const bool hidden = hiddenColumns_.value(col - 1, false);
+        const bool onPage = col >= firstVisible_ && col < firstVisible_ + kColumnsPerPage;
+        QTableWidget::setColumnHidden(col - 1, hidden || !onPage);
+        setColumnWidth(col - 1, columnWidth);
+        if (!hidden && onPage)
+            lastShown = col - 1;
+    }
+    if (lastShown >= 0)
+        setColumnWidth(lastShown, viewWidth - 3 * columnWidth);
+    horizontalScrollBar()->setValue(0);
+}
+
+void RosterGrid::setActiveCell(int col, int row)
+{
+    if (col < 1 || row < 1 || col > columnCount() || row > rowCount()) {
+        clearSelection();
+        setCurrentCell(-1, -1);
+        activeCol_ = 0;
+        activeRow_ = 0;
+        return;
+    }
+    setCurrentCell(row - 1, col - 1);
+    activeCol_ = col;
+    activeRow_ = row;
+}
+
+int RosterGrid::activeCol() const
+{
+    return activeCol_;
+}
+
+int RosterGrid::activeRow() const
+{
+    return activeRow_;
+}
+
+void RosterGrid::suspendRepaint()
+{
+    setUpdatesEnabled(false);
+}
+
+void RosterGrid::resumeRepaint()
+{
+    setUpdatesEnabled(true);
+}
+
+bool RosterGrid::repaintSuspended() const
+{
+    return !updatesEnabled();
+}
+
+void RosterGrid::resizeEvent(QResizeEvent* event)
+{
+    QTableWidget::resizeEvent(event);
+    applyPage();
+}
+
+// ---------------------------------------------------------------------------
+// Colours
+
+namespace {
+
+QColor colorOfValue(quint32 value)
+{
+    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
+}
+
+quint32 valueOfColor(const QColor& color)
+{
+    return quint32(color.red()) + 256u * quint32(color.green()) + 65536u * quint32(color.blue());
+}
+
+QColor colorOfText(const char* hex)
+{
+    return QColor(QString::fromLatin1(hex));
+}
+
+bool paintsButtonFace(const QWidget* widget)
+{
+    return qobject_cast<const QAbstractButton*>(widget) != nullptr;
+}
+
+} // namespace
+
+quint32 backColorValue(const QWidget* widget)
+{
+    return valueOfColor(widget->palette().color(paintsButtonFace(widget) ? QPalette::Button : QPalette::Window));
+}
+
+void setBackColor(QWidget* widget, quint32 value)
+{
+    const QColor color = colorOfValue(value);
+    QPalette pal = widget->palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        pal.setColor(group, QPalette::Button, color);
+        pal.setColor(group, QPalette::Window, color);
+    }
+    widget->setPalette(pal);
+    if (!paintsButtonFace(widget))
+        widget->setAutoFillBackground(true);
+    widget->update();
+}
+
+// ---------------------------------------------------------------------------
+// StationForm
+
+namespace {
+
+constexpr int kScreenWidth = 1024;
+constexpr int kScreenHeight = 768;
+
+Qt::Alignment alignmentOf(Align align)
+{
+    switch (align) {
+    case Align::Centre:
+        return Qt::AlignHCenter | Qt::AlignVCenter;
+    case Align::Right:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    case Align::Left:
+        break;
+    }
+    return Qt::AlignLeft | Qt::AlignVCenter;
+}
+
+QString textBoxStyle(bool password)
+{
+    // A sunken box with no inner padding: the layout's boxes are one line high.
+    QString style = QStringLiteral(
+        "QLineEdit { border: 2px inset #9A9A9A; padding: 0px 2px; background: #FFFFFF; color: #000000; }"
+        "QLineEdit:disabled { background: #F4F4F4; color: #808080; }");
+    if (password)
+        style += QStringLiteral("QLineEdit { lineedit-password-character: 42; }");
+    return style;
+}
+
+QWidget* createControl(const ControlSpec& spec, QWidget* parent)
+{
+    switch (spec.kind) {
+    case ControlKind::PictureBox:
+        return new PictureBox(parent);
+    case ControlKind::Panel:
+        return new Panel(parent);
+    case ControlKind::Label:
+        return new StationLabel(parent);
+    case ControlKind::TouchLabel:
+        return new TouchLabel(parent);
+    case ControlKind::TextBox:
+        return new QLineEdit(parent);
+    case ControlKind::Button:
+        return new StationButton(Picture::None, parent);
+    case ControlKind::PictureButton:
+        return new StationButton(spec.picture, parent);
+    case ControlKind::Grid:
+        return new RosterGrid(parent);
+    case ControlKind::Line:
+        return new QWidget(parent);
+    }
+    return new QWidget(parent);
+}
+
+void applySpec(const ControlSpec& spec, QWidget* w)
+{
+    w->setObjectName(spec.objectName());
+    w->setGeometry(twips(spec.left), twips(spec.top), twips(spec.width), qMax(1, twips(spec.height)));
+    if (spec.face != Face::None)
+        w->setFont(stationFont(spec.face, spec.points, spec.bold));
+    if (spec.fore) {
+        QPalette pal = w->palette();
+        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            pal.setColor(group, QPalette::WindowText, colorOfText(spec.fore));
+            pal.setColor(group, QPalette::ButtonText, colorOfText(spec.fore));
+            pal.setColor(group, QPalette::Text, colorOfText(spec.fore));
+        }
+        w->setPalette(pal);
+    }
+    if (spec.back) {
+        const QColor back = colorOfText(spec.back);
+        setBackColor(w, valueOfColor(back));
+    }
+    const QString caption = QString::fromUtf8(spec.caption);
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(alignmentOf(spec.align));
+        label->setText(caption);
+    } else if (auto* box = qobject_cast<QLineEdit*>(w)) {
+        box->setText(caption);
+        box->setAlignment(alignmentOf(spec.align));
+    } else if (auto* button = qobject_cast<QPushButton*>(w)) {
+        button->setText(caption);
+        if (spec.legend)
+            button->setProperty("legend", QString::fromUtf8(spec.legend));
+    }
+    if (spec.start == Start::Disabled || spec.start == Start::HiddenDisabled)
+        w->setEnabled(false);
+    if (spec.start == Start::Hidden || spec.start == Start::HiddenDisabled)
+        w->hide();
+}
+
+} // namespace
+
+StationForm::StationForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("FRMFAC"));
+    setWindowTitle(QStringLiteral("TALVIX VIET"));
+    setFixedSize(kScreenWidth, kScreenHeight);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0x40, 0x40, 0x40));
+    setPalette(pal);
+    setFont(stationFont(Face::Gulim, 9, false));
+
+    controls_.insert(objectName(), this);
+    for (const ControlSpec& spec : controlCatalogue()) {
+        QWidget* container = controls_.value(QString::fromUtf8(spec.container));
+        Q_ASSERT_X(container, "StationForm", spec.container);
+        QWidget* w = createControl(spec, container);
+        applySpec(spec, w);
+        controls_.insert(w->objectName(), w);
+    }
+
+    // The text boxes: sunken, one line high, the scanner's fields limited.
+    for (QLineEdit* box : findChildren<QLineEdit*>()) {
+        const bool password = box == TXTPW();
+        box->setStyleSheet(textBoxStyle(password));
+        box->setFrame(true);
+    }
+    TXTPW()->setEchoMode(QLineEdit::Password);
+    TXTPW()->setAttribute(Qt::WA_InputMethodEnabled, false);
+    TXTPW()->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+    for (int i = 0; i <= 1; ++i) {
+        TXTMEG_BARCODE(i)->setMaxLength(13);
+        TXTMEG_BARCODE(i)->setInputMethodHints(Qt::ImhLatinOnly | Qt::ImhPreferUppercase | Qt::ImhNoPredictiveText);
+    }
+
+    if (auto* background = qobject_cast<PictureBox*>(Picture1()))
+        background->setPicture(backgroundPicture());
+    if (auto* idle = qobject_cast<PictureBox*>(control(QStringLiteral("Picture2"))))
+        idle->setPicture(idlePicture());
+    Picture1()->setFocusPolicy(Qt::ClickFocus);
+
+    timer1_ = new QTimer(this);
+    timer1_->setObjectName(QStringLiteral("Timer1"));
+    timer1_->setInterval(500);
+}
+
+StationForm::~StationForm() = default;
+
+void StationForm::showStation()
+{
+    setGeometry(0, 0, kScreenWidth, kScreenHeight);
+    showFullScreen();
+}
+
+QWidget* StationForm::control(const QString& name, int index) const
+{
+    return controls_.value(index < 0 ? name : name + QLatin1Char('_') + QString::number(index));
+}
+
+namespace {
+
+template <typename T>
+T* controlAs(const StationForm* form, const char* name, int index = -1)
+{
+    return qobject_cast<T*>(form->control(QString::fromLatin1(name), index));
+}
+
+} // namespace
+
+QWidget* StationForm::Picture1() const { return control(QStringLiteral("Picture1")); }
+QWidget* StationForm::Picture4() const { return control(QStringLiteral("Picture4")); }
+Panel* StationForm::SP1() const { return controlAs<Panel>(this, "SP1"); }
+Panel* StationForm::SPWORKER() const { return controlAs<Panel>(this, "SPWORKER"); }
+Panel* StationForm::SP2() const { return controlAs<Panel>(this, "SP2"); }
+Panel* StationForm::SPFAB_MERGE() const { return controlAs<Panel>(this, "SPFAB_MERGE"); }
+QLabel* StationForm::LBLDATE1() const { return controlAs<QLabel>(this, "LBLDATE1"); }
+QLabel* StationForm::LBLDN() const { return controlAs<QLabel>(this, "LBLDN"); }
+TouchLabel* StationForm::LBL() const { return controlAs<TouchLabel>(this, "LBL"); }
+QPushButton* StationForm::BTN_S(int index) const { return controlAs<QPushButton>(this, "BTN_S", index); }
+QLabel* StationForm::LBLDATE() const { return controlAs<QLabel>(this, "LBLDATE"); }
+QPushButton* StationForm::cmdMOVE(int index) const { return controlAs<QPushButton>(this, "cmdMOVE", index); }
+QLabel* StationForm::lblEMP_PAGE() const { return controlAs<QLabel>(this, "lblEMP_PAGE"); }
+QPushButton* StationForm::BTNCLOSE() const { return controlAs<QPushButton>(this, "BTNCLOSE"); }
+RosterGrid* StationForm::SS2() const { return controlAs<RosterGrid>(this, "SS2"); }
+QPushButton* StationForm::cmdWORKER_TEAM(int index) const { return controlAs<QPushButton>(this, "cmdWORKER_TEAM", index); }
+QLineEdit* StationForm::TXTPW() const { return controlAs<QLineEdit>(this, "TXTPW"); }
+QPushButton* StationForm::cmdEXIT() const { return controlAs<QPushButton>(this, "cmdEXIT"); }
+QPushButton* StationForm::LBLWORKER() const { return controlAs<QPushButton>(this, "LBLWORKER"); }
+QLineEdit* StationForm::TXTTRUCK_NO() const { return controlAs<QLineEdit>(this, "TXTTRUCK_NO"); }
+QLabel* StationForm::LBLROLL1() const { return controlAs<QLabel>(this, "LBLROLL1"); }
+QLabel* StationForm::LBLWORK_CODE() const { return controlAs<QLabel>(this, "LBLWORK_CODE"); }
+QLineEdit* StationForm::TXTMEG_BARCODE(int index) const { return controlAs<QLineEdit>(this, "TXTMEG_BARCODE", index); }
+QPushButton* StationForm::CmdMer_OK() const { return controlAs<QPushButton>(this, "CmdMer_OK"); }
+QPushButton* StationForm::CmdMer_Cancel() const { return controlAs<QPushButton>(this, "CmdMer_Cancel"); }
+QLabel* StationForm::LBLSTD(int index) const { return controlAs<QLabel>(this, "LBLSTD", index); }
+QLabel* StationForm::LBLMRG(int index) const { return controlAs<QLabel>(this, "LBLMRG", index); }
+QLabel* StationForm::LblLL_F(int index) const { return controlAs<QLabel>(this, "LblLL_F", index); }
+QLabel* StationForm::LblLL_B(int index) const { return controlAs<QLabel>(this, "LblLL_B", index); }
+QLabel* StationForm::LblLL_T(int index) const { return controlAs<QLabel>(this, "LblLL_T", index); }
+QLabel* StationForm::Rev_barcode() const { return controlAs<QLabel>(this, "Rev_barcode"); }
+QPushButton* StationForm::BTN_STR(int index) const { return controlAs<QPushButton>(this, "BTN_STR", index); }
+QPushButton* StationForm::BTN_NUM(int index) const { return controlAs<QPushButton>(this, "BTN_NUM", index); }
+QTimer* StationForm::Timer1() const { return timer1_; }
+
+void StationForm::showPanel(Panel* panel)
+{
+    // Only a hidden panel comes to the front: showing a visible one keeps the
+    // order, so the password panel stays over whatever it covers.
+    if (!panel || !panel->isHidden())
+        return;
+    panel->raise();
+    panel->show();
+}
+
+void StationForm::hidePanel(Panel* panel)
+{
+    if (panel)
+        panel->hide();
+}
+
+bool StationForm::isPanelVisible(const Panel* panel) const
+{
+    return panel && !panel->isHidden();
+}
+
+void StationForm::movePanel(Panel* panel, int leftTwips, int topTwips)
+{
+    if (panel)
+        panel->move(twips(leftTwips), twips(topTwips));
+}
+
+void StationForm::placePanelsAtStartup(const QDate& today)
+{
+    // All four moves come before any panel is shown or hidden.
+    movePanel(SP1(), 3070, 990);
+    movePanel(SP2(), 3070, 990);
+    movePanel(SPWORKER(), 3070, 990);
+    movePanel(SPFAB_MERGE(), 0, 930);
+
+    showPanel(SP1());
+    hidePanel(SP2());
+    hidePanel(SPWORKER());
+    hidePanel(SPFAB_MERGE());
+
+    LBLDATE()->setText(today.toString(QStringLiteral("yyyy / MM / dd")));
+}

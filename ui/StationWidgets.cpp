@@ -1,0 +1,125 @@
+#include "ui/StationWidgets.h"
+
+#include "ui/pictures/StationPictures.h"
+
+#include <QFontInfo>
+#include <QPainter>
+#include <QStyleOption>
+#include <qdrawutil.h>
+
+QFont stationFont(Face face, double points, bool bold)
+{
+    QFont font(face == Face::GulimChe ? QStringLiteral("Noto Sans Mono CJK KR")
+                                      : QStringLiteral("Noto Sans CJK KR"));
+    if (points > 0)
+        font.setPointSizeF(points);
+    font.setBold(bold);
+    font.setStyleStrategy(QFont::PreferAntialias);
+    return font;
+}
+
+QString screenText(const QString& text)
+{
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
+}
+
+namespace {
+
+// Draws lines of text centred vertically by their glyphs rather than by the
+// face's line box: Noto's line box is far taller than the boxes the layout
+// gives, while the glyphs themselves fit.
+void drawBoxText(QPainter& p, const QRect& box, const QString& text, Qt::Alignment align)
+{
+    const QStringList lines = screenText(text).split(QLatin1Char('\n'));
+    const QFontMetricsF fm(p.font());
+    const qreal em = QFontInfo(p.font()).pixelSize();
+    const qreal lineStep = em * 1.2;
+    const qreal block = em + lineStep * (lines.size() - 1);
+    // Hangul glyphs reach about 0.88 em above the baseline and 0.12 em below.
+    qreal baseline = box.top() + (box.height() - block) / 2.0 + em * 0.88;
+    for (const QString& line : lines) {
+        const qreal w = fm.horizontalAdvance(line);
+        qreal x = box.left();
+        if (align & Qt::AlignHCenter)
+            x = box.left() + (box.width() - w) / 2.0;
+        else if (align & Qt::AlignRight)
+            x = box.right() + 1 - w;
+        p.drawText(QPointF(x, baseline), line);
+        baseline += lineStep;
+    }
+}
+
+} // namespace
+
+StationButton::StationButton(Picture picture, QWidget* parent) : QPushButton(parent), picture_(picture) {}
+
+void StationButton::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QRect r = rect();
+    const QColor face = palette().color(QPalette::Button);
+    p.fillRect(r, face);
+
+    // A classic two-pixel 3-D bevel; pressed buttons sink.
+    const bool down = isDown() || isChecked();
+    const QColor light = face.lighter(135);
+    const QColor shadow = face.darker(150);
+    const QColor dark(0x30, 0x30, 0x30);
+    p.setPen(down ? dark : QColor(Qt::white));
+    p.drawLine(r.topLeft(), r.topRight());
+    p.drawLine(r.topLeft(), r.bottomLeft());
+    p.setPen(down ? QColor(Qt::white) : dark);
+    p.drawLine(r.bottomLeft(), r.bottomRight());
+    p.drawLine(r.topRight(), r.bottomRight());
+    const QRect inner = r.adjusted(1, 1, -1, -1);
+    p.setPen(down ? shadow : light);
+    p.drawLine(inner.topLeft(), inner.topRight());
+    p.drawLine(inner.topLeft(), inner.bottomLeft());
+    p.setPen(down ? light : shadow);
+    p.drawLine(inner.bottomLeft(), inner.bottomRight());
+    p.drawLine(inner.topRight(), inner.bottomRight());
+
+    QRect content = r.adjusted(3, 3, -3, -3);
+    if (down)
+        content.translate(1, 1);
+    p.setClipRect(r.adjusted(2, 2, -2, -2));
+    if (picture_ != Picture::None) {
+        drawButtonPicture(p, content, picture_, property("legend").toString(), isEnabled());
+        return;
+    }
+    p.setFont(font());
+    p.setPen(isEnabled() ? palette().color(QPalette::ButtonText) : face.darker(180));
+    drawBoxText(p, content, text(), Qt::AlignHCenter);
+}
+
+StationLabel::StationLabel(QWidget* parent) : QLabel(parent) {}
+
+void StationLabel::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setFont(font());
+    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    drawBoxText(p, contentsRect(), text(), alignment());
+}
+
+PictureBox::PictureBox(QWidget* parent) : QWidget(parent)
+{
+    setAutoFillBackground(true);
+}
+
+void PictureBox::setPicture(const QPixmap& picture)
+{
+    picture_ = picture;
+    update();
+}
+
+void PictureBox::paintEvent(QPaintEvent*)
+{
+    if (picture_.isNull())
+        return;
+    QPainter p(this);
+    p.drawPixmap(0, 0, picture_);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "ui/ControlCatalogue.h"
+
+#include <QFont>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+
+// The station's faces: Noto Sans CJK KR stands in for 굴림 (Gulim) and
+// Noto Sans Mono CJK KR for 굴림체 (GulimChe); both carry Hangul and the
+// Vietnamese letters in one face.
+QFont stationFont(Face face, double points, bool bold);
+
+// Text as the screen shows it: a CR LF pair (as the roster's two-line worker
+// text holds it) breaks the line.
+QString screenText(const QString& text);
+
+// A 3-D push button in the station's style. It shows either its caption or,
+// for picture buttons, a picture drawn from its legend (the dynamic property
+// "legend"); a picture button has no caption. The background colour is the
+// palette's Button colour, which setBackColor sets.
+class StationButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit StationButton(Picture picture, QWidget* parent = nullptr);
+    Picture picture() const { return picture_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Picture picture_;
+};
+
+// A label that places its text the way the station's fixed-size boxes expect:
+// the glyphs centred in the box height whatever the face's line spacing, so a
+// caption fits a box made exactly one character high.
+class StationLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit StationLabel(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A picture box: a background colour and a picture drawn at its own size from
+// the box's top-left corner, cut at the box's edges.
+class PictureBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit PictureBox(QWidget* parent = nullptr);
+    void setPicture(const QPixmap& picture);
+    const QPixmap& picture() const { return picture_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPixmap picture_;
+};
