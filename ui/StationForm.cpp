@@ -67,7 +67,8 @@ namespace {
 
 constexpr int kGridColumns = 16;      // eight pairs: code column, display column
 constexpr int kColumnsPerPage = 8;    // four pairs fill the visible width
-constexpr double kPixelsPerRowUnit = 1.1; // five rows of 60 units fill the grid
+constexpr double kPixelsPerRowUnit = 1.14; // five rows of 60 units fill the grid
+constexpr int kHeaderHeight = 28;
 
 // Shows a cell's CR LF as a line break; the cell keeps its exact text.
 class RosterDelegate : public QStyledItemDelegate {
@@ -75,7 +76,9 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QString displayText(const QVariant& value, const QLocale& locale) const override
     {
-        return screenText(QStyledItemDelegate::displayText(value, locale));
+        if (value.userType() == QMetaType::QString)
+            return QStyledItemDelegate::displayText(screenText(value.toString()), locale);
+        return QStyledItemDelegate::displayText(value, locale);
     }
 };
 
@@ -98,6 +101,16 @@ RosterGrid::RosterGrid(QWidget* parent) : QTableWidget(parent)
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setSectionsClickable(false);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setFixedHeight(kHeaderHeight);
+    horizontalHeader()->setHighlightSections(false);
+
+    // The chosen worker's cell wears the team-selection colour.
+    QPalette pal = palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        pal.setColor(group, QPalette::Highlight, QColor(0xA6, 0xA2, 0x55));
+        pal.setColor(group, QPalette::HighlightedText, QColor(0x10, 0x10, 0x10));
+    }
+    setPalette(pal);
 
     QStringList headers;
     for (int col = 1; col <= kGridColumns; ++col)
@@ -181,7 +194,9 @@ void RosterGrid::applyPage()
 {
     // A page is the eight columns from the first visible one; a column shows
     // when it is on the page and not hidden (the code columns always are).
-    const int viewWidth = viewport()->width() > 0 ? viewport()->width() : width() - 2 * frameWidth();
+    // The viewport is the grid less its frame (no scroll bars, no row header);
+    // worked out here so the widths are right before the grid is first shown.
+    const int viewWidth = width() - 2 * frameWidth();
     const int columnWidth = viewWidth / 4;
     int lastShown = -1;
     for (int col = 1; col <= columnCount(); ++col) {

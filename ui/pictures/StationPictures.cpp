@@ -217,9 +217,9 @@ void drawButtonPicture(QPainter& p, const QRect& rect, Picture picture, const QS
         const QString upper = lines.value(0);
         const QString lower = lines.value(1);
         const qreal h = r.height();
-        const int upperSize = fittingSize(upper, int(h * 0.42), r.width() * 0.9, true);
-        const int lowerSize = fittingSize(lower, int(h * 0.30), r.width() * 0.9, true);
-        const qreal gap = h * 0.06;
+        const int upperSize = fittingSize(upper, int(h * 0.40), r.width() * 0.9, true);
+        const int lowerSize = fittingSize(lower, int(h * 0.34), r.width() * 0.9, true);
+        const qreal gap = h * 0.08;
         const qreal block = upperSize + gap + lowerSize;
         const qreal top = r.top() + (h - block) / 2.0;
         p.setPen(ink);
@@ -235,8 +235,10 @@ void drawButtonPicture(QPainter& p, const QRect& rect, Picture picture, const QS
         break;
     }
     case Picture::Key: {
-        const int size = fittingSize(legend, int(r.height() * (legend.size() > 1 ? 0.36 : 0.5)), r.width() * 0.85,
-                                     true);
+        // Words a little smaller than letters; the thin marks "-" and "." larger.
+        const bool mark = legend == QLatin1String("-") || legend == QLatin1String(".");
+        const qreal share = legend.size() > 1 ? 0.42 : mark ? 0.8 : 0.5;
+        const int size = fittingSize(legend, int(r.height() * share), r.width() * 0.85, true);
         p.setPen(ink);
         p.setFont(pixelFont(size, true));
         const QFontMetricsF fm(p.font());
