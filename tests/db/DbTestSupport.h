@@ -1,0 +1,40 @@
+#pragma once
+
+#include "db/PlantSchema.h"
+#include "db/SqliteDialect.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <sqlite3.h>
+
+// A plant database file with the station's tables and the given statements run on it.
+inline bool makePlantFile(const QString& path, const QStringList& statements = {})
+{
+    const QString name = QStringLiteral("fixture-") + path;
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        ok = db.open() && createPlantSchema(db);
+        sqlite3* handle = sqlitedialect::handleOf(db);
+        for (const QString& sql : statements)
+            ok = ok && sqlite3_exec(handle, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+// Rows that show every kind of value a column can hold.
+inline QStringList valueKindRows()
+{
+    return {
+        "INSERT INTO MK_DAYMAKE (ROLL_NUM, LOT_NO, WEIGHT, BAD_KG, ADD_KG, CHK_STATUS, NOTE) "
+        "VALUES ('R1', ' L 1 ', 25, 0.3, 0, NULL, 'n')",
+        "INSERT INTO MK_DAYMAKE (ROLL_NUM, LOT_NO, WEIGHT, BAD_KG, ADD_KG) VALUES ('R2', 'L2', 30.5, 5.2, 1.25)",
+        "INSERT INTO MK_CHK_ROLLNUM (ROLL_NUM, CHK_DATE, TRUCK_NO, EMP_CODE, CHULHA_CHK, INS_DATE) "
+        "VALUES ('R1', '2024/03/01', '', '123', 'N', '2024-03-01T06:00:05.250')",
+    };
+}

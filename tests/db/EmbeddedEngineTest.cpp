@@ -1,0 +1,217 @@
+#include "DbTestSupport.h"
+
+#include "app/StationError.h"
+#include "db/DbRecordset.h"
+#include "db/DbSession.h"
+#include "db/ServerDate.h"
+#include "db/SqliteDialect.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* const ValueKindsQuery =
+    "SELECT A.ROLL_NUM, A.LOT_NO, A.WEIGHT, A.BAD_KG, (A.WEIGHT - A.BAD_KG) + A.ADD_KG AS REAL_KG,\r\n"
+    "       A.CHK_STATUS, ISNULL(A.NOTE, '') AS NOTE, ISNULL(E.LL_F, 0.00), C.INS_DATE, COUNT(*) OVER ()\r\n"
+    "FROM MK_DAYMAKE A LEFT OUTER JOIN MK_WS_PATTERN E ON 1 = 0\r\n"
+    "     LEFT OUTER JOIN MK_CHK_ROLLNUM C ON C.ROLL_NUM = A.ROLL_NUM\r\n"
+    "ORDER BY A.ROLL_NUM";
+
+class EmbeddedEngine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        path = dir.filePath("plant.db");
+        ASSERT_TRUE(makePlantFile(path, valueKindRows()));
+        session.setServerName("SQLite");
+        session.setDatabaseName(path);
+        ASSERT_TRUE(session.Connect()) << session.lastError().toStdString();
+        rs.SetConnection(session.Connection());
+    }
+    void TearDown() override { sqlitedialect::setEmbeddedClock({}); }
+
+    QTemporaryDir dir;
+    QString path;
+    DbSession session;
+    DbRecordset rs;
+};
+
+std::vector<std::string> currentRow(const DbRecordset& rs, int columns)
+{
+    std::vector<std::string> row;
+    for (int c = 0; c < columns; ++c)
+        row.push_back(rs.FieldValue(c).toStdString());
+    return row;
+}
+
+TEST_F(EmbeddedEngine, FieldValueGivesOneTextFormPerKindOfValue)
+{
+    ASSERT_TRUE(rs.OpenQuery(ValueKindsQuery, 1, 3)) << rs.lastError().toStdString();
+    ASSERT_FALSE(rs.IsEOF());
+    // NULL as "", numbers in the engine's decimal text, date-times as yyyy-MM-dd HH:mm:ss,
+    // text with its blanks.
+    EXPECT_EQ(currentRow(rs, 10), (std::vector<std::string> {"R1", " L 1 ", "25", "0.3", "24.7", "", "n", "0.0",
+                                                              "2024-03-01 06:00:05", "2"}));
+    rs.MoveNext();
+    EXPECT_EQ(currentRow(rs, 10), (std::vector<std::string> {"R2", "L2", "30.5", "5.2", "26.55", "", "", "0.0", "", "2"}));
+}
+
+TEST_F(EmbeddedEngine, RowsAreBufferedAndTheCurrentRowOutlivesCloseQuery)
+{
+    ASSERT_TRUE(rs.OpenQuery("SELECT ROLL_NUM FROM MK_DAYMAKE ORDER BY ROLL_NUM", 1, 3));
+    EXPECT_EQ(rs.RecordCount(), 2);
+    rs.MoveNext();
+    EXPECT_EQ(rs.RecordCount(), 2);
+    rs.CloseQuery();
+    EXPECT_EQ(rs.FieldValue(0), "R2");
+    rs.MoveNext();
+    EXPECT_TRUE(rs.IsEOF());
+    rs.MoveFirst();
+    EXPECT_EQ(rs.FieldValue(0), "R1");
+
+    ASSERT_TRUE(rs.OpenQuery("SELECT ROLL_NUM FROM MK_DAYMAKE WHERE ROLL_NUM = 'none'", 1, 3));
+    EXPECT_TRUE(rs.IsEOF());
+    EXPECT_EQ(rs.RecordCount(), 0);
+    EXPECT_EQ(rs.FieldValue(0), "");
+}
+
+TEST_F(EmbeddedEngine, KeysIgnoreTrailingBlanksAsTheServerDoes)
+{
+    ASSERT_TRUE(rs.OpenQuery("SELECT COUNT(*) FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = 'R1   ' ", 1, 3));
+    EXPECT_EQ(rs.FieldValue(0), "1");
+    // The check table keeps a roll number once, blanks or not.
+    rs.BeginTrans();
+    EXPECT_FALSE(rs.ExecuteSql("SET NOCOUNT ON\r\nINSERT INTO MK_CHK_ROLLNUM (ROLL_NUM) VALUES ('R1  ')"));
+    rs.RollbackTrans();
+}
+
+TEST_F(EmbeddedEngine, FailedStatementsReturnFalseAndLeaveNoRow)
+{
+    ASSERT_TRUE(rs.OpenQuery("SELECT ROLL_NUM FROM MK_DAYMAKE", 1, 3));
+    EXPECT_FALSE(rs.OpenQuery("SELECT NO_SUCH_COLUMN FROM MK_DAYMAKE", 1, 3));
+    EXPECT_FALSE(rs.lastError().isEmpty());
+    EXPECT_TRUE(rs.IsEOF());
+    rs.CloseQuery(); // harmless after a failed open
+    EXPECT_FALSE(rs.ExecuteSql("SET NOCOUNT ON\r\nINSERT INTO NO_SUCH_TABLE VALUES (1)"));
+    // STYLE_NO of the existence query names one table's column only.
+    EXPECT_TRUE(rs.OpenQuery("SELECT STYLE_NO FROM MK_DAYMAKE A LEFT OUTER JOIN MK_JSTYLE C ON 1 = 0", 1, 3));
+}
+
+TEST_F(EmbeddedEngine, ActionStatementsRunInTransactions)
+{
+    const QString insert = "SET NOCOUNT ON                                \r\n"
+                           "INSERT INTO MK_CHK_ROLLNUM (ROLL_NUM, CHK_DATE, TRUCK_NO, EMP_CODE, CHULHA_CHK, INS_DATE) \r\n"
+                           "VALUES ('R2', '2024/03/01', '7', '123', 'N', GETDATE()) ";
+    sqlitedialect::setEmbeddedClock([] { return QDateTime(QDate(2024, 3, 1), QTime(23, 59, 58)); });
+    rs.BeginTrans();
+    ASSERT_TRUE(rs.ExecuteSql(insert)) << rs.lastError().toStdString();
+    rs.RollbackTrans();
+    ASSERT_TRUE(rs.OpenQuery("SELECT COUNT(*) FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = 'R2'", 1, 3));
+    EXPECT_EQ(rs.FieldValue(0), "0");
+
+    rs.BeginTrans();
+    ASSERT_TRUE(rs.ExecuteSql(insert));
+    rs.CommitTrans();
+    ASSERT_TRUE(rs.OpenQuery("SELECT INS_DATE FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = 'R2'", 1, 3));
+    EXPECT_EQ(rs.FieldValue(0), "2024-03-01 23:59:58");
+}
+
+TEST_F(EmbeddedEngine, BeginTransTakesTheWriteLockAtOnce)
+{
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
+    rs.BeginTrans();
+    // Another station cannot start its own write while this one holds the lock.
+    EXPECT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_BUSY);
+    rs.CommitTrans();
+    EXPECT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+}
+
+TEST_F(EmbeddedEngine, ARemovedDatabaseFileIsALostConnection)
+{
+    ASSERT_TRUE(QFile::remove(path));
+    try {
+        rs.OpenQuery("SELECT COUNT(*) FROM MK_DAYMAKE", 1, 3);
+        FAIL() << "no error raised";
+    } catch (const StationError& e) {
+        EXPECT_EQ(e.number(), ErrorNumber::ConnectionLost);
+        EXPECT_FALSE(e.message().isEmpty());
+    }
+    EXPECT_THROW(GetServerDateTime(session), StationError);
+}
+
+TEST_F(EmbeddedEngine, ServerDateComesFromTheEngineClockInTheFieldValueForm)
+{
+    sqlitedialect::setEmbeddedClock([] { return QDateTime(QDate(2024, 12, 31), QTime(22, 0, 0)); });
+    EXPECT_EQ(GetServerDateTime(session), "2024-12-31 22:00:00");
+}
+
+TEST_F(EmbeddedEngine, ServerDateLeavesAnotherQueryObjectAlone)
+{
+    ASSERT_TRUE(rs.OpenQuery("SELECT ROLL_NUM FROM MK_DAYMAKE ORDER BY ROLL_NUM", 1, 3));
+    rs.MoveNext();
+    sqlitedialect::setEmbeddedClock([] { return QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)); });
+    EXPECT_EQ(GetServerDateTime(session), "2024-01-02 03:04:05");
+    sqlitedialect::setEmbeddedClock([] { return QDateTime(QDate(2024, 1, 2), QTime(3, 4, 6)); });
+    EXPECT_EQ(GetServerDateTime(session), "2024-01-02 03:04:06");
+    EXPECT_EQ(rs.RecordCount(), 2);
+    EXPECT_EQ(rs.FieldValue(0), "R2");
+}
+
+TEST(EmbeddedSession, ServerDateIsEmptyWhenTheSessionNeverOpened)
+{
+    DbSession session;
+    session.setServerName("sqlite");
+    session.setDatabaseName("/nonexistent/plant.db");
+    EXPECT_FALSE(session.Connect());
+    EXPECT_EQ(GetServerDateTime(session), "");
+    DbRecordset rs;
+    rs.SetConnection(session.Connection());
+    EXPECT_FALSE(rs.OpenQuery(" SELECT GETDATE() ", 1, 3));
+    EXPECT_TRUE(rs.IsEOF());
+}
+
+TEST(EmbeddedSession, OpensOnlyAnExistingPlantDatabase)
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath("missing.db");
+    const QString notSqlite = dir.filePath("notes.txt");
+    const QString empty = dir.filePath("empty.db");
+    const QString plant = dir.filePath("plant.db");
+    QFile text(notSqlite);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write(QByteArray("this is no database, just some words long enough to fill a header page\n").repeated(20));
+    text.close();
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(empty.toUtf8().constData(), &raw), SQLITE_OK);
+    sqlite3_exec(raw, "CREATE TABLE OTHER (X)", nullptr, nullptr, nullptr);
+    sqlite3_close(raw);
+    ASSERT_TRUE(makePlantFile(plant));
+
+    const struct {
+        QString server, path;
+        bool opens;
+    } cases[] = {
+        {"sqlite", missing, false}, {"sqlite", notSqlite, false}, {"sqlite", empty, false},
+        {"sqlite", dir.path(), false}, {"SQLite", plant, true}, {" SQLITE ", plant, true},
+    };
+    for (const auto& c : cases) {
+        DbSession session;
+        session.setServerName(c.server);
+        session.setDatabaseName(c.path);
+        EXPECT_EQ(session.Connect(), c.opens) << c.path.toStdString();
+        EXPECT_EQ(session.isEmbedded(), true);
+        if (!c.opens) {
+            EXPECT_FALSE(session.lastError().isEmpty());
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(missing)) << "a missing database must not be created";
+}
+
+} // namespace

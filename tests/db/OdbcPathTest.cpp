@@ -1,0 +1,183 @@
+#include "DbTestSupport.h"
+
+#include "db/DbRecordset.h"
+#include "db/DbSession.h"
+#include "db/ServerDate.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// A loopback TCP port that listens (the kernel completes every handshake) and
+// never reads or answers; closed, nothing listens on it any more.
+class LoopbackListener {
+public:
+    LoopbackListener()
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr {};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(fd_, 4) != 0
+            || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+            return;
+        port_ = ntohs(addr.sin_port);
+    }
+    ~LoopbackListener() { close(); }
+    void close()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+    quint16 port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    quint16 port_ = 0;
+};
+
+// The statement of the embedded test's value kinds, read through both paths.
+const char* const ValueKindsQuery =
+    "SELECT A.ROLL_NUM, A.LOT_NO, A.WEIGHT, A.BAD_KG, (A.WEIGHT - A.BAD_KG) + A.ADD_KG AS REAL_KG,\r\n"
+    "       A.CHK_STATUS, ISNULL(A.NOTE, '') AS NOTE, ISNULL(E.LL_F, 0.00), C.INS_DATE\r\n"
+    "FROM MK_DAYMAKE A LEFT OUTER JOIN MK_WS_PATTERN E ON 1 = 0\r\n"
+    "     LEFT OUTER JOIN MK_CHK_ROLLNUM C ON C.ROLL_NUM = A.ROLL_NUM\r\n"
+    "ORDER BY A.ROLL_NUM";
+
+QString odbcString(const QString& path)
+{
+    return QStringLiteral("DRIVER={SQLite3};Database=%1;LoadExt=%2;")
+        .arg(path, QStringLiteral(ROLLCHECK_SQLITE_DIALECT_EXT));
+}
+
+std::vector<std::vector<std::string>> allRows(DbRecordset& rs, const char* sql, int columns)
+{
+    std::vector<std::vector<std::string>> rows;
+    if (!rs.OpenQuery(sql, 1, 3))
+        return {{"failed: " + rs.lastError().toStdString()}};
+    for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) {
+        std::vector<std::string> row;
+        for (int c = 0; c < columns; ++c)
+            row.push_back(rs.FieldValue(c).toStdString());
+        rows.push_back(row);
+    }
+    rs.CloseQuery();
+    return rows;
+}
+
+class OdbcThroughSqlite : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        path = dir.filePath("plant.db");
+        ASSERT_TRUE(makePlantFile(path, valueKindRows()));
+        ASSERT_TRUE(session.ConnectOdbc(odbcString(path))) << session.lastError().toStdString();
+        EXPECT_FALSE(session.isEmbedded());
+        rs.SetConnection(session.Connection());
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    DbSession session;
+    DbRecordset rs;
+};
+
+TEST_F(OdbcThroughSqlite, GivesTheSameTextsAsTheEmbeddedEngine)
+{
+    DbSession embedded;
+    embedded.setServerName("sqlite");
+    embedded.setDatabaseName(path);
+    ASSERT_TRUE(embedded.Connect());
+    DbRecordset direct;
+    direct.SetConnection(embedded.Connection());
+
+    const auto viaOdbc = allRows(rs, ValueKindsQuery, 9);
+    EXPECT_EQ(viaOdbc, allRows(direct, ValueKindsQuery, 9));
+    ASSERT_EQ(viaOdbc.size(), 2u);
+    EXPECT_EQ(viaOdbc[0][8], "2024-03-01 06:00:05");
+    EXPECT_EQ(viaOdbc[1][8], "");
+}
+
+TEST_F(OdbcThroughSqlite, RunsTheStationsStatementsWithTheDialectExtension)
+{
+    // A LoadExt= that did not load only warns; the probe shows it did.
+    const QString now = GetServerDateTime(session);
+    EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$").match(now).hasMatch())
+        << now.toStdString();
+
+    rs.BeginTrans();
+    ASSERT_TRUE(rs.ExecuteSql("SET NOCOUNT ON                  \r\n"
+                              "INSERT INTO MK_CHK_ROLLNUM (ROLL_NUM, CHK_DATE, TRUCK_NO, EMP_CODE, CHULHA_CHK, INS_DATE) \r\n"
+                              "VALUES ('R2', '2024/03/01', '7', '123', 'N', GETDATE()) "))
+        << rs.lastError().toStdString();
+    rs.CommitTrans();
+    ASSERT_TRUE(rs.OpenQuery("SELECT COUNT(*) FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = 'R2  ' ", 1, 3));
+    EXPECT_EQ(rs.FieldValue(0), "1");
+
+    rs.BeginTrans();
+    ASSERT_TRUE(rs.ExecuteSql("SET NOCOUNT ON\r\nDELETE from MK_CHK_ROLLNUM WHERE TRUCK_NO = '7' "));
+    rs.RollbackTrans();
+    ASSERT_TRUE(rs.OpenQuery("SELECT COUNT(*) FROM MK_CHK_ROLLNUM", 1, 3));
+    EXPECT_EQ(rs.FieldValue(0), "2");
+}
+
+TEST_F(OdbcThroughSqlite, AFailedStatementReturnsFalse)
+{
+    EXPECT_FALSE(rs.OpenQuery("SELECT NO_SUCH_COLUMN FROM MK_DAYMAKE", 1, 3));
+    EXPECT_TRUE(rs.IsEOF());
+    EXPECT_FALSE(rs.ExecuteSql("SET NOCOUNT ON\r\nINSERT INTO NO_SUCH_TABLE VALUES (1)"));
+}
+
+TEST(FreeTdsPath, ServerTextPicksThePort)
+{
+    EXPECT_EQ(DbSession::freeTdsConnectionString("db1", "PLANT", "sa", "pw").toStdString(),
+              "DRIVER={FreeTDS};SERVER=db1;PORT=14580;DATABASE=PLANT;UID=sa;PWD=pw;ClientCharset=UTF-8;TDS_Version=7.4");
+    EXPECT_EQ(DbSession::freeTdsConnectionString("10.0.0.5, 1433", "PLANT", "sa", "p;w}").toStdString(),
+              "DRIVER={FreeTDS};SERVER=10.0.0.5;PORT=1433;DATABASE=PLANT;UID=sa;PWD={p;w}}};ClientCharset=UTF-8;TDS_Version=7.4");
+}
+
+TEST(FreeTdsPath, AServerThatRefusesGivesFalse)
+{
+    LoopbackListener probe;
+    const quint16 port = probe.port();
+    ASSERT_NE(port, 0);
+    probe.close();
+    DbSession session;
+    session.setTimeouts(2, 2);
+    session.setServerName(QStringLiteral("127.0.0.1,%1").arg(port));
+    session.setDatabaseName("PLANT");
+    session.setUserID("station");
+    session.setPassword("secret");
+    EXPECT_FALSE(session.Connect());
+    EXPECT_FALSE(session.isEmbedded());
+    DbRecordset rs;
+    rs.SetConnection(session.Connection());
+    EXPECT_FALSE(rs.OpenQuery(" SELECT GETDATE() ", 1, 3));
+}
+
+TEST(FreeTdsPath, AServerThatNeverAnswersGivesUpAtTheLoginTimeout)
+{
+    // The kernel completes the handshake for a listening socket; nothing ever
+    // reads or answers the login.
+    LoopbackListener silent;
+    ASSERT_NE(silent.port(), 0);
+    DbSession session;
+    session.setTimeouts(1, 1);
+    session.setServerName(QStringLiteral("127.0.0.1,%1").arg(silent.port()));
+    session.setDatabaseName("PLANT");
+    session.setUserID("station");
+    session.setPassword("secret");
+    EXPECT_FALSE(session.Connect());
+}
+
+} // namespace
