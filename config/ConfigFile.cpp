@@ -1,0 +1,208 @@
+#include "config/ConfigFile.h"
+
+#include "app/StationError.h"
+#include "config/ConfigRandom.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+constexpr int FieldCut = 255;
+constexpr int FirstPrintable = 32;
+constexpr int LastPrintable = 126;
+constexpr int RingSize = LastPrintable - FirstPrintable + 1; // 95
+
+bool isPrintable(char16_t c)
+{
+    return c >= FirstPrintable && c <= LastPrintable;
+}
+
+// Generator in its fixed starting state, seeded with the key's hash: the same
+// key always gives the same sequence of draws.
+ConfigRandom keyedGenerator(const QString& key)
+{
+    ConfigRandom random;
+    random.reset(-1);
+    random.seed(KeyHash(key));
+    return random;
+}
+
+// Reads one field of a line starting at pos; leaves pos on the comma that
+// ended it, or at the end of the line.
+QString readField(const QString& line, qsizetype& pos)
+{
+    const qsizetype end = line.size();
+    while (pos < end && line[pos] == u' ')
+        ++pos;
+    QString field;
+    if (pos < end && line[pos] == u'"') {
+        // Quoted: up to the closing quote (or the line end); anything after
+        // the closing quote up to the next comma is not part of the field.
+        const qsizetype close = line.indexOf(u'"', pos + 1);
+        const qsizetype stop = close < 0 ? end : close;
+        field = line.mid(pos + 1, stop - pos - 1);
+        pos = stop;
+        while (pos < end && line[pos] != u',')
+            ++pos;
+    } else {
+        const qsizetype comma = line.indexOf(u',', pos);
+        const qsizetype stop = comma < 0 ? end : comma;
+        field = line.mid(pos, stop - pos);
+        pos = stop;
+    }
+    return StripBlanks(field.left(FieldCut));
+}
+
+} // namespace
+
+QString DefaultExitPassword()
+{
+    return QStringLiteral("3917");
+}
+
+QString GetSystemDir()
+{
+    QString dir = qEnvironmentVariable("STATION_SYSTEM_DIR");
+    if (dir.isEmpty())
+        dir = QStringLiteral("/etc");
+    while (dir.endsWith(u'/'))
+        dir.chop(1);
+    return dir; // "/" becomes "", so dir + "/" + name still names the root
+}
+
+QString ConfigFilePath()
+{
+    return GetSystemDir() + u'/' + QLatin1StringView(ConfigFileName);
+}
+
+QString ReadConfigField(int n)
+{
+    return ReadConfigFieldFrom(ConfigFilePath(), n);
+}
+
+QString ReadConfigFieldFrom(const QString& path, int n, const QString& key)
+{
+    if (n < 0 || n >= ConfigFieldCount)
+        return {};
+    QFile file(path);
+    if (!QFileInfo::exists(path))
+        throw StationError(ErrorNumber::FileNotFound, QStringLiteral("File not found"));
+    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
+        throw StationError(ErrorNumber::PathFileAccess, QStringLiteral("Path/File access error"));
+    const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw StationError(ErrorNumber::PathFileAccess, QStringLiteral("Path/File access error"));
+    file.close();
+    return CutConfigField(UnscrambleConfig(ReadScrambledText(content), key), n);
+}
+
+QString ReadExitPassword()
+{
+    const QString password = ReadConfigField(5);
+    return password.isEmpty() ? DefaultExitPassword() : password;
+}
+
+QString ReadScrambledText(const QByteArray& content)
+{
+    const QString text = QString::fromLatin1(content);
+    QString scrambled;
+    qsizetype lineStart = 0;
+    while (lineStart < text.size()) {
+        // A line ends at LF, CR LF or a lone CR.
+        qsizetype lineEnd = lineStart;
+        while (lineEnd < text.size() && text[lineEnd] != u'\n' && text[lineEnd] != u'\r')
+            ++lineEnd;
+        const QString line = text.mid(lineStart, lineEnd - lineStart);
+        const bool crLf = lineEnd + 1 < text.size() && text[lineEnd] == u'\r' &&
+                          text[lineEnd + 1] == u'\n';
+        lineStart = lineEnd + (crLf ? 2 : 1);
+
+        if (line.isEmpty())
+            continue; // an empty line holds no field
+        qsizetype pos = 0;
+        for (;;) {
+            const QString field = readField(line, pos);
+            if (!scrambled.isEmpty())
+                scrambled += u',';
+            scrambled += field;
+            if (pos >= line.size())
+                break;
+            ++pos; // the comma; a comma at the line end leaves one empty field
+        }
+    }
+    return scrambled;
+}
+
+QString CutConfigField(const QString& record, int n)
+{
+    if (n == 0)
+        return record.left(1);
+    if (n < 1 || n >= ConfigFieldCount)
+        return {};
+    return StripBlanks(record.mid(1 + (n - 1) * ConfigSlotWidth, ConfigSlotWidth));
+}
+
+QString ConfigKey()
+{
+    return QStringLiteral(ROLLCHECK_CONFIG_KEY);
+}
+
+qint32 KeyHash(const QString& text)
+{
+    quint32 h = 0;
+    int s1 = 0;
+    int s2 = 0;
+    for (const QChar ch : text) {
+        const quint32 a = ch.unicode();
+        h ^= (a << s1) ^ (a << s2);
+        s1 = (s1 + 7) % 19;
+        s2 = (s2 + 13) % 23;
+    }
+    return static_cast<qint32>(h);
+}
+
+QString UnscrambleConfig(const QString& scrambled, const QString& key)
+{
+    ConfigRandom random = keyedGenerator(key);
+    QString plain;
+    plain.reserve(scrambled.size());
+    for (const QChar ch : scrambled) {
+        const int c = ch.unicode();
+        if (!isPrintable(c))
+            continue; // dropped, and no draw: what follows reads as if it were absent
+        int d = c - random.nextBelow(RingSize);
+        if (d < FirstPrintable)
+            d += RingSize;
+        plain += QChar(d);
+    }
+    return plain;
+}
+
+QString ScrambleConfig(const QString& plain, const QString& key)
+{
+    ConfigRandom random = keyedGenerator(key);
+    QString scrambled;
+    scrambled.reserve(plain.size());
+    for (const QChar ch : plain) {
+        const int c = ch.unicode();
+        if (!isPrintable(c))
+            continue;
+        int d = c + random.nextBelow(RingSize);
+        if (d > LastPrintable)
+            d -= RingSize;
+        scrambled += QChar(d);
+    }
+    return scrambled;
+}
+
+QString StripBlanks(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin] == u' ')
+        ++begin;
+    while (end > begin && text[end - 1] == u' ')
+        --end;
+    return text.mid(begin, end - begin);
+}
