@@ -25,7 +25,9 @@ Panel::Panel(QWidget* parent) : QFrame(parent)
 
 void Panel::mouseReleaseEvent(QMouseEvent* event)
 {
-    QFrame::mouseReleaseEvent(event);
+    // The touch belongs to this panel alone: an inner panel's touch, or one on
+    // a label inside it, never counts as a touch on the panel around it.
+    event->accept();
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit clicked();
 }
@@ -48,14 +50,14 @@ TouchLabel::TouchLabel(QWidget* parent) : QLabel(parent) {}
 
 void TouchLabel::mouseReleaseEvent(QMouseEvent* event)
 {
-    QLabel::mouseReleaseEvent(event);
+    event->accept();
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit clicked();
 }
 
 void TouchLabel::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    QLabel::mouseDoubleClickEvent(event);
+    event->accept();
     if (event->button() == Qt::LeftButton)
         emit doubleClicked();
 }

@@ -355,6 +355,32 @@ TEST_F(PanelStackingTest, HiddenPanelShownAgainComesBackInFront)
     EXPECT_EQ(front(), QStringLiteral("SP2"));
 }
 
+TEST_F(PanelStackingTest, TouchesReachThePanelTouchedAndNoOther)
+{
+    form.showPanel(form.SPWORKER());
+    QSignalSpy worker(form.SPWORKER(), &Panel::clicked);
+    auto* inner = qobject_cast<Panel*>(form.control(QStringLiteral("SSPanel26")));
+    ASSERT_NE(inner, nullptr);
+    QSignalSpy innerPanel(inner, &Panel::clicked);
+
+    // The frame strip around the inner panel is the worker panel's own.
+    QTest::mouseClick(form.SPWORKER(), Qt::LeftButton, {}, QPoint(3, 200));
+    EXPECT_EQ(worker.size(), 1);
+    // A touch on the inner panel, or on a caption in it, is not.
+    QTest::mouseClick(inner, Qt::LeftButton, {}, QPoint(300, 60));
+    QWidget* caption = form.control(QStringLiteral("Label12"), 0);
+    QTest::mouseClick(caption, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(worker.size(), 1);
+    EXPECT_GE(innerPanel.size(), 1);
+
+    QSignalSpy doubled(form.LBL(), &TouchLabel::doubleClicked);
+    const QPoint overShift = form.LBLDN()->mapTo(form.LBL()->parentWidget(), QPoint(10, 10));
+    EXPECT_EQ(form.Picture1()->childAt(overShift), form.LBL()) << "the touch area lies over the shift label";
+    QTest::mouseDClick(form.LBL(), Qt::LeftButton, {}, form.LBL()->mapFrom(form.Picture1(), overShift));
+    EXPECT_EQ(doubled.size(), 1);
+    EXPECT_EQ(form.Picture1()->childAt(form.BTN_S(1)->geometry().center()), form.BTN_S(1));
+}
+
 TEST(BackColourTest, ValueRoundTripsAndShowsOnScreen)
 {
     StationForm form;

@@ -217,9 +217,9 @@ void drawButtonPicture(QPainter& p, const QRect& rect, Picture picture, const QS
         const QString upper = lines.value(0);
         const QString lower = lines.value(1);
         const qreal h = r.height();
-        const int upperSize = fittingSize(upper, int(h * 0.40), r.width() * 0.9, true);
-        const int lowerSize = fittingSize(lower, int(h * 0.34), r.width() * 0.9, true);
-        const qreal gap = h * 0.08;
+        const int upperSize = fittingSize(upper, int(h * 0.44), r.width() * 0.9, true);
+        const int lowerSize = fittingSize(lower, int(h * 0.36), r.width() * 0.9, true);
+        const qreal gap = h * 0.05;
         const qreal block = upperSize + gap + lowerSize;
         const qreal top = r.top() + (h - block) / 2.0;
         p.setPen(ink);
