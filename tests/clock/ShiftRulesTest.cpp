@@ -1,0 +1,99 @@
+// The shift and work date every check is filed under, from the server's time.
+#include "app/StationError.h"
+#include "clock/ShiftRules.h"
+
+#include <QLocale>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ShiftCase {
+    const char* serverText;
+    const char* shift;
+    const char* caption;   // LBLDATE1
+    const char* checkDate; // LBLDATE
+};
+
+// clang-format off
+const ShiftCase kShiftTable[] = {
+    {"2024-03-01 00:00:00", "(Evening)", "2024 / 02 / 29", "2024/02/29"},
+    {"2024-03-01 00:30:00", "(Evening)", "2024 / 02 / 29", "2024/02/29"}, // leap year
+    {"2023-03-01 00:30:00", "(Evening)", "2023 / 02 / 28", "2023/02/28"},
+    {"2024-05-01 00:30:00", "(Evening)", "2024 / 04 / 30", "2024/04/30"},
+    {"2025-01-01 00:30:00", "(Evening)", "2024 / 12 / 31", "2024/12/31"},
+    {"2024-03-01 05:59:00", "(Evening)", "2024 / 02 / 29", "2024/02/29"},
+    {"2024-03-01 05:59:59", "(Evening)", "2024 / 02 / 29", "2024/02/29"}, // seconds move nothing
+    {"2024-03-01 06:00:00", "(Day)",     "2024 / 03 / 01", "2024/03/01"},
+    {"2024-03-01 11:59:59", "(Day)",     "2024 / 03 / 01", "2024/03/01"},
+    {"2024-03-01 12:30:00", "(Day)",     "2024 / 03 / 01", "2024/03/01"},
+    {"2024-03-01 13:59:59", "(Day)",     "2024 / 03 / 01", "2024/03/01"},
+    {"2024-03-01 14:00:00", "(Night)",   "2024 / 03 / 01", "2024/03/01"},
+    {"2024-03-01 21:59:59", "(Night)",   "2024 / 03 / 01", "2024/03/01"},
+    {"2024-03-01 22:00:00", "(Evening)", "2024 / 03 / 01", "2024/03/01"},
+    {"2024-12-31 23:59:59", "(Evening)", "2024 / 12 / 31", "2024/12/31"},
+    {"2024-03-01 01:15:00.123", "(Evening)", "2024 / 02 / 29", "2024/02/29"}, // with milliseconds
+    {"2024-03-10 02:30:00.1234567", "(Evening)", "2024 / 03 / 09", "2024/03/09"},
+};
+// clang-format on
+
+class ShiftTable : public ::testing::TestWithParam<ShiftCase> {};
+
+TEST_P(ShiftTable, ShiftAndWorkDate)
+{
+    const ShiftCase& c = GetParam();
+    const QDateTime t = toServerDateTime(QString::fromLatin1(c.serverText));
+    const WorkShift shift = shiftAt(t);
+    EXPECT_EQ(shift.name, QString::fromLatin1(c.shift));
+    EXPECT_EQ(workDateCaption(shift.workDate), QString::fromLatin1(c.caption));
+    EXPECT_EQ(checkDateText(shift.workDate), QString::fromLatin1(c.checkDate));
+}
+
+INSTANTIATE_TEST_SUITE_P(Boundaries, ShiftTable, ::testing::ValuesIn(kShiftTable));
+
+// A station set up in Korean (오전/오후) or another language files checks under
+// the same shift and date, with the same fixed separators.
+TEST(ShiftRules, SameShiftsInEveryLocale)
+{
+    const QLocale saved;
+    for (const QLocale& locale : {QLocale(QLocale::Korean, QLocale::SouthKorea),
+                                  QLocale(QLocale::Vietnamese, QLocale::Vietnam),
+                                  QLocale(QLocale::German, QLocale::Germany)}) {
+        QLocale::setDefault(locale);
+        const WorkShift afternoon = shiftAt(toServerDateTime(QStringLiteral("2024-03-01 14:00:00")));
+        EXPECT_EQ(afternoon.name, QStringLiteral("(Night)")) << locale.name().toStdString();
+        const WorkShift night = shiftAt(toServerDateTime(QStringLiteral("2024-03-01 05:00:00")));
+        EXPECT_EQ(checkDateText(night.workDate), QStringLiteral("2024/02/29"));
+        EXPECT_EQ(workDateCaption(night.workDate), QStringLiteral("2024 / 02 / 29"));
+    }
+    QLocale::setDefault(saved);
+}
+
+TEST(ShiftRules, TextThatIsNotADateTimeIsATypeMismatch)
+{
+    for (const char* text : {"", " ", "not a date", "2024-02-30 10:00:00", "2024-03-01 24:00:00",
+                             "2024-03-01 10:60:00", "2024-03-01", "10:00:00", "01/03/2024 10:00:00",
+                             "2024-03-01 10:00:00x"}) {
+        EXPECT_FALSE(parseServerDateTime(QString::fromLatin1(text)).has_value()) << text;
+        try {
+            toServerDateTime(QString::fromLatin1(text));
+            ADD_FAILURE() << "no error for \"" << text << "\"";
+        } catch (const StationError& e) {
+            EXPECT_EQ(e.number(), ErrorNumber::TypeMismatch);
+            EXPECT_EQ(e.message(), QStringLiteral("Type mismatch"));
+        }
+    }
+}
+
+// The server's wall-clock time is taken as it stands, even at an hour that a
+// local daylight-saving change skips.
+TEST(ShiftRules, ServerTimeIsNotShiftedByTheLocalZone)
+{
+    qputenv("TZ", "Europe/Berlin");
+    const auto t = parseServerDateTime(QStringLiteral("2024-03-31 02:30:00"));
+    ASSERT_TRUE(t.has_value());
+    EXPECT_EQ(t->time().hour(), 2);
+    EXPECT_EQ(t->date(), QDate(2024, 3, 31));
+    qunsetenv("TZ");
+}
+
+} // namespace

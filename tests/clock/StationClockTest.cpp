@@ -1,0 +1,188 @@
+// The labels written from the server's clock, and the half-second tick.
+#include "tests/ui_road/RoadFixture.h"
+
+#include "app/StationError.h"
+
+#include <QTemporaryFile>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// What the station writes to its log (standard error) while it lives.
+class LogCapture {
+public:
+    LogCapture()
+    {
+        file_.open();
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        ::dup2(file_.handle(), STDERR_FILENO);
+    }
+    ~LogCapture()
+    {
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    QString text()
+    {
+        std::fflush(stderr);
+        QFile in(file_.fileName());
+        in.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(in.readAll());
+    }
+
+private:
+    QTemporaryFile file_;
+    int saved_ = -1;
+};
+
+class StationClockTest : public RoadFixture {
+protected:
+    void tick(int times = 1)
+    {
+        for (int i = 0; i < times; ++i)
+            clock.Timer1_Timer();
+    }
+
+    QStringList labels() const
+    {
+        return {form.LBLDN()->text(), form.LBLDATE1()->text(), form.LBLDATE()->text()};
+    }
+};
+
+TEST_F(StationClockTest, RefreshWritesShiftAndWorkDate)
+{
+    serverText = QStringLiteral("2024-03-01 01:15:00");
+    clock.RefreshWorkDate();
+    EXPECT_EQ(labels(), (QStringList{"(Evening)", "2024 / 02 / 29", "2024/02/29"}));
+
+    serverText = QStringLiteral("2024-03-01 14:00:00");
+    clock.RefreshWorkDate();
+    EXPECT_EQ(labels(), (QStringList{"(Night)", "2024 / 03 / 01", "2024/03/01"}));
+}
+
+TEST_F(StationClockTest, RefreshWithoutADateChangesNoLabel)
+{
+    clock.RefreshWorkDate();
+    const QStringList before = labels();
+    for (const char* text : {"", "garbage"}) {
+        serverText = QString::fromLatin1(text);
+        EXPECT_THROW(clock.RefreshWorkDate(), StationError);
+        EXPECT_EQ(labels(), before);
+    }
+    EXPECT_EQ(messages.count(), 0) << "the caller reports it";
+}
+
+TEST_F(StationClockTest, FirstTickAfterActivationIsAnIdleReturn)
+{
+    // A worker is chosen and a load is on screen under an open worker panel
+    // and password panel.
+    form.LBLWORK_CODE()->setText(QStringLiteral("E007"));
+    form.LBLWORKER()->setText(QStringLiteral("Lan\r\n(E007)"));
+    selectTeamButton(3);
+    form.TXTPW()->setText(QStringLiteral("39"));
+    form.TXTMEG_BARCODE(1)->setText(QStringLiteral("R1"));
+    showOnly({form.SPFAB_MERGE(), form.SPWORKER(), form.SP2()});
+    form.BTN_S(2)->setVisible(false);
+    serverText = QStringLiteral("2024-03-01 06:00:20");
+    ctx.state.IdleTime = 60000; // activation
+
+    tick();
+
+    EXPECT_EQ(labels(), (QStringList{"(Day)", "2024 / 03 / 01", "2024/03/01"}));
+    EXPECT_TRUE(form.isPanelVisible(form.SP1()));
+    EXPECT_FALSE(form.isPanelVisible(form.SP2()));
+    EXPECT_FALSE(form.isPanelVisible(form.SPWORKER()));
+    EXPECT_TRUE(form.isPanelVisible(form.SPFAB_MERGE())) << "checking stays in front";
+    EXPECT_EQ(ctx.state.IdleTime, 0);
+    EXPECT_FALSE(form.BTN_S(2)->isHidden());
+    // Left alone.
+    EXPECT_EQ(form.LBLWORK_CODE()->text(), QStringLiteral("E007"));
+    EXPECT_EQ(form.LBLWORKER()->text(), QStringLiteral("Lan\r\n(E007)"));
+    EXPECT_EQ(backColorValue(form.BTN_S(3)), kSelectedColor);
+    EXPECT_EQ(form.TXTPW()->text(), QStringLiteral("39"));
+    EXPECT_EQ(form.TXTMEG_BARCODE(1)->text(), QStringLiteral("R1"));
+    EXPECT_EQ(messages.count(), 0);
+}
+
+TEST_F(StationClockTest, IdleReturnComesAMinuteAfterTheLastKey)
+{
+    showOnly({form.SP2()});
+    ctx.state.IdleTime = 0;
+    tick(119);
+    EXPECT_EQ(ctx.state.IdleTime, 59500);
+    EXPECT_TRUE(form.isPanelVisible(form.SP2()));
+
+    keypad.BTN_NUM_Click(1); // one tick before the limit
+    tick(119);
+    EXPECT_TRUE(form.isPanelVisible(form.SP2())) << "the key pushed the idle return off";
+    tick();
+    EXPECT_FALSE(form.isPanelVisible(form.SP2()));
+    EXPECT_EQ(ctx.state.IdleTime, 0);
+}
+
+TEST_F(StationClockTest, LabelsFollowTheServerOnlyAtTheIdleReturn)
+{
+    serverText = QStringLiteral("2024-03-01 05:59:50");
+    ctx.state.IdleTime = 60000;
+    tick();
+    EXPECT_EQ(form.LBLDATE()->text(), QStringLiteral("2024/02/29"));
+
+    serverText = QStringLiteral("2024-03-01 06:00:20"); // across the boundary, between returns
+    tick(119);
+    EXPECT_EQ(form.LBLDN()->text(), QStringLiteral("(Evening)"));
+    EXPECT_EQ(form.LBLDATE()->text(), QStringLiteral("2024/02/29"));
+    tick();
+    EXPECT_EQ(form.LBLDN()->text(), QStringLiteral("(Day)"));
+    EXPECT_EQ(form.LBLDATE()->text(), QStringLiteral("2024/03/01"));
+}
+
+TEST_F(StationClockTest, OutageSkipsTicksAndIsLoggedOnce)
+{
+    LogCapture log;
+    ctx.state.IdleTime = 60000;
+    showOnly({form.SPWORKER()});
+    const QStringList before = labels();
+
+    serverText.clear(); // the server query fails or gives no row
+    tick(240);
+    serverText = QStringLiteral("not a date");
+    tick(10);
+
+    EXPECT_EQ(ctx.state.IdleTime, 60000) << "skipped ticks count nothing";
+    EXPECT_EQ(labels(), before);
+    EXPECT_TRUE(form.isPanelVisible(form.SPWORKER()));
+    EXPECT_EQ(messages.count(), 0);
+    EXPECT_TRUE(endedWith.isEmpty()) << "the station keeps running";
+
+    serverText = QStringLiteral("2024-03-01 14:00:00"); // the server answers again
+    tick();
+    EXPECT_FALSE(form.isPanelVisible(form.SPWORKER())) << "the idle return that was due";
+    EXPECT_EQ(form.LBLDN()->text(), QStringLiteral("(Night)"));
+    tick(3);
+    EXPECT_EQ(ctx.state.IdleTime, 1500);
+
+    serverText.clear(); // a second outage is logged again, once
+    tick(5);
+
+    const QStringList lines = log.text().split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.filter(QStringLiteral("ticks skipped")).size(), 2) << log.text().toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("ticks resume")).size(), 1) << log.text().toStdString();
+}
+
+TEST_F(StationClockTest, LostConnectionOnATickEndsTheProgram)
+{
+    ctx.state.IdleTime = 1000;
+    connectionLost = true;
+    tick();
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.last().title, QStringLiteral("자료 관리"));
+    EXPECT_EQ(messages.last().icon, MsgIcon::Exclamation);
+    EXPECT_EQ(messages.last().text, QStringLiteral("Connection lost"));
+    EXPECT_EQ(endedWith, QList<int>{1});
+    EXPECT_EQ(ctx.state.IdleTime, 1000);
+}
+
+} // namespace

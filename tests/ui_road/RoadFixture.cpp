@@ -1,0 +1,80 @@
+#include "tests/ui_road/RoadFixture.h"
+
+#include "app/StationError.h"
+#include "db/PlantSchema.h"
+
+#include <QSqlQuery>
+
+void SnapshotMessageBox::present(const Message& message)
+{
+    if (snapshot)
+        snapshots << snapshot();
+    RecordingMessageBox::present(message);
+}
+
+RoadFixture::RoadFixture()
+    : ctx{form, queryRs, messages, {}, {}, {}, {}},
+      rolls(ctx),
+      clock(ctx),
+      workers(ctx),
+      keypad(ctx, rolls),
+      buttons(ctx, rolls, clock, workers)
+{
+    session.setServerName(QStringLiteral("sqlite"));
+    session.setDatabaseName(dir.filePath(QStringLiteral("plant.db")));
+    EXPECT_TRUE(session.Connect()) << session.lastError().toStdString();
+    QSqlDatabase db = session.Connection();
+    EXPECT_TRUE(createPlantSchema(db));
+    queryRs.SetConnection(db);
+
+    ctx.serverDateTime = [this] {
+        if (connectionLost)
+            throw StationError(ErrorNumber::ConnectionLost, QStringLiteral("Connection lost"));
+        return serverText;
+    };
+    ctx.endProgram = [this](int status) { endedWith << status; };
+    ctx.unloadForm = [this] { ++unloads; };
+    form.placePanelsAtStartup(QDate(2024, 3, 1));
+}
+
+RoadFixture::~RoadFixture() = default;
+
+bool RoadFixture::execSql(const QString& sql)
+{
+    QSqlQuery query(session.Connection());
+    return query.exec(sql);
+}
+
+void RoadFixture::addWorker(const QString& team, const QString& code, const QString& name,
+                            const QString& useOx)
+{
+    QSqlQuery query(session.Connection());
+    query.prepare(QStringLiteral(
+        "INSERT INTO TCFUSER (TEAM_CODE, EMP_CODE, EMP_KNAME, USE_OX) VALUES (?, ?, ?, ?)"));
+    query.addBindValue(team);
+    query.addBindValue(code);
+    query.addBindValue(name);
+    query.addBindValue(useOx);
+    ASSERT_TRUE(query.exec());
+}
+
+void RoadFixture::addWorkers(const QString& team, int count)
+{
+    for (int n = 1; n <= count; ++n)
+        addWorker(team, QStringLiteral("E%1").arg(n, 3, 10, QLatin1Char('0')),
+                  QStringLiteral("Worker %1").arg(n, 2, 10, QLatin1Char('0')));
+}
+
+void RoadFixture::selectTeamButton(int index)
+{
+    for (int i = 1; i <= 4; ++i)
+        setBackColor(form.BTN_S(i), i == index ? kSelectedColor : kNormalColor);
+}
+
+void RoadFixture::showOnly(std::initializer_list<Panel*> panels)
+{
+    for (Panel* panel : {form.SPWORKER(), form.SP2(), form.SPFAB_MERGE()})
+        form.hidePanel(panel);
+    for (Panel* panel : panels)
+        form.showPanel(panel);
+}

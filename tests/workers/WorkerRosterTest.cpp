@@ -1,0 +1,247 @@
+// The team roster in the worker grid, paging, and the choice of a worker.
+#include "tests/ui_road/RoadFixture.h"
+
+namespace {
+
+const QString kServerErrorText =
+    QStringLiteral(" 서버와의 연결이 원활하지 않습니다.  관리자에게 문의 하십시오.     \r\n\r\n Server not connected, please contact the administrator     ");
+const QString kTooManyText =
+    QStringLiteral("등록된 작업자가 너무 많습니다.  관리자에게 문의 하십시오.     \r\n\r\nToo many registered workers, please contact the administrator     ");
+
+class WorkerRosterTest : public RoadFixture {
+protected:
+    static QString display(int n)
+    {
+        return QStringLiteral("Worker %1\r\n(E%2)")
+            .arg(n, 2, 10, QLatin1Char('0'))
+            .arg(n, 3, 10, QLatin1Char('0'));
+    }
+    // The display cell of worker n (1-based, in name order).
+    static int colOf(int n) { return 2 * ((n - 1) / 5) + 2; }
+    static int rowOf(int n) { return (n - 1) % 5 + 1; }
+
+    RosterGrid* grid() const { return form.SS2(); }
+
+    void expectWorkersFilled(int count)
+    {
+        for (int n = 1; n <= count; ++n) {
+            EXPECT_EQ(grid()->cellText(colOf(n), rowOf(n)), display(n)) << "worker " << n;
+            EXPECT_EQ(grid()->cellText(colOf(n) - 1, rowOf(n)),
+                      QStringLiteral("E%1").arg(n, 3, 10, QLatin1Char('0')));
+        }
+    }
+};
+
+TEST_F(WorkerRosterTest, TwentyWorkersFitOnePage)
+{
+    addWorkers(QStringLiteral("2060"), 20);
+    workers.LoadTeamRoster(QStringLiteral("2060"));
+
+    EXPECT_EQ(messages.count(), 0);
+    expectWorkersFilled(20);
+    EXPECT_EQ(grid()->cellText(colOf(20), rowOf(20)), display(20));
+    EXPECT_EQ(colOf(20), 8);
+    EXPECT_TRUE(grid()->cellText(10, 1).isEmpty());
+    EXPECT_EQ(grid()->maxRows(), 5);
+    EXPECT_EQ(grid()->firstVisibleColumn(), 1);
+    EXPECT_TRUE(form.lblEMP_PAGE()->text().isEmpty());
+    EXPECT_TRUE(form.cmdMOVE(0)->isHidden());
+    EXPECT_TRUE(form.cmdMOVE(1)->isHidden());
+    // The grid's own columns count from 0: plant column c is grid column c - 1.
+    for (int col = 1; col <= 15; col += 2)
+        EXPECT_TRUE(grid()->QTableView::isColumnHidden(col - 1)) << "code column " << col;
+    for (int col = 2; col <= 8; col += 2)
+        EXPECT_FALSE(grid()->QTableView::isColumnHidden(col - 1)) << "display column " << col;
+    EXPECT_EQ(grid()->activeCol(), 0);
+    EXPECT_EQ(grid()->activeRow(), 0);
+    EXPECT_FALSE(grid()->repaintSuspended());
+}
+
+TEST_F(WorkerRosterTest, TwentyOneWorkersTakeTwoPages)
+{
+    addWorkers(QStringLiteral("2060"), 21);
+    workers.LoadTeamRoster(QStringLiteral("2060"));
+
+    expectWorkersFilled(21);
+    EXPECT_EQ(grid()->cellText(10, 1), display(21));
+    EXPECT_EQ(grid()->firstVisibleColumn(), 1);
+    EXPECT_EQ(form.lblEMP_PAGE()->text(), QStringLiteral("1/2"));
+    EXPECT_FALSE(form.cmdMOVE(0)->isHidden());
+    EXPECT_FALSE(form.cmdMOVE(1)->isHidden());
+    EXPECT_TRUE(form.cmdMOVE(0)->isEnabled());
+    EXPECT_FALSE(form.cmdMOVE(1)->isEnabled());
+
+    workers.cmdMOVE_Click(0);
+    EXPECT_EQ(grid()->firstVisibleColumn(), 9);
+    EXPECT_EQ(form.lblEMP_PAGE()->text(), QStringLiteral("2/2"));
+    EXPECT_FALSE(form.cmdMOVE(0)->isEnabled());
+    EXPECT_TRUE(form.cmdMOVE(1)->isEnabled());
+    workers.cmdMOVE_Click(1);
+    EXPECT_EQ(grid()->firstVisibleColumn(), 1);
+    EXPECT_EQ(form.lblEMP_PAGE()->text(), QStringLiteral("1/2"));
+    EXPECT_EQ(grid()->cellText(10, 1), display(21)) << "paging leaves the content";
+}
+
+TEST_F(WorkerRosterTest, ChosenWorkerOnPageTwoIsShownAndMarked)
+{
+    addWorkers(QStringLiteral("2056"), 21);
+    selectTeamButton(3);
+    form.LBLWORKER()->setText(QStringLiteral("  ") + display(21) + QStringLiteral(" "));
+
+    workers.LBLWORKER_Click();
+
+    EXPECT_EQ(grid()->firstVisibleColumn(), 9);
+    EXPECT_EQ(form.lblEMP_PAGE()->text(), QStringLiteral("2/2"));
+    EXPECT_EQ(grid()->activeCol(), 10);
+    EXPECT_EQ(grid()->activeRow(), 1);
+    EXPECT_TRUE(form.isPanelVisible(form.SPWORKER()));
+    EXPECT_EQ(backColorValue(form.cmdWORKER_TEAM(3)), kSelectedColor);
+}
+
+TEST_F(WorkerRosterTest, FortyOneWorkersAreCutToForty)
+{
+    addWorkers(QStringLiteral("2060"), 41);
+    messages.snapshot = [this] { return grid()->cellText(2, 1); };
+
+    workers.LoadTeamRoster(QStringLiteral("2060"));
+
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.last().text, kTooManyText);
+    EXPECT_EQ(messages.last().title, QStringLiteral("Server Error"));
+    EXPECT_EQ(messages.last().icon, MsgIcon::Critical);
+    EXPECT_TRUE(messages.snapshots.first().isEmpty()) << "the box comes before any row";
+    expectWorkersFilled(40);
+    EXPECT_EQ(grid()->cellText(16, 5), display(40));
+    EXPECT_EQ(form.lblEMP_PAGE()->text(), QStringLiteral("1/2"));
+    EXPECT_FALSE(form.cmdMOVE(0)->isHidden());
+    EXPECT_FALSE(grid()->repaintSuspended());
+}
+
+TEST_F(WorkerRosterTest, TeamWithoutActiveWorkersEmptiesTheGridOnly)
+{
+    addWorkers(QStringLiteral("2060"), 21);
+    addWorker(QStringLiteral("2054"), QStringLiteral("E900"), QStringLiteral("Retired"),
+              QStringLiteral("1"));
+    form.LBLWORKER()->setText(display(3));
+    workers.LoadTeamRoster(QStringLiteral("2060"));
+    workers.cmdMOVE_Click(0);
+    ASSERT_EQ(grid()->activeCol(), 4);
+
+    workers.LoadTeamRoster(QStringLiteral("2054"));
+
+    EXPECT_EQ(messages.count(), 0);
+    EXPECT_EQ(grid()->maxRows(), 5);
+    for (int col = 1; col <= 16; ++col)
+        for (int row = 1; row <= 5; ++row)
+            EXPECT_TRUE(grid()->cellText(col, row).isEmpty()) << col << "," << row;
+    // The page state of the previous load stays.
+    EXPECT_EQ(form.lblEMP_PAGE()->text(), QStringLiteral("2/2"));
+    EXPECT_EQ(grid()->firstVisibleColumn(), 9);
+    EXPECT_FALSE(form.cmdMOVE(0)->isHidden());
+    EXPECT_EQ(grid()->activeCol(), 0);
+    EXPECT_EQ(grid()->activeRow(), 0);
+}
+
+TEST_F(WorkerRosterTest, FailedQueryKeepsTheGrid)
+{
+    addWorkers(QStringLiteral("2060"), 3);
+    workers.LoadTeamRoster(QStringLiteral("2060"));
+    ASSERT_TRUE(execSql(QStringLiteral("DROP TABLE TCFUSER")));
+
+    workers.LoadTeamRoster(QStringLiteral("2060"));
+
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.last().text, kServerErrorText);
+    EXPECT_EQ(messages.last().title, QStringLiteral("Server Error"));
+    EXPECT_EQ(messages.last().icon, MsgIcon::Critical);
+    EXPECT_EQ(grid()->cellText(2, 3), display(3));
+}
+
+TEST_F(WorkerRosterTest, SpacesAroundNameAndCode)
+{
+    addWorker(QStringLiteral("2060"), QStringLiteral(" 123  "), QStringLiteral("  Lan "));
+    workers.LoadTeamRoster(QStringLiteral("2060"));
+    EXPECT_EQ(grid()->cellText(1, 1), QStringLiteral(" 123  ")) << "the code cell keeps them";
+    EXPECT_EQ(grid()->cellText(2, 1), QStringLiteral("Lan\r\n(123)"));
+
+    form.TXTTRUCK_NO()->setText(QStringLiteral("old truck"));
+    workers.SS2_Click(2, 1);
+
+    EXPECT_EQ(form.LBLWORK_CODE()->text(), QStringLiteral("123"));
+    EXPECT_EQ(form.LBLWORKER()->text(), QStringLiteral("Lan\r\n(123)"));
+    EXPECT_FALSE(form.isPanelVisible(form.SPWORKER()));
+    EXPECT_TRUE(form.isPanelVisible(form.SPFAB_MERGE()));
+    EXPECT_TRUE(form.TXTTRUCK_NO()->isEnabled());
+    EXPECT_TRUE(form.TXTTRUCK_NO()->text().isEmpty());
+    EXPECT_EQ(form.focusWidget(), form.TXTTRUCK_NO());
+}
+
+TEST_F(WorkerRosterTest, TouchOnAnEmptyCell)
+{
+    addWorkers(QStringLiteral("2060"), 2);
+    workers.LoadTeamRoster(QStringLiteral("2060"));
+    showOnly({form.SPWORKER()});
+
+    // No worker chosen yet: the checking panel opens, the truck field stays shut.
+    workers.SS2_Click(4, 2);
+    EXPECT_TRUE(form.LBLWORK_CODE()->text().isEmpty());
+    EXPECT_TRUE(form.isPanelVisible(form.SPFAB_MERGE()));
+    EXPECT_FALSE(form.isPanelVisible(form.SPWORKER()));
+    EXPECT_FALSE(form.TXTTRUCK_NO()->isEnabled());
+
+    // A worker chosen before stays chosen; the truck field is emptied for a new load.
+    form.LBLWORK_CODE()->setText(QStringLiteral("E001"));
+    form.LBLWORKER()->setText(display(1));
+    form.TXTTRUCK_NO()->setText(QStringLiteral("29A"));
+    form.showPanel(form.SPWORKER());
+    workers.SS2_Click(4, 2);
+    EXPECT_EQ(form.LBLWORK_CODE()->text(), QStringLiteral("E001"));
+    EXPECT_EQ(form.LBLWORKER()->text(), display(1));
+    EXPECT_TRUE(form.TXTTRUCK_NO()->text().isEmpty());
+    EXPECT_TRUE(form.TXTTRUCK_NO()->isEnabled());
+}
+
+TEST_F(WorkerRosterTest, HighlightedButtonNamesTheTeam)
+{
+    const char* codes[] = {"", "2052", "2054", "2056", "2058"};
+    for (int index = 0; index <= 4; ++index) {
+        selectTeamButton(index); // 0: none highlighted
+        EXPECT_EQ(workers.CurrentTeamCode(), QString::fromLatin1(codes[index]));
+        for (int i = 1; i <= 4; ++i)
+            EXPECT_EQ(backColorValue(form.cmdWORKER_TEAM(i)),
+                      i == index ? kSelectedColor : kNormalColor);
+    }
+}
+
+TEST_F(WorkerRosterTest, ReopeningLoadsTheHighlightedTeam)
+{
+    addWorkers(QStringLiteral("2060"), 2);
+    addWorker(QStringLiteral("2056"), QStringLiteral("C1"), QStringLiteral("Team three"));
+    selectTeamButton(3);
+    showOnly({form.SPFAB_MERGE()});
+
+    workers.SPWORKER_Click();
+
+    EXPECT_EQ(grid()->cellText(2, 1), QStringLiteral("Team three\r\n(C1)"));
+    EXPECT_TRUE(grid()->cellText(2, 2).isEmpty());
+    EXPECT_TRUE(form.isPanelVisible(form.SPWORKER()));
+
+    workers.BTNCLOSE_Click();
+    EXPECT_FALSE(form.isPanelVisible(form.SPWORKER()));
+    EXPECT_TRUE(form.isPanelVisible(form.SPFAB_MERGE()));
+    EXPECT_EQ(grid()->cellText(2, 1), QStringLiteral("Team three\r\n(C1)"));
+}
+
+TEST_F(WorkerRosterTest, TeamButtonLoadsWorkTeam2060)
+{
+    addWorkers(QStringLiteral("2060"), 1);
+    addWorker(QStringLiteral("2054"), QStringLiteral("B1"), QStringLiteral("Team two"));
+    workers.cmdWORKER_TEAM_Click(2);
+    EXPECT_EQ(grid()->cellText(2, 1), display(1));
+    EXPECT_EQ(backColorValue(form.cmdWORKER_TEAM(2)), kSelectedColor);
+    EXPECT_EQ(backColorValue(form.cmdWORKER_TEAM(1)), kNormalColor);
+    EXPECT_EQ(form.focusWidget(), form.Picture1());
+    EXPECT_TRUE(form.cmdWORKER_TEAM(2)->isHidden()) << "never shown";
+}
+
+} // namespace
