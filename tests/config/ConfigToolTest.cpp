@@ -1,0 +1,128 @@
+// rollcheck-config as the administrator runs it.
+#include "config/ConfigFile.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+class ConfigTool : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+
+    QString path() const { return dir.filePath(QStringLiteral("TALVIX_VIET.DAT")); }
+
+    static ToolRun run(const QStringList& args, const QByteArray& input = {})
+    {
+        QProcess process;
+        process.start(qEnvironmentVariable("ROLLCHECK_BIN_DIR") + QStringLiteral("/rollcheck-config"), args);
+        EXPECT_TRUE(process.waitForStarted());
+        process.write(input);
+        process.closeWriteChannel();
+        EXPECT_TRUE(process.waitForFinished());
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                QString::fromLocal8Bit(process.readAllStandardOutput()),
+                QString::fromLocal8Bit(process.readAllStandardError())};
+    }
+
+    QStringList writeArgs(const QString& server = QStringLiteral("plant db 1")) const
+    {
+        return {"write", "--dir", dir.path(), "--server", server, "--login", "sa", "--database", "TALVIX"};
+    }
+};
+
+} // namespace
+
+TEST_F(ConfigTool, WritesWhatTheStationReadsWithOwnerOnlyMode)
+{
+    const ToolRun written = run(writeArgs(), "pa ss,\"word\"\r\n");
+    ASSERT_EQ(written.exitCode, 0) << written.err.toStdString();
+    EXPECT_EQ(ReadConfigFieldFrom(path(), 1), QStringLiteral("plant db 1"));
+    EXPECT_EQ(ReadConfigFieldFrom(path(), 2), QStringLiteral("sa"));
+    EXPECT_EQ(ReadConfigFieldFrom(path(), 3), QStringLiteral("pa ss,\"word\""));
+    EXPECT_EQ(ReadConfigFieldFrom(path(), 4), QStringLiteral("TALVIX"));
+    EXPECT_EQ(ReadConfigFieldFrom(path(), 5), QString());
+
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+TEST_F(ConfigTool, ExitPasswordFromAFileOrTheSecondInputLine)
+{
+    const QString exitFile = dir.filePath(QStringLiteral("exit.txt"));
+    QFile file(exitFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("4242\nignored\n");
+    file.close();
+    ToolRun r = run(writeArgs() << "--exit-password-file" << exitFile, "secret\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(ReadConfigFieldFrom(path(), 5), QStringLiteral("4242"));
+    EXPECT_EQ(ReadConfigFieldFrom(path(), 3), QStringLiteral("secret"));
+
+    r = run(writeArgs() << "--exit-password-file=-", "secret\n5150\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(ReadConfigFieldFrom(path(), 5), QStringLiteral("5150"));
+    EXPECT_EQ(ReadConfigFieldFrom(path(), 3), QStringLiteral("secret"));
+}
+
+TEST_F(ConfigTool, ShowMasksThePasswords)
+{
+    const QString exitFile = dir.filePath(QStringLiteral("exit.txt"));
+    QFile file(exitFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("8642");
+    file.close();
+    ASSERT_EQ(run(writeArgs() << "--exit-password-file" << exitFile, "Sup3r,Secret\n").exitCode, 0);
+    const ToolRun shown = run({"show", "--dir", dir.path()});
+    ASSERT_EQ(shown.exitCode, 0) << shown.err.toStdString();
+    EXPECT_TRUE(shown.out.contains(QStringLiteral("plant db 1")));
+    EXPECT_TRUE(shown.out.contains(QStringLiteral("TALVIX")));
+    EXPECT_TRUE(shown.out.contains(QStringLiteral("********")));
+    EXPECT_FALSE(shown.out.contains(QStringLiteral("Sup3r")));
+    EXPECT_FALSE(shown.out.contains(QStringLiteral("8642")));
+}
+
+TEST_F(ConfigTool, UsageErrorsAndRefusalsFailWithoutWriting)
+{
+    const struct {
+        QStringList args;
+        QByteArray input;
+        const char* message;
+    } cases[] = {
+        {{}, {}, "no command"},
+        {{"erase", "--dir", "x"}, {}, "unknown command"},
+        {{"write", "--dir", "DIR", "--server", "s", "--login", "l"}, "pw\n", "write needs --database"},
+        {{"write", "--dir", "DIR", "--server", "s", "--login", "l", "--database", "d", "--password", "pw"},
+         {}, "never from the command line"},
+        {{"write", "--dir", "DIR", "--server", "s", "--server", "t", "--login", "l", "--database", "d"},
+         "pw\n", "--server is given twice"},
+        {{"write", "--dir", "DIR", "--server", QString(31, u's'), "--login", "l", "--database", "d"},
+         "pw\n", "the server is longer than 30 characters"},
+        {{"write", "--dir", "DIR", "--server", "s", "--login", "l", "--database", "d"}, " pw\n",
+         "the password begins or ends with a blank"},
+        {{"write", "--dir", "DIR", "--server", "s", "--login", "l", "--database", "d"}, {},
+         "no password on standard input"},
+        {{"show"}, {}, "show needs --dir"},
+    };
+    for (const auto& c : cases) {
+        QStringList args = c.args;
+        args.replaceInStrings(QStringLiteral("DIR"), dir.path());
+        const ToolRun r = run(args, c.input);
+        EXPECT_NE(r.exitCode, 0) << c.message;
+        EXPECT_TRUE(r.err.contains(QLatin1StringView(c.message))) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(path())) << c.message;
+    }
+    const ToolRun missing = run({"show", "--dir", dir.path()});
+    EXPECT_NE(missing.exitCode, 0);
+    EXPECT_TRUE(missing.err.contains(QStringLiteral("File not found"))) << missing.err.toStdString();
+}

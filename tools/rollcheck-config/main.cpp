@@ -1,0 +1,247 @@
+// rollcheck-config: the administrator's tool for the station's scrambled
+// configuration file.
+//
+//   rollcheck-config write --dir DIR --server S --login L --database D [--exit-password-file F]
+//   rollcheck-config show --dir DIR
+//
+// The login password comes from the first line of standard input, never from
+// the command line (where every user of the machine could read it). The exit
+// password comes from the first line of file F, or with F = "-" from the
+// second line of standard input.
+#include "app/StationError.h"
+#include "config/ConfigFile.h"
+#include "config/ConfigWriter.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int UsageError = 2;
+constexpr int Failure = 1;
+
+const char Usage[] =
+    "usage: rollcheck-config write --dir DIR --server S --login L --database D"
+    " [--exit-password-file F]\n"
+    "       rollcheck-config show --dir DIR\n"
+    "\n"
+    "write  writes DIR/TALVIX_VIET.DAT (mode 0600). The login password is read from the\n"
+    "       first line of standard input. The exit password, if given, is the first line\n"
+    "       of F, or the second line of standard input when F is \"-\".\n"
+    "show   prints the fields of DIR/TALVIX_VIET.DAT with the passwords masked.\n";
+
+void err(const QString& text)
+{
+    std::fprintf(stderr, "rollcheck-config: %s\n", text.toLocal8Bit().constData());
+}
+
+int usageError(const QString& text)
+{
+    err(text);
+    std::fputs(Usage, stderr);
+    return UsageError;
+}
+
+QString stripLineEnd(std::string line)
+{
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return QString::fromLocal8Bit(line.data(), qsizetype(line.size()));
+}
+
+// One line of standard input; on a terminal, prompted and not echoed.
+std::optional<QString> readSecretLine(const char* prompt)
+{
+    const bool terminal = isatty(STDIN_FILENO);
+    termios saved{};
+    if (terminal) {
+        std::fprintf(stderr, "%s", prompt);
+        tcgetattr(STDIN_FILENO, &saved);
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    std::string line;
+    const bool got = bool(std::getline(std::cin, line)) || !line.empty();
+    if (terminal) {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        std::fputc('\n', stderr);
+    }
+    if (!got)
+        return std::nullopt;
+    return stripLineEnd(line);
+}
+
+// Options as --name VALUE or --name=VALUE; false with a message on a fault.
+bool parseOptions(const QStringList& args, const QStringList& known, QMap<QString, QString>& out,
+                  QString& fault)
+{
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        QString name = args[i];
+        QString value;
+        bool inlineValue = false;
+        if (const qsizetype eq = name.indexOf(u'='); name.startsWith(QLatin1StringView("--")) && eq > 0) {
+            value = name.mid(eq + 1);
+            name = name.left(eq);
+            inlineValue = true;
+        }
+        if (name == QLatin1StringView("--password")) {
+            fault = QStringLiteral("the password is read from standard input, never from the command line");
+            return false;
+        }
+        if (!known.contains(name)) {
+            fault = QStringLiteral("unknown option or argument '%1'").arg(name);
+            return false;
+        }
+        if (!inlineValue) {
+            if (i + 1 >= args.size()) {
+                fault = QStringLiteral("%1 needs a value").arg(name);
+                return false;
+            }
+            value = args[++i];
+        }
+        if (out.contains(name)) {
+            fault = QStringLiteral("%1 is given twice").arg(name);
+            return false;
+        }
+        out.insert(name, value);
+    }
+    return true;
+}
+
+QString configPath(const QString& dir)
+{
+    QString folder = dir;
+    while (folder.size() > 1 && folder.endsWith(u'/'))
+        folder.chop(1);
+    return (folder == QLatin1StringView("/") ? QString() : folder) + u'/' +
+           QLatin1StringView(ConfigFileName);
+}
+
+int write(const QStringList& args)
+{
+    QMap<QString, QString> opts;
+    QString fault;
+    const QStringList known = {"--dir", "--server", "--login", "--database", "--exit-password-file"};
+    if (!parseOptions(args, known, opts, fault))
+        return usageError(fault);
+    for (const char* required : {"--dir", "--server", "--login", "--database"}) {
+        if (!opts.contains(QLatin1StringView(required)))
+            return usageError(QStringLiteral("write needs %1").arg(QLatin1StringView(required)));
+    }
+    const QString dir = opts.value("--dir");
+    if (!QFileInfo(dir).isDir()) {
+        err(QStringLiteral("%1 is not a folder").arg(dir));
+        return Failure;
+    }
+
+    ConfigRecord record;
+    record.server = opts.value("--server");
+    record.login = opts.value("--login");
+    record.database = opts.value("--database");
+    const std::optional<QString> password = readSecretLine("Login password: ");
+    if (!password) {
+        err(QStringLiteral("no password on standard input (an empty line gives an empty password)"));
+        return Failure;
+    }
+    record.password = *password;
+
+    if (opts.contains("--exit-password-file")) {
+        const QString source = opts.value("--exit-password-file");
+        std::optional<QString> exitPassword;
+        if (source == QLatin1StringView("-")) {
+            exitPassword = readSecretLine("Exit password: ");
+        } else {
+            QFile file(source);
+            if (!file.open(QIODevice::ReadOnly)) {
+                err(QStringLiteral("cannot read %1: %2").arg(source, file.errorString()));
+                return Failure;
+            }
+            const QByteArray content = file.readAll();
+            const qsizetype end = content.indexOf('\n');
+            exitPassword = stripLineEnd(content.left(end < 0 ? content.size() : end).toStdString());
+        }
+        if (!exitPassword) {
+            err(QStringLiteral("no exit password on standard input"));
+            return Failure;
+        }
+        record.exitPassword = *exitPassword;
+    }
+
+    const QString path = configPath(dir);
+    const ConfigFileText text = LayOutConfigFile(record);
+    if (!text.ok) {
+        err(QStringLiteral("%1 not written: %2").arg(path, text.error));
+        return Failure;
+    }
+    if (const QString error = WriteConfigFile(path, text.content); !error.isEmpty()) {
+        err(error);
+        return Failure;
+    }
+    std::printf("wrote %s\n", path.toLocal8Bit().constData());
+    return 0;
+}
+
+int show(const QStringList& args)
+{
+    QMap<QString, QString> opts;
+    QString fault;
+    if (!parseOptions(args, {"--dir"}, opts, fault))
+        return usageError(fault);
+    if (!opts.contains("--dir"))
+        return usageError(QStringLiteral("show needs --dir"));
+    const QString path = configPath(opts.value("--dir"));
+    QStringList fields;
+    try {
+        for (int n = 1; n <= 5; ++n)
+            fields << ReadConfigFieldFrom(path, n);
+    } catch (const StationError& e) {
+        err(QStringLiteral("%1: %2").arg(path, e.message()));
+        return Failure;
+    }
+    const auto masked = [](const QString& secret) {
+        return secret.isEmpty() ? QStringLiteral("(empty)") : QStringLiteral("********");
+    };
+    const QString exitPassword = fields[4].isEmpty()
+                                     ? QStringLiteral("(not set: the station's default applies)")
+                                     : masked(fields[4]);
+    const QString out = QStringLiteral("file:          %1\n"
+                                       "server:        %2\n"
+                                       "login:         %3\n"
+                                       "password:      %4\n"
+                                       "database:      %5\n"
+                                       "exit password: %6\n")
+                            .arg(path, fields[0], fields[1], masked(fields[2]), fields[3], exitPassword);
+    std::fputs(out.toLocal8Bit().constData(), stdout);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    if (args.isEmpty())
+        return usageError(QStringLiteral("no command given"));
+    const QString command = args.takeFirst();
+    if (command == QLatin1StringView("write"))
+        return write(args);
+    if (command == QLatin1StringView("show"))
+        return show(args);
+    if (command == QLatin1StringView("--help") || command == QLatin1StringView("-h")) {
+        std::fputs(Usage, stdout);
+        return 0;
+    }
+    return usageError(QStringLiteral("unknown command '%1'").arg(command));
+}
