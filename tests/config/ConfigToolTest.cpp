@@ -1,6 +1,7 @@
 // rollcheck-config as the administrator runs it.
 #include "config/ConfigFile.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -15,6 +16,13 @@ struct ToolRun {
     QString err;
 };
 
+// The tools are built beside the test programs.
+QString binDir()
+{
+    const QString dir = qEnvironmentVariable("ROLLCHECK_BIN_DIR");
+    return dir.isEmpty() ? QCoreApplication::applicationDirPath() : dir;
+}
+
 class ConfigTool : public ::testing::Test {
 protected:
     QTemporaryDir dir;
@@ -24,7 +32,7 @@ protected:
     static ToolRun run(const QStringList& args, const QByteArray& input = {})
     {
         QProcess process;
-        process.start(qEnvironmentVariable("ROLLCHECK_BIN_DIR") + QStringLiteral("/rollcheck-config"), args);
+        process.start(binDir() + QStringLiteral("/rollcheck-config"), args);
         EXPECT_TRUE(process.waitForStarted());
         process.write(input);
         process.closeWriteChannel();

@@ -1,0 +1,183 @@
+#include "config/DataSourceRegistration.h"
+
+#include "app/Log.h"
+#include "config/ConfigFile.h"
+#include "config/IniText.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <fcntl.h>
+#include <cstdio>
+#include <cstring>
+#include <odbcinst.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Exported by libodbcinst (odbcinst -j prints it); its header declares it
+// only for unixODBC's own sources. The folder of the system odbc.ini.
+extern "C" char* odbcinst_system_file_path(char* buffer);
+
+namespace {
+
+const QString DataSourceName = QStringLiteral("TALVIX_VIET");
+const QString DefaultPort = QStringLiteral("14580");
+const QString TdsVersion = QStringLiteral("7.0");
+
+// A server text "host,port" names its own port, as the station's session reads it.
+std::pair<QString, QString> hostAndPort(const QString& server)
+{
+    const qsizetype comma = server.indexOf(u',');
+    if (comma < 0)
+        return {server, DefaultPort};
+    bool numeric = false;
+    const QString port = server.mid(comma + 1).trimmed();
+    port.toUShort(&numeric);
+    return {server.left(comma).trimmed(), numeric ? port : DefaultPort};
+}
+
+QString readTextFile(const QString& path, bool* readable)
+{
+    QFile file(path);
+    if (!file.exists()) {
+        *readable = true;
+        return {};
+    }
+    *readable = file.open(QIODevice::ReadOnly);
+    return *readable ? QString::fromLatin1(file.readAll()) : QString();
+}
+
+void updateIniFile(const QString& path, const QList<std::pair<QString, IniValues>>& sections,
+                   const QString& indent)
+{
+    bool readable = false;
+    const QString old = readTextFile(path, &readable);
+    if (!readable) {
+        stationLog(QStringLiteral("data source: %1 cannot be read; not updated").arg(path));
+        return;
+    }
+    QString text = old;
+    for (const auto& [section, values] : sections)
+        text = SetIniValues(text, section, values, indent);
+    if (text != old && !ReplaceTextFile(path, text.toLatin1()))
+        stationLog(QStringLiteral("data source: %1 cannot be written; not updated").arg(path));
+}
+
+} // namespace
+
+bool ReplaceTextFile(const QString& path, const QByteArray& content)
+{
+    const QByteArray target = QFile::encodeName(path);
+    struct stat old {};
+    const bool exists = ::stat(target.constData(), &old) == 0;
+    if (exists) {
+        QFile current(path);
+        if (current.open(QIODevice::ReadOnly) && current.readAll() == content)
+            return true;
+        // A file marked read-only stays so, even for root.
+        if (!(old.st_mode & S_IWUSR) || ::access(target.constData(), W_OK) != 0)
+            return false;
+    }
+    QByteArray temp = target + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return false;
+    bool ok = ::fchmod(fd, exists ? (old.st_mode & 07777) : 0644) == 0;
+    if (exists && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()))
+        (void)!::fchown(fd, old.st_uid, old.st_gid); // best effort: only root may give files away
+    qsizetype written = 0;
+    while (ok && written < content.size()) {
+        const ssize_t n = ::write(fd, content.constData() + written, content.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        written += ok ? n : 0;
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(temp.constData(), target.constData()) == 0;
+    if (!ok)
+        ::unlink(temp.constData());
+    return ok;
+}
+
+DataSourceFiles LocateDataSourceFiles()
+{
+    DataSourceFiles files;
+
+    // unixODBC reads the system data sources from ODBCSYSINI's folder, or
+    // from the folder it was built with.
+    QString folder = qEnvironmentVariable("ODBCSYSINI");
+    if (folder.isEmpty()) {
+        char buffer[FILENAME_MAX + 1] = {};
+        folder = QFile::decodeName(odbcinst_system_file_path(buffer));
+    }
+    files.odbcIni = folder + QStringLiteral("/odbc.ini");
+
+    files.freeTdsConf = qEnvironmentVariable("FREETDSCONF");
+    if (files.freeTdsConf.isEmpty())
+        files.freeTdsConf = QStringLiteral("/etc/freetds/freetds.conf");
+
+    // The FreeTDS driver under whatever name odbcinst.ini gives it.
+    files.driver = QStringLiteral("FreeTDS");
+    char names[8192] = {};
+    WORD used = 0;
+    if (SQLGetInstalledDrivers(names, sizeof names - 1, &used)) {
+        QString byName;
+        for (const char* p = names; *p; p += std::strlen(p) + 1) {
+            char library[FILENAME_MAX + 1] = {};
+            SQLGetPrivateProfileString(p, "Driver", "", library, sizeof library, "odbcinst.ini");
+            const QString name = QString::fromLocal8Bit(p);
+            if (QFileInfo(QString::fromLocal8Bit(library)).fileName().startsWith(QLatin1StringView("libtdsodbc"))) {
+                files.driver = name;
+                byName.clear();
+                break;
+            }
+            if (byName.isEmpty() && name.contains(QLatin1StringView("freetds"), Qt::CaseInsensitive))
+                byName = name;
+        }
+        if (!byName.isEmpty())
+            files.driver = byName;
+    }
+    return files;
+}
+
+void RegisterDataSource()
+{
+    // Every field read anew from the file, in the plant's order.
+    DataSourceFacts facts;
+    facts.database = ReadConfigField(4);
+    const DataSourceFiles files = LocateDataSourceFiles();
+    facts.login = ReadConfigField(2);
+    facts.server = ReadConfigField(1);
+    RegisterDataSource(facts, files);
+}
+
+void RegisterDataSource(const DataSourceFacts& facts, const DataSourceFiles& files)
+{
+    const auto [host, port] = hostAndPort(facts.server);
+
+    updateIniFile(files.odbcIni,
+                  {{DataSourceName,
+                    {{QStringLiteral("Database"), facts.database},
+                     {QStringLiteral("Description"), QStringLiteral("DSN for TALVIX Report")},
+                     {QStringLiteral("Driver"), files.driver},
+                     {QStringLiteral("LastUser"), facts.login},
+                     {QStringLiteral("Server"), facts.server},
+                     {QStringLiteral("Port"), port},
+                     {QStringLiteral("TDS_Version"), TdsVersion}}},
+                   {QStringLiteral("ODBC Data Sources"),
+                    {{DataSourceName, QStringLiteral("SQL Server")}}}},
+                  QString());
+
+    // freetds.conf cannot hold a section without a name (nor one whose name
+    // holds a bracket): with such a server there is no alias to write.
+    if (facts.server.trimmed().isEmpty() || facts.server.contains(u'[') || facts.server.contains(u']'))
+        return;
+    updateIniFile(files.freeTdsConf,
+                  {{facts.server,
+                    {{QStringLiteral("host"), host},
+                     {QStringLiteral("port"), port},
+                     {QStringLiteral("tds version"), TdsVersion}}}},
+                  QStringLiteral("\t"));
+}

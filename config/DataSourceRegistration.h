@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+// Writes, from the configuration file, where other programs at the plant (the
+// report tools) find the production database:
+//  - the ODBC system data source "TALVIX_VIET" in unixODBC's odbc.ini
+//    (Database, Description, Driver, LastUser, Server, Port, TDS_Version) and
+//    "TALVIX_VIET" = "SQL Server" under [ODBC Data Sources];
+//  - a section named after the server in FreeTDS's freetds.conf (host, port,
+//    tds version 7.0).
+// Every other line and comment of both files is kept. The login password is
+// written nowhere. A file that cannot be written (no rights, read-only file
+// or file system) is skipped silently. Running it again with the same
+// configuration leaves both files as they are. Reading the configuration file
+// may raise StationError, which is passed on.
+void RegisterDataSource();
+
+// What the registration writes, already read from the configuration file.
+struct DataSourceFacts {
+    QString server;   // field 1; "host,port" names another port than 14580
+    QString login;    // field 2
+    QString database; // field 4
+};
+
+// Where it writes.
+struct DataSourceFiles {
+    QString odbcIni;     // unixODBC's system odbc.ini
+    QString freeTdsConf; // FreeTDS's freetds.conf
+    QString driver;      // the FreeTDS driver's name in odbcinst.ini
+};
+
+// The files unixODBC and FreeTDS read on this machine: odbc.ini in the folder
+// named by ODBCSYSINI (else unixODBC's own system folder), freetds.conf named
+// by FREETDSCONF (else /etc/freetds/freetds.conf), and the name under which
+// odbcinst.ini lists the FreeTDS driver ("FreeTDS" when none is listed).
+DataSourceFiles LocateDataSourceFiles();
+
+// The writing itself, for given facts and files.
+void RegisterDataSource(const DataSourceFacts& facts, const DataSourceFiles& files);
+
+// Replaces a text file's content in place of the old one: a fresh file in the
+// same folder, with the old file's mode (0644 for a new file) and, where
+// allowed, its owner, renamed over it. Nothing happens when the content is
+// unchanged, or when the file is read-only (no write permission for its
+// owner, or none for this process) or its folder cannot take a new file.
+// Returns whether the file now holds the content.
+bool ReplaceTextFile(const QString& path, const QByteArray& content);

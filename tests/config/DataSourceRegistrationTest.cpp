@@ -1,0 +1,241 @@
+// The data source and server alias written for the plant's report tools,
+// against private copies of unixODBC's and FreeTDS's files.
+#include "app/StationError.h"
+#include "config/ConfigWriter.h"
+#include "config/DataSourceRegistration.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+const QByteArray Password = "S3cret,pw \"x\"";
+
+// FreeTDS's own sample file, comments and all.
+const QByteArray SampleFreeTdsConf =
+    "#   $Id: freetds.conf,v 1.12 2007-12-25 06:02:36 jklowden Exp $\n"
+    "#\n"
+    "# This file is installed by FreeTDS if no file by the same \n"
+    "# name is found in the installation directory.  \n"
+    "\n"
+    "# Global settings are overridden by those in a database\n"
+    "# server specific section\n"
+    "[global]\n"
+    "        # TDS protocol version\n"
+    "\ttds version = auto\n"
+    ";\tdump file = /tmp/freetds.log\n"
+    "\n"
+    "# A typical Microsoft server\n"
+    "[egServer73]\n"
+    "\thost = ntmachine.domain.com\n"
+    "\tport = 1433\n"
+    "\ttds version = 7.3\n";
+
+const QByteArray SampleOdbcIni =
+    "# Data sources of this workstation\n"
+    "[Stock]\n"
+    "; the stock-keeping database\n"
+    "Driver = SQLite3\n"
+    "Database = /var/lib/stock.db\n";
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+ino_t inodeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// unixODBC fixes its system folder at its first use in a process, so the
+// whole test program shares one private folder; each test writes its files.
+const QString& odbcFolder()
+{
+    static QTemporaryDir folder;
+    static const bool ready = [] {
+        qputenv("ODBCSYSINI", QFile::encodeName(folder.path()));
+        QFile drivers(folder.filePath("odbcinst.ini"));
+        if (!drivers.open(QIODevice::WriteOnly))
+            return false;
+        drivers.write("[SQLite3]\nDriver=libsqlite3odbc.so\n\n"
+                      "[MSSQL over TDS]\nDescription=the plant's SQL Server driver\n"
+                      "Driver=/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so\n");
+        return true;
+    }();
+    static const QString path = ready ? folder.path() : QString();
+    return path;
+}
+
+class Registration : public ::testing::Test {
+protected:
+    QTemporaryDir systemDir;
+    QTemporaryDir freeTdsDir;
+    QByteArray savedSystemDir = qgetenv("STATION_SYSTEM_DIR");
+    QByteArray savedFreeTds = qgetenv("FREETDSCONF");
+
+    QString odbcIni() const { return odbcFolder() + "/odbc.ini"; }
+    QString freeTdsConf() const { return freeTdsDir.filePath("freetds.conf"); }
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(odbcFolder().isEmpty());
+        qputenv("STATION_SYSTEM_DIR", QFile::encodeName(systemDir.path()));
+        qputenv("FREETDSCONF", QFile::encodeName(freeTdsConf()));
+        writeAll(odbcIni(), SampleOdbcIni);
+        writeAll(freeTdsConf(), SampleFreeTdsConf);
+    }
+    void TearDown() override
+    {
+        qputenv("STATION_SYSTEM_DIR", savedSystemDir);
+        qputenv("FREETDSCONF", savedFreeTds);
+    }
+
+    void configure(const QString& server)
+    {
+        const ConfigFileText text = LayOutConfigFile(
+            {server, "report_user", QString::fromLatin1(Password), "TALVIX", "4242"});
+        ASSERT_TRUE(text.ok) << text.error.toStdString();
+        ASSERT_TRUE(WriteConfigFile(systemDir.filePath("TALVIX_VIET.DAT"), text.content).isEmpty());
+    }
+
+    // The data source as unixODBC itself reads it.
+    static QString odbcinstShows(const QString& dsn)
+    {
+        QProcess process;
+        process.start("odbcinst", {"-q", "-s", "-n", dsn});
+        process.waitForFinished();
+        return QString::fromLocal8Bit(process.readAllStandardOutput());
+    }
+};
+
+} // namespace
+
+TEST_F(Registration, WritesTheDataSourceAndAliasKeepingEverythingElse)
+{
+    configure("plantdb.local");
+    RegisterDataSource();
+
+    const QString shown = odbcinstShows("TALVIX_VIET");
+    for (const char* line : {"[TALVIX_VIET]", "Database=TALVIX", "Description=DSN for TALVIX Report",
+                             "Driver=MSSQL over TDS", "LastUser=report_user", "Server=plantdb.local",
+                             "Port=14580", "TDS_Version=7.0"})
+        EXPECT_TRUE(shown.contains(QLatin1StringView(line))) << line << "\n" << shown.toStdString();
+
+    const QByteArray odbc = readAll(odbcIni());
+    EXPECT_TRUE(odbc.startsWith(SampleOdbcIni)) << odbc.toStdString();
+    EXPECT_TRUE(odbc.contains("[ODBC Data Sources]\nTALVIX_VIET = SQL Server\n")) << odbc.toStdString();
+
+    const QByteArray tds = readAll(freeTdsConf());
+    EXPECT_EQ(tds, SampleFreeTdsConf + "\n[plantdb.local]\n\thost = plantdb.local\n\tport = 14580\n"
+                                       "\ttds version = 7.0\n");
+}
+
+TEST_F(Registration, SecondRunLeavesTheFilesAsTheFirst)
+{
+    configure("plantdb.local");
+    RegisterDataSource();
+    const QByteArray odbc = readAll(odbcIni());
+    const QByteArray tds = readAll(freeTdsConf());
+    const ino_t odbcInode = inodeOf(odbcIni());
+    const ino_t tdsInode = inodeOf(freeTdsConf());
+
+    RegisterDataSource();
+    EXPECT_EQ(readAll(odbcIni()), odbc);
+    EXPECT_EQ(readAll(freeTdsConf()), tds);
+    // Not even rewritten with the same bytes.
+    EXPECT_EQ(inodeOf(odbcIni()), odbcInode);
+    EXPECT_EQ(inodeOf(freeTdsConf()), tdsInode);
+}
+
+TEST_F(Registration, NoPasswordAnywhereButTheScrambledFile)
+{
+    configure("plantdb.local");
+    RegisterDataSource();
+    for (const QString& folder : {odbcFolder(), freeTdsDir.path(), systemDir.path()}) {
+        QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            const QByteArray content = readAll(path);
+            EXPECT_FALSE(content.contains("S3cret")) << path.toStdString();
+        }
+    }
+}
+
+TEST_F(Registration, ExistingAliasIsUpdatedInPlaceKeepingItsModeAndOtherLines)
+{
+    writeAll(freeTdsConf(), SampleFreeTdsConf +
+                                "\n[PlantDB.local]\n\t# the plant's server\n\thost = 10.0.0.9\n"
+                                "\tport = 1433\n\tclient charset = UTF-8\n\n# end\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(freeTdsConf()).constData(), 0640), 0);
+    configure("plantdb.local");
+    RegisterDataSource();
+    EXPECT_EQ(readAll(freeTdsConf()),
+              SampleFreeTdsConf + "\n[PlantDB.local]\n\t# the plant's server\n\thost = plantdb.local\n"
+                                  "\tport = 14580\n\tclient charset = UTF-8\n\ttds version = 7.0\n\n# end\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(freeTdsConf()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(Registration, ServerWithItsOwnPortKeepsItEverywhere)
+{
+    configure("10.1.2.3,1433");
+    RegisterDataSource();
+    const QString shown = odbcinstShows("TALVIX_VIET");
+    EXPECT_TRUE(shown.contains("Server=10.1.2.3,1433")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("Port=1433")) << shown.toStdString();
+    EXPECT_TRUE(readAll(freeTdsConf()).endsWith("\n[10.1.2.3,1433]\n\thost = 10.1.2.3\n\tport = 1433\n"
+                                               "\ttds version = 7.0\n"));
+}
+
+TEST_F(Registration, ReadOnlyFileIsSkippedAndTheRestStillWritten)
+{
+    configure("plantdb.local");
+    ASSERT_EQ(::chmod(QFile::encodeName(odbcIni()).constData(), 0444), 0);
+    EXPECT_NO_THROW(RegisterDataSource());
+    EXPECT_EQ(readAll(odbcIni()), SampleOdbcIni);
+    EXPECT_TRUE(readAll(freeTdsConf()).contains("[plantdb.local]"));
+    ::chmod(QFile::encodeName(odbcIni()).constData(), 0644);
+}
+
+TEST_F(Registration, EmptyServerWritesTheDataSourceButNoAlias)
+{
+    configure(QString());
+    RegisterDataSource();
+    EXPECT_TRUE(readAll(odbcIni()).contains("\nServer = \n"));
+    EXPECT_EQ(readAll(freeTdsConf()), SampleFreeTdsConf);
+}
+
+TEST_F(Registration, MissingConfigurationFileRaisesAndWritesNothing)
+{
+    EXPECT_THROW(RegisterDataSource(), StationError);
+    EXPECT_EQ(readAll(odbcIni()), SampleOdbcIni);
+    EXPECT_EQ(readAll(freeTdsConf()), SampleFreeTdsConf);
+}
+
+TEST_F(Registration, MissingFilesAreCreatedReadableByTheReportTools)
+{
+    QFile::remove(odbcIni());
+    QFile::remove(freeTdsConf());
+    configure("plantdb.local");
+    RegisterDataSource();
+    EXPECT_TRUE(odbcinstShows("TALVIX_VIET").contains("Server=plantdb.local"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(freeTdsConf()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
