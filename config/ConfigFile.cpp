@@ -6,7 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace {
+namespace
+{
 
 constexpr int FieldCut = 255;
 constexpr int FirstPrintable = 32;
@@ -114,8 +115,8 @@ QString ReadScrambledText(const QByteArray& content)
         while (lineEnd < text.size() && text[lineEnd] != u'\n' && text[lineEnd] != u'\r')
             ++lineEnd;
         const QString line = text.mid(lineStart, lineEnd - lineStart);
-        const bool crLf = lineEnd + 1 < text.size() && text[lineEnd] == u'\r' &&
-                          text[lineEnd + 1] == u'\n';
+        const bool crLf =
+            lineEnd + 1 < text.size() && text[lineEnd] == u'\r' && text[lineEnd + 1] == u'\n';
         lineStart = lineEnd + (crLf ? 2 : 1);
 
         if (line.isEmpty())

@@ -19,8 +19,8 @@
 // the end of the record gives what there is of it, possibly nothing; so files
 // with 121-character records (no exit password) keep reading as before.
 
-inline constexpr int ConfigFieldCount = 6;        // fields 0 .. 5
-inline constexpr int ConfigSlotWidth = 30;         // width of fields 1 .. 5
+inline constexpr int ConfigFieldCount = 6; // fields 0 .. 5
+inline constexpr int ConfigSlotWidth = 30; // width of fields 1 .. 5
 inline constexpr char ConfigFileName[] = "TALVIX_VIET.DAT";
 
 // The descrambling key, a build setting (ROLLCHECK_CONFIG_KEY).

@@ -1,6 +1,7 @@
 #include "config/ConfigRandom.h"
 
-namespace {
+namespace
+{
 constexpr quint32 Multiplier = 1664525u;
 constexpr quint32 Increment = 1013904223u;
 } // namespace

@@ -15,7 +15,8 @@
 //              r = m / 2^24                           (exact in single precision, 0 <= r < 1)
 // below(n) gives floor(r * n) from the integers alone (m * n >> 24), so no
 // floating-point rounding on any machine can move a value across a boundary.
-class ConfigRandom {
+class ConfigRandom
+{
 public:
     void reset(qint32 value);
     void seed(qint32 value);

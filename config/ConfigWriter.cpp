@@ -12,7 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr int FirstPrintable = 32;
 constexpr int LastPrintable = 126;
@@ -40,8 +41,7 @@ constexpr Mask FieldStart = bit(UStart) | bit(QStart);
 constexpr Mask Accepting = bit(UStart) | bit(UMid) | bit(QStart) | bit(QMid);
 
 // Calls f(next state, comma ends a field) for each way the reader can take c.
-template <typename F>
-void forEachTransition(int s, char16_t c, bool recordStart, F&& f)
+template <typename F> void forEachTransition(int s, char16_t c, bool recordStart, F&& f)
 {
     const bool quoted = s >= QStart;
     if (c == u',') {
@@ -167,7 +167,9 @@ QString fieldName(int n)
 QString checkValue(int n, const QString& value)
 {
     if (value.size() > ConfigSlotWidth)
-        return QStringLiteral("the %1 is longer than %2 characters").arg(fieldName(n)).arg(ConfigSlotWidth);
+        return QStringLiteral("the %1 is longer than %2 characters")
+            .arg(fieldName(n))
+            .arg(ConfigSlotWidth);
     for (const QChar ch : value) {
         if (ch.unicode() < FirstPrintable || ch.unicode() > LastPrintable)
             return QStringLiteral("the %1 holds a character the file cannot keep "
@@ -192,8 +194,9 @@ ConfigFileText refuse(const QString& why)
 
 ConfigFileText LayOutConfigFile(const ConfigRecord& record, const QString& key)
 {
-    const std::array<QString, ConfigFieldCount> values = {
-        QString(), record.server, record.login, record.password, record.database, record.exitPassword};
+    const std::array<QString, ConfigFieldCount> values = {QString(),       record.server,
+                                                          record.login,    record.password,
+                                                          record.database, record.exitPassword};
     int last = 0; // the last field with a value: the record may end there
     for (int n = 1; n < ConfigFieldCount; ++n) {
         const QString why = checkValue(n, values[n]);
@@ -206,8 +209,8 @@ ConfigFileText LayOutConfigFile(const ConfigRecord& record, const QString& key)
     // Field 0 is never read: any printable character, letters and digits first.
     std::vector<Slot> slotList;
     Slot first{fieldName(0), 0, {}};
-    const QString preferred = QStringLiteral(
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+    const QString preferred =
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
     for (const QChar ch : preferred)
         first.options.emplace_back(ch);
     for (int c = FirstPrintable; c <= LastPrintable; ++c) {
@@ -290,7 +293,8 @@ ConfigFileText LayOutConfigFile(const ConfigRecord& record, const QString& key)
     const QString readBack = UnscrambleConfig(ReadScrambledText(result.content), key);
     for (int n = 1; n < ConfigFieldCount; ++n) {
         if (CutConfigField(readBack, n) != values[n])
-            return refuse(QStringLiteral("internal error: the %1 does not read back").arg(fieldName(n)));
+            return refuse(
+                QStringLiteral("internal error: the %1 does not read back").arg(fieldName(n)));
     }
     result.ok = true;
     return result;
@@ -302,12 +306,14 @@ QString WriteConfigFile(const QString& path, const QByteArray& content)
     QByteArray temp = target + ".XXXXXX";
     const int fd = mkstemp(temp.data()); // created 0600, whatever the umask
     if (fd < 0)
-        return QStringLiteral("cannot create a file beside %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return QStringLiteral("cannot create a file beside %1: %2")
+            .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
     const auto fail = [&](const char* what) {
         const int saved = errno;
         ::close(fd);
         ::unlink(temp.constData());
-        return QStringLiteral("cannot %1 %2: %3").arg(QLatin1StringView(what), path, QString::fromLocal8Bit(std::strerror(saved)));
+        return QStringLiteral("cannot %1 %2: %3")
+            .arg(QLatin1StringView(what), path, QString::fromLocal8Bit(std::strerror(saved)));
     };
     if (fchmod(fd, S_IRUSR | S_IWUSR) != 0)
         return fail("protect");
@@ -325,12 +331,14 @@ QString WriteConfigFile(const QString& path, const QByteArray& content)
     if (::close(fd) != 0) {
         const int saved = errno;
         ::unlink(temp.constData());
-        return QStringLiteral("cannot write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(saved)));
+        return QStringLiteral("cannot write %1: %2")
+            .arg(path, QString::fromLocal8Bit(std::strerror(saved)));
     }
     if (::rename(temp.constData(), target.constData()) != 0) {
         const int saved = errno;
         ::unlink(temp.constData());
-        return QStringLiteral("cannot replace %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(saved)));
+        return QStringLiteral("cannot replace %1: %2")
+            .arg(path, QString::fromLocal8Bit(std::strerror(saved)));
     }
     return {};
 }

@@ -7,9 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
-#include <fcntl.h>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <odbcinst.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,7 +18,8 @@
 // only for unixODBC's own sources. The folder of the system odbc.ini.
 extern "C" char* odbcinst_system_file_path(char* buffer);
 
-namespace {
+namespace
+{
 
 const QString DataSourceName = QStringLiteral("TALVIX_VIET");
 const QString DefaultPort = QStringLiteral("14580");
@@ -68,7 +69,8 @@ void updateIniFile(const QString& path, const QList<std::pair<QString, IniValues
 bool ReplaceTextFile(const QString& path, const QByteArray& content)
 {
     const QByteArray target = QFile::encodeName(path);
-    struct stat old {};
+    struct stat old {
+    };
     const bool exists = ::stat(target.constData(), &old) == 0;
     if (exists) {
         QFile current(path);
@@ -128,12 +130,15 @@ DataSourceFiles LocateDataSourceFiles()
             char library[FILENAME_MAX + 1] = {};
             SQLGetPrivateProfileString(p, "Driver", "", library, sizeof library, "odbcinst.ini");
             const QString name = QString::fromLocal8Bit(p);
-            if (QFileInfo(QString::fromLocal8Bit(library)).fileName().startsWith(QLatin1StringView("libtdsodbc"))) {
+            if (QFileInfo(QString::fromLocal8Bit(library))
+                    .fileName()
+                    .startsWith(QLatin1StringView("libtdsodbc"))) {
                 files.driver = name;
                 byName.clear();
                 break;
             }
-            if (byName.isEmpty() && name.contains(QLatin1StringView("freetds"), Qt::CaseInsensitive))
+            if (byName.isEmpty() &&
+                name.contains(QLatin1StringView("freetds"), Qt::CaseInsensitive))
                 byName = name;
         }
         if (!byName.isEmpty())
@@ -157,22 +162,23 @@ void RegisterDataSource(const DataSourceFacts& facts, const DataSourceFiles& fil
 {
     const auto [host, port] = hostAndPort(facts.server);
 
-    updateIniFile(files.odbcIni,
-                  {{DataSourceName,
-                    {{QStringLiteral("Database"), facts.database},
-                     {QStringLiteral("Description"), QStringLiteral("DSN for TALVIX Report")},
-                     {QStringLiteral("Driver"), files.driver},
-                     {QStringLiteral("LastUser"), facts.login},
-                     {QStringLiteral("Server"), facts.server},
-                     {QStringLiteral("Port"), port},
-                     {QStringLiteral("TDS_Version"), TdsVersion}}},
-                   {QStringLiteral("ODBC Data Sources"),
-                    {{DataSourceName, QStringLiteral("SQL Server")}}}},
-                  QString());
+    updateIniFile(
+        files.odbcIni,
+        {{DataSourceName,
+          {{QStringLiteral("Database"), facts.database},
+           {QStringLiteral("Description"), QStringLiteral("DSN for TALVIX Report")},
+           {QStringLiteral("Driver"), files.driver},
+           {QStringLiteral("LastUser"), facts.login},
+           {QStringLiteral("Server"), facts.server},
+           {QStringLiteral("Port"), port},
+           {QStringLiteral("TDS_Version"), TdsVersion}}},
+         {QStringLiteral("ODBC Data Sources"), {{DataSourceName, QStringLiteral("SQL Server")}}}},
+        QString());
 
     // freetds.conf cannot hold a section without a name (nor one whose name
     // holds a bracket): with such a server there is no alias to write.
-    if (facts.server.trimmed().isEmpty() || facts.server.contains(u'[') || facts.server.contains(u']'))
+    if (facts.server.trimmed().isEmpty() || facts.server.contains(u'[') ||
+        facts.server.contains(u']'))
         return;
     updateIniFile(files.freeTdsConf,
                   {{facts.server,

@@ -3,7 +3,8 @@
 #include <QStringList>
 #include <optional>
 
-namespace {
+namespace
+{
 
 QString normalise(const QString& name)
 {
@@ -123,7 +124,8 @@ QString SetIniValues(const QString& text, const QString& section, const IniValue
         endings << lineEnding;
         insertAt = lines.size();
     }
-    if (!added.isEmpty() && insertAt == lines.size() && !lines.isEmpty() && endings.last().isEmpty())
+    if (!added.isEmpty() && insertAt == lines.size() && !lines.isEmpty() &&
+        endings.last().isEmpty())
         endings.last() = lineEnding;
     for (qsizetype a = 0; a < added.size(); ++a) {
         lines.insert(insertAt + a, added[a]);

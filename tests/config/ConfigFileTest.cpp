@@ -1,7 +1,7 @@
 // The configuration file reader: key hash, generator, descrambler, the
 // comma-delimited reading rules, the field cut, and bad files.
-#include "app/StationError.h"
 #include "config/ConfigFile.h"
+#include "app/StationError.h"
 #include "config/ConfigRandom.h"
 
 #include <QDir>
@@ -11,12 +11,14 @@
 #include <optional>
 #include <random>
 
-namespace {
+namespace
+{
 
 const QString PlantKey = QStringLiteral("TALVIX@2024");
 
 // Restores an environment variable when the test ends.
-class EnvGuard {
+class EnvGuard
+{
 public:
     explicit EnvGuard(const char* name) : name_(name)
     {
@@ -40,8 +42,8 @@ private:
 QString record(const QString& f0, const QString& server, const QString& login,
                const QString& password, const QString& database)
 {
-    return f0 + server.leftJustified(30) + login.leftJustified(30) +
-           password.leftJustified(30) + database.leftJustified(30);
+    return f0 + server.leftJustified(30) + login.leftJustified(30) + password.leftJustified(30) +
+           database.leftJustified(30);
 }
 
 void writeFile(const QString& path, const QByteArray& content)
@@ -136,8 +138,9 @@ TEST(Unscramble, KnownFileReadsToKnownRecord)
 
 TEST(Unscramble, CharacterOutsidePrintableIsDroppedWithoutADraw)
 {
-    const QString plain = record(QStringLiteral("X"), QStringLiteral("server one"),
-                                 QStringLiteral("login"), QStringLiteral("pw"), QStringLiteral("db"));
+    const QString plain =
+        record(QStringLiteral("X"), QStringLiteral("server one"), QStringLiteral("login"),
+               QStringLiteral("pw"), QStringLiteral("db"));
     const QString scrambled = ScrambleConfig(plain, PlantKey);
     for (const QChar odd : {QChar(u'\t'), QChar(0x1f), QChar(0x7f), QChar(0xe9), QChar(0)}) {
         QString withOdd = scrambled;
@@ -171,23 +174,23 @@ TEST(ReadScrambledText, CommaDelimitedRules)
         {"", ""},
         {"abc", "abc"},
         {"a,b", "a,b"},
-        {"a , b", "a,b"},                  // blanks beside a comma are lost
-        {"   a b   ", "a b"},              // inner blanks stay, ends go
-        {"\"a , b\",c", "a , b,c"},        // quoted: commas and inner blanks kept
-        {"\" a \"", "a"},                  // quoted text is stripped too
-        {"  \"ab\"cd,e", "ab,e"},          // after the closing quote up to the comma is dropped
-        {"\"ab,c", "ab,c"},                // an unclosed quote runs to the line end
-        {"ab\"c,d", "ab\"c,d"},            // a quote inside a plain field is kept
-        {"a\nb", "a,b"},                   // lines join with commas
+        {"a , b", "a,b"},           // blanks beside a comma are lost
+        {"   a b   ", "a b"},       // inner blanks stay, ends go
+        {"\"a , b\",c", "a , b,c"}, // quoted: commas and inner blanks kept
+        {"\" a \"", "a"},           // quoted text is stripped too
+        {"  \"ab\"cd,e", "ab,e"},   // after the closing quote up to the comma is dropped
+        {"\"ab,c", "ab,c"},         // an unclosed quote runs to the line end
+        {"ab\"c,d", "ab\"c,d"},     // a quote inside a plain field is kept
+        {"a\nb", "a,b"},            // lines join with commas
         {"a\r\nb\r\n", "a,b"},
         {"a\rb", "a,b"},
         {"a,\nb", "a,,b"},
-        {"a\n\nb\n", "a,b"},               // an empty line holds no field
-        {",a", "a"},                       // a leading empty field is lost
+        {"a\n\nb\n", "a,b"}, // an empty line holds no field
+        {",a", "a"},         // a leading empty field is lost
         {",,a", "a"},
         {"a,", "a,"},
-        {"a\tb", "a\tb"},                  // tabs stay for the descrambler to drop
-        {"\t a \t", "\t a \t"},            // only blanks are stripped
+        {"a\tb", "a\tb"},       // tabs stay for the descrambler to drop
+        {"\t a \t", "\t a \t"}, // only blanks are stripped
     };
     for (const auto& c : cases)
         EXPECT_EQ(ReadScrambledText(c.content), c.scrambled) << c.content.toStdString();
@@ -197,15 +200,17 @@ TEST(ReadScrambledText, FieldsAreCutAt255BeforeBlanksAreStripped)
 {
     EXPECT_EQ(ReadScrambledText(QByteArray(300, 'x')), QString(255, u'x'));
     // The cut leaves a blank at the end, which then goes.
-    EXPECT_EQ(ReadScrambledText(QByteArray(254, 'x') + "  y,z"), QString(254, u'x') + QStringLiteral(",z"));
-    EXPECT_EQ(ReadScrambledText('"' + QByteArray(260, 'q') + "\",z"), QString(255, u'q') + QStringLiteral(",z"));
+    EXPECT_EQ(ReadScrambledText(QByteArray(254, 'x') + "  y,z"),
+              QString(254, u'x') + QStringLiteral(",z"));
+    EXPECT_EQ(ReadScrambledText('"' + QByteArray(260, 'q') + "\",z"),
+              QString(255, u'q') + QStringLiteral(",z"));
 }
 
 TEST(CutConfigField, PositionsAndStripping)
 {
-    const QString full = record(QStringLiteral(" "), QStringLiteral("  plant server 1 "),
-                                QStringLiteral("sa"), QStringLiteral(" p w "),
-                                QStringLiteral("TALVIX"));
+    const QString full =
+        record(QStringLiteral(" "), QStringLiteral("  plant server 1 "), QStringLiteral("sa"),
+               QStringLiteral(" p w "), QStringLiteral("TALVIX"));
     EXPECT_EQ(CutConfigField(full, 0), QStringLiteral(" ")); // field 0 as stored
     EXPECT_EQ(CutConfigField(full, 1), QStringLiteral("plant server 1"));
     EXPECT_EQ(CutConfigField(full, 2), QStringLiteral("sa"));
@@ -247,13 +252,17 @@ QByteArray safeLine(QString plain, const QString& key)
     return {};
 }
 
-class ConfigFileOnDisk : public ::testing::Test {
+class ConfigFileOnDisk : public ::testing::Test
+{
 protected:
     QTemporaryDir dir;
     EnvGuard systemDir{"STATION_SYSTEM_DIR"};
     QString path() const { return dir.filePath(QStringLiteral("TALVIX_VIET.DAT")); }
 
-    void writeRecord(const QString& plain) { writeFile(path(), safeLine(plain, PlantKey) + "\r\n"); }
+    void writeRecord(const QString& plain)
+    {
+        writeFile(path(), safeLine(plain, PlantKey) + "\r\n");
+    }
     QString field(int n) { return ReadConfigFieldFrom(path(), n, PlantKey); }
     QStringList fields()
     {
@@ -268,7 +277,8 @@ TEST_F(ConfigFileOnDisk, ReadsFieldsFromTheSystemDirectoryWithTheBuildKey)
 {
     ASSERT_TRUE(dir.isValid());
     // A folder path far longer than 29 characters.
-    const QString deep = dir.filePath(QString(120, u'd') + QStringLiteral("/") + QString(120, u'e'));
+    const QString deep =
+        dir.filePath(QString(120, u'd') + QStringLiteral("/") + QString(120, u'e'));
     ASSERT_TRUE(QDir().mkpath(deep));
     qputenv("STATION_SYSTEM_DIR", (deep + u'/').toUtf8());
     EXPECT_EQ(GetSystemDir(), deep);
@@ -305,7 +315,8 @@ TEST_F(ConfigFileOnDisk, SeveralLinesReadAsOneLineJoinedByCommas)
     // A readable scrambled line with commas in it, split into lines at them.
     QByteArray line;
     for (int i = 0; i < 200 && line.count(',') < 1; ++i)
-        line = safeLine(record("A", QStringLiteral("server%1").arg(i), "login", "pass word", "db"), PlantKey);
+        line = safeLine(record("A", QStringLiteral("server%1").arg(i), "login", "pass word", "db"),
+                        PlantKey);
     ASSERT_GE(line.count(','), 1);
     writeFile(path(), line);
     const QStringList oneLine = fields();
@@ -336,9 +347,11 @@ TEST_F(ConfigFileOnDisk, BlanksBesideACommaAreLost)
 {
     // Blanks written around a comma vanish: the reader never sees them, so
     // they take no draw and the record reads as if they were not there.
-    const QByteArray line = safeLine(record("A", "server", "login", "password", "database"), PlantKey);
+    const QByteArray line =
+        safeLine(record("A", "server", "login", "password", "database"), PlantKey);
     writeFile(path(), line.left(50) + "  ,  " + line.mid(50));
-    const QString expected = UnscrambleConfig(QString::fromLatin1(line.left(50) + ',' + line.mid(50)), PlantKey);
+    const QString expected =
+        UnscrambleConfig(QString::fromLatin1(line.left(50) + ',' + line.mid(50)), PlantKey);
     EXPECT_EQ(field(1), QStringLiteral("server"));
     EXPECT_EQ(field(2), CutConfigField(expected, 2));
     EXPECT_EQ(field(4), CutConfigField(expected, 4));

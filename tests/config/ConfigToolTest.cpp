@@ -8,7 +8,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-namespace {
+namespace
+{
 
 struct ToolRun {
     int exitCode = -1;
@@ -23,7 +24,8 @@ QString binDir()
     return dir.isEmpty() ? QCoreApplication::applicationDirPath() : dir;
 }
 
-class ConfigTool : public ::testing::Test {
+class ConfigTool : public ::testing::Test
+{
 protected:
     QTemporaryDir dir;
 
@@ -44,7 +46,8 @@ protected:
 
     QStringList writeArgs(const QString& server = QStringLiteral("plant db 1")) const
     {
-        return {"write", "--dir", dir.path(), "--server", server, "--login", "sa", "--database", "TALVIX"};
+        return {"write",   "--dir", dir.path(),   "--server", server,
+                "--login", "sa",    "--database", "TALVIX"};
     }
 };
 
@@ -60,7 +63,8 @@ TEST_F(ConfigTool, WritesWhatTheStationReadsWithOwnerOnlyMode)
     EXPECT_EQ(ReadConfigFieldFrom(path(), 4), QStringLiteral("TALVIX"));
     EXPECT_EQ(ReadConfigFieldFrom(path(), 5), QString());
 
-    struct stat st {};
+    struct stat st {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
@@ -109,16 +113,26 @@ TEST_F(ConfigTool, UsageErrorsAndRefusalsFailWithoutWriting)
     } cases[] = {
         {{}, {}, "no command"},
         {{"erase", "--dir", "x"}, {}, "unknown command"},
-        {{"write", "--dir", "DIR", "--server", "s", "--login", "l"}, "pw\n", "write needs --database"},
-        {{"write", "--dir", "DIR", "--server", "s", "--login", "l", "--database", "d", "--password", "pw"},
-         {}, "never from the command line"},
-        {{"write", "--dir", "DIR", "--server", "s", "--server", "t", "--login", "l", "--database", "d"},
-         "pw\n", "--server is given twice"},
-        {{"write", "--dir", "DIR", "--server", QString(31, u's'), "--login", "l", "--database", "d"},
-         "pw\n", "the server is longer than 30 characters"},
-        {{"write", "--dir", "DIR", "--server", "s", "--login", "l", "--database", "d"}, " pw\n",
+        {{"write", "--dir", "DIR", "--server", "s", "--login", "l"},
+         "pw\n",
+         "write needs --database"},
+        {{"write", "--dir", "DIR", "--server", "s", "--login", "l", "--database", "d", "--password",
+          "pw"},
+         {},
+         "never from the command line"},
+        {{"write", "--dir", "DIR", "--server", "s", "--server", "t", "--login", "l", "--database",
+          "d"},
+         "pw\n",
+         "--server is given twice"},
+        {{"write", "--dir", "DIR", "--server", QString(31, u's'), "--login", "l", "--database",
+          "d"},
+         "pw\n",
+         "the server is longer than 30 characters"},
+        {{"write", "--dir", "DIR", "--server", "s", "--login", "l", "--database", "d"},
+         " pw\n",
          "the password begins or ends with a blank"},
-        {{"write", "--dir", "DIR", "--server", "s", "--login", "l", "--database", "d"}, {},
+        {{"write", "--dir", "DIR", "--server", "s", "--login", "l", "--database", "d"},
+         {},
          "no password on standard input"},
         {{"show"}, {}, "show needs --dir"},
     };
@@ -132,5 +146,6 @@ TEST_F(ConfigTool, UsageErrorsAndRefusalsFailWithoutWriting)
     }
     const ToolRun missing = run({"show", "--dir", dir.path()});
     EXPECT_NE(missing.exitCode, 0);
-    EXPECT_TRUE(missing.err.contains(QStringLiteral("File not found"))) << missing.err.toStdString();
+    EXPECT_TRUE(missing.err.contains(QStringLiteral("File not found")))
+        << missing.err.toStdString();
 }

@@ -10,7 +10,8 @@
 #include <random>
 #include <sys/stat.h>
 
-namespace {
+namespace
+{
 
 const QString PlantKey = QStringLiteral("TALVIX@2024");
 
@@ -58,7 +59,8 @@ TEST(ConfigWriter, RandomRecordsReadBackExactly)
     std::mt19937 rng(7031);
     int refused = 0;
     for (int round = 0; round < 1500; ++round) {
-        const QString key = round % 2 ? PlantKey : QStringLiteral("K%1").arg(round).leftJustified(11, u'#');
+        const QString key =
+            round % 2 ? PlantKey : QStringLiteral("K%1").arg(round).leftJustified(11, u'#');
         ConfigRecord r;
         r.server = randomValue(rng, 30);
         r.login = randomValue(rng, 30);
@@ -69,7 +71,8 @@ TEST(ConfigWriter, RandomRecordsReadBackExactly)
         if (!text.ok) {
             // Only a value filling most of its slot can leave no layout.
             ++refused;
-            EXPECT_TRUE(text.error.contains(QStringLiteral("cannot be stored"))) << text.error.toStdString();
+            EXPECT_TRUE(text.error.contains(QStringLiteral("cannot be stored")))
+                << text.error.toStdString();
             continue;
         }
         for (const char c : text.content)
@@ -143,15 +146,18 @@ TEST(ConfigWriter, FullPasswordWhoseScrambledTextStartsAQuotedFieldIsRefused)
     // quote as the start of a quoted field. A full slot leaves no way round.
     QString password;
     for (char16_t filler = u'a'; filler <= u'z'; ++filler) {
-        password = plainForScrambledSlot(3, QString(10, filler) + QStringLiteral(",\"") + QString(18, filler), PlantKey);
+        password = plainForScrambledSlot(
+            3, QString(10, filler) + QStringLiteral(",\"") + QString(18, filler), PlantKey);
         if (StripBlanks(password) == password)
             break;
     }
     ASSERT_EQ(password.size(), 30);
-    const ConfigFileText text =
-        LayOutConfigFile({QStringLiteral("srv"), QStringLiteral("sa"), password, QStringLiteral("db"), {}}, PlantKey);
+    const ConfigFileText text = LayOutConfigFile(
+        {QStringLiteral("srv"), QStringLiteral("sa"), password, QStringLiteral("db"), {}},
+        PlantKey);
     EXPECT_FALSE(text.ok);
-    EXPECT_TRUE(text.error.startsWith(QStringLiteral("the password cannot be stored"))) << text.error.toStdString();
+    EXPECT_TRUE(text.error.startsWith(QStringLiteral("the password cannot be stored")))
+        << text.error.toStdString();
 }
 
 TEST(ConfigWriter, MovesAValueWithinItsSlotWhenItsFirstPlaceCannotBeRead)
@@ -160,12 +166,14 @@ TEST(ConfigWriter, MovesAValueWithinItsSlotWhenItsFirstPlaceCannotBeRead)
     // to the right it does not.
     QString login;
     for (char16_t filler = u'a'; filler <= u'z'; ++filler) {
-        login = plainForScrambledSlot(2, QStringLiteral("ab,\"") + QString(26, filler), PlantKey).left(28);
+        login = plainForScrambledSlot(2, QStringLiteral("ab,\"") + QString(26, filler), PlantKey)
+                    .left(28);
         if (StripBlanks(login) == login)
             break;
     }
     ASSERT_EQ(login.size(), 28);
-    const ConfigRecord r{QStringLiteral("srv"), login, QStringLiteral("pw"), QStringLiteral("db"), {}};
+    const ConfigRecord r{
+        QStringLiteral("srv"), login, QStringLiteral("pw"), QStringLiteral("db"), {}};
     const ConfigFileText text = LayOutConfigFile(r, PlantKey);
     ASSERT_TRUE(text.ok) << text.error.toStdString();
     QTemporaryDir dir;
@@ -199,19 +207,22 @@ TEST(WriteConfigFile, OwnerOnlyWhateverTheUmaskAndTheOldFile)
     ::umask(savedMask);
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
 
-    struct stat st {};
+    struct stat st {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     QFile written(path);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), QByteArray("new\n"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"TALVIX_VIET.DAT"});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"TALVIX_VIET.DAT"});
 }
 
 TEST(WriteConfigFile, MissingFolderIsReported)
 {
     QTemporaryDir dir;
-    const QString error = WriteConfigFile(dir.filePath(QStringLiteral("no/such/TALVIX_VIET.DAT")), "x");
+    const QString error =
+        WriteConfigFile(dir.filePath(QStringLiteral("no/such/TALVIX_VIET.DAT")), "x");
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(error.contains(QStringLiteral("no/such/TALVIX_VIET.DAT"))) << error.toStdString();
 }

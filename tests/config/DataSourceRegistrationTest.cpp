@@ -1,8 +1,8 @@
 // The data source and server alias written for the plant's report tools,
 // against private copies of unixODBC's and FreeTDS's files.
+#include "config/DataSourceRegistration.h"
 #include "app/StationError.h"
 #include "config/ConfigWriter.h"
-#include "config/DataSourceRegistration.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -12,7 +12,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-namespace {
+namespace
+{
 
 const QByteArray Password = "S3cret,pw \"x\"";
 
@@ -36,12 +37,11 @@ const QByteArray SampleFreeTdsConf =
     "\tport = 1433\n"
     "\ttds version = 7.3\n";
 
-const QByteArray SampleOdbcIni =
-    "# Data sources of this workstation\n"
-    "[Stock]\n"
-    "; the stock-keeping database\n"
-    "Driver = SQLite3\n"
-    "Database = /var/lib/stock.db\n";
+const QByteArray SampleOdbcIni = "# Data sources of this workstation\n"
+                                 "[Stock]\n"
+                                 "; the stock-keeping database\n"
+                                 "Driver = SQLite3\n"
+                                 "Database = /var/lib/stock.db\n";
 
 QByteArray readAll(const QString& path)
 {
@@ -58,7 +58,8 @@ void writeAll(const QString& path, const QByteArray& content)
 
 ino_t inodeOf(const QString& path)
 {
-    struct stat st {};
+    struct stat st {
+    };
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
@@ -81,7 +82,8 @@ const QString& odbcFolder()
     return path;
 }
 
-class Registration : public ::testing::Test {
+class Registration : public ::testing::Test
+{
 protected:
     QTemporaryDir systemDir;
     QTemporaryDir freeTdsDir;
@@ -131,14 +133,16 @@ TEST_F(Registration, WritesTheDataSourceAndAliasKeepingEverythingElse)
     RegisterDataSource();
 
     const QString shown = odbcinstShows("TALVIX_VIET");
-    for (const char* line : {"[TALVIX_VIET]", "Database=TALVIX", "Description=DSN for TALVIX Report",
-                             "Driver=MSSQL over TDS", "LastUser=report_user", "Server=plantdb.local",
-                             "Port=14580", "TDS_Version=7.0"})
+    for (const char* line :
+         {"[TALVIX_VIET]", "Database=TALVIX", "Description=DSN for TALVIX Report",
+          "Driver=MSSQL over TDS", "LastUser=report_user", "Server=plantdb.local", "Port=14580",
+          "TDS_Version=7.0"})
         EXPECT_TRUE(shown.contains(QLatin1StringView(line))) << line << "\n" << shown.toStdString();
 
     const QByteArray odbc = readAll(odbcIni());
     EXPECT_TRUE(odbc.startsWith(SampleOdbcIni)) << odbc.toStdString();
-    EXPECT_TRUE(odbc.contains("[ODBC Data Sources]\nTALVIX_VIET = SQL Server\n")) << odbc.toStdString();
+    EXPECT_TRUE(odbc.contains("[ODBC Data Sources]\nTALVIX_VIET = SQL Server\n"))
+        << odbc.toStdString();
 
     const QByteArray tds = readAll(freeTdsConf());
     EXPECT_EQ(tds, SampleFreeTdsConf + "\n[plantdb.local]\n\thost = plantdb.local\n\tport = 14580\n"
@@ -185,9 +189,11 @@ TEST_F(Registration, ExistingAliasIsUpdatedInPlaceKeepingItsModeAndOtherLines)
     configure("plantdb.local");
     RegisterDataSource();
     EXPECT_EQ(readAll(freeTdsConf()),
-              SampleFreeTdsConf + "\n[PlantDB.local]\n\t# the plant's server\n\thost = plantdb.local\n"
-                                  "\tport = 14580\n\tclient charset = UTF-8\n\ttds version = 7.0\n\n# end\n");
-    struct stat st {};
+              SampleFreeTdsConf +
+                  "\n[PlantDB.local]\n\t# the plant's server\n\thost = plantdb.local\n"
+                  "\tport = 14580\n\tclient charset = UTF-8\n\ttds version = 7.0\n\n# end\n");
+    struct stat st {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(freeTdsConf()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
@@ -199,8 +205,9 @@ TEST_F(Registration, ServerWithItsOwnPortKeepsItEverywhere)
     const QString shown = odbcinstShows("TALVIX_VIET");
     EXPECT_TRUE(shown.contains("Server=10.1.2.3,1433")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("Port=1433")) << shown.toStdString();
-    EXPECT_TRUE(readAll(freeTdsConf()).endsWith("\n[10.1.2.3,1433]\n\thost = 10.1.2.3\n\tport = 1433\n"
-                                               "\ttds version = 7.0\n"));
+    EXPECT_TRUE(readAll(freeTdsConf())
+                    .endsWith("\n[10.1.2.3,1433]\n\thost = 10.1.2.3\n\tport = 1433\n"
+                              "\ttds version = 7.0\n"));
 }
 
 TEST_F(Registration, ReadOnlyFileIsSkippedAndTheRestStillWritten)
@@ -235,7 +242,8 @@ TEST_F(Registration, MissingFilesAreCreatedReadableByTheReportTools)
     configure("plantdb.local");
     RegisterDataSource();
     EXPECT_TRUE(odbcinstShows("TALVIX_VIET").contains("Server=plantdb.local"));
-    struct stat st {};
+    struct stat st {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(freeTdsConf()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
 }

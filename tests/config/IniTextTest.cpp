@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 const IniValues Alias = {{"host", "db.plant"}, {"port", "14580"}, {"tds version", "7.0"}};
 
@@ -21,23 +22,29 @@ TEST(SetIniValues, EditsOneSectionAndKeepsEveryOtherLine)
          "[PlantDB]\n  Host=db.plant\n\tport   =  14580\n\tTDS  Version = 7.0   \n",
          "[PlantDB]\n  Host=db.plant\n\tport   =  14580\n\tTDS  Version = 7.0   \n"},
         {"changed values keep indentation and key spelling; comments are not keys",
-         "[plantdb]\n;\tport = 1\n  HOST = old.host\n\t# tds version = 4.2\n\tTDS  Version=5.0\n\tclient charset = UTF-8\n",
-         "[plantdb]\n;\tport = 1\n  HOST = db.plant\n\t# tds version = 4.2\n\tTDS  Version = 7.0\n\tclient charset = UTF-8\n\tport = 14580\n"},
+         "[plantdb]\n;\tport = 1\n  HOST = old.host\n\t# tds version = 4.2\n\tTDS  "
+         "Version=5.0\n\tclient charset = UTF-8\n",
+         "[plantdb]\n;\tport = 1\n  HOST = db.plant\n\t# tds version = 4.2\n\tTDS  Version = "
+         "7.0\n\tclient charset = UTF-8\n\tport = 14580\n"},
         {"missing keys go after the section's last key, before the next section's comments",
-         "[global]\n\ttds version = auto\n\n[plantdb]\n\thost = db.plant\n\n# A typical server\n[eg]\n\thost = x\n",
-         "[global]\n\ttds version = auto\n\n[plantdb]\n\thost = db.plant\n\tport = 14580\n\ttds version = 7.0\n\n# A typical server\n[eg]\n\thost = x\n"},
+         "[global]\n\ttds version = auto\n\n[plantdb]\n\thost = db.plant\n\n# A typical "
+         "server\n[eg]\n\thost = x\n",
+         "[global]\n\ttds version = auto\n\n[plantdb]\n\thost = db.plant\n\tport = 14580\n\ttds "
+         "version = 7.0\n\n# A typical server\n[eg]\n\thost = x\n"},
         {"a missing section is appended after one blank line; the last line gets its end",
          "# notes\n[eg]\n\thost = x",
-         "# notes\n[eg]\n\thost = x\n\n[plantdb]\n\thost = db.plant\n\tport = 14580\n\ttds version = 7.0\n"},
+         "# notes\n[eg]\n\thost = x\n\n[plantdb]\n\thost = db.plant\n\tport = 14580\n\ttds version "
+         "= 7.0\n"},
         {"keys into a section that ends the file without a line end",
          "[plantdb]\n\thost = db.plant",
          "[plantdb]\n\thost = db.plant\n\tport = 14580\n\ttds version = 7.0\n"},
         {"every section of the name is updated, missing keys go to the last",
          "[plantdb]\n\tport = 1\n[other]\n\tport = 2\n[plantdb]\n\thost = h\n",
-         "[plantdb]\n\tport = 14580\n[other]\n\tport = 2\n[plantdb]\n\thost = db.plant\n\ttds version = 7.0\n"},
-        {"CR LF files stay CR LF",
-         "[eg]\r\n\thost = x\r\n",
-         "[eg]\r\n\thost = x\r\n\r\n[plantdb]\r\n\thost = db.plant\r\n\tport = 14580\r\n\ttds version = 7.0\r\n"},
+         "[plantdb]\n\tport = 14580\n[other]\n\tport = 2\n[plantdb]\n\thost = db.plant\n\ttds "
+         "version = 7.0\n"},
+        {"CR LF files stay CR LF", "[eg]\r\n\thost = x\r\n",
+         "[eg]\r\n\thost = x\r\n\r\n[plantdb]\r\n\thost = db.plant\r\n\tport = 14580\r\n\ttds "
+         "version = 7.0\r\n"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SetIniValues(c.before, "plantdb", Alias, "\t"), c.after) << c.name;

@@ -24,7 +24,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 constexpr int UsageError = 2;
 constexpr int Failure = 1;
@@ -89,13 +90,15 @@ bool parseOptions(const QStringList& args, const QStringList& known, QMap<QStrin
         QString name = args[i];
         QString value;
         bool inlineValue = false;
-        if (const qsizetype eq = name.indexOf(u'='); name.startsWith(QLatin1StringView("--")) && eq > 0) {
+        if (const qsizetype eq = name.indexOf(u'=');
+            name.startsWith(QLatin1StringView("--")) && eq > 0) {
             value = name.mid(eq + 1);
             name = name.left(eq);
             inlineValue = true;
         }
         if (name == QLatin1StringView("--password")) {
-            fault = QStringLiteral("the password is read from standard input, never from the command line");
+            fault = QStringLiteral(
+                "the password is read from standard input, never from the command line");
             return false;
         }
         if (!known.contains(name)) {
@@ -131,7 +134,8 @@ int write(const QStringList& args)
 {
     QMap<QString, QString> opts;
     QString fault;
-    const QStringList known = {"--dir", "--server", "--login", "--database", "--exit-password-file"};
+    const QStringList known = {"--dir", "--server", "--login", "--database",
+                               "--exit-password-file"};
     if (!parseOptions(args, known, opts, fault))
         return usageError(fault);
     for (const char* required : {"--dir", "--server", "--login", "--database"}) {
@@ -150,7 +154,8 @@ int write(const QStringList& args)
     record.database = opts.value("--database");
     const std::optional<QString> password = readSecretLine("Login password: ");
     if (!password) {
-        err(QStringLiteral("no password on standard input (an empty line gives an empty password)"));
+        err(QStringLiteral(
+            "no password on standard input (an empty line gives an empty password)"));
         return Failure;
     }
     record.password = *password;
@@ -214,13 +219,14 @@ int show(const QStringList& args)
     const QString exitPassword = fields[4].isEmpty()
                                      ? QStringLiteral("(not set: the station's default applies)")
                                      : masked(fields[4]);
-    const QString out = QStringLiteral("file:          %1\n"
-                                       "server:        %2\n"
-                                       "login:         %3\n"
-                                       "password:      %4\n"
-                                       "database:      %5\n"
-                                       "exit password: %6\n")
-                            .arg(path, fields[0], fields[1], masked(fields[2]), fields[3], exitPassword);
+    const QString out =
+        QStringLiteral("file:          %1\n"
+                       "server:        %2\n"
+                       "login:         %3\n"
+                       "password:      %4\n"
+                       "database:      %5\n"
+                       "exit password: %6\n")
+            .arg(path, fields[0], fields[1], masked(fields[2]), fields[3], exitPassword);
     std::fputs(out.toLocal8Bit().constData(), stdout);
     return 0;
 }
