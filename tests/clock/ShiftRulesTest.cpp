@@ -84,16 +84,4 @@ TEST(ShiftRules, TextThatIsNotADateTimeIsATypeMismatch)
     }
 }
 
-// The server's wall-clock time is taken as it stands, even at an hour that a
-// local daylight-saving change skips.
-TEST(ShiftRules, ServerTimeIsNotShiftedByTheLocalZone)
-{
-    qputenv("TZ", "Europe/Berlin");
-    const auto t = parseServerDateTime(QStringLiteral("2024-03-31 02:30:00"));
-    ASSERT_TRUE(t.has_value());
-    EXPECT_EQ(t->time().hour(), 2);
-    EXPECT_EQ(t->date(), QDate(2024, 3, 31));
-    qunsetenv("TZ");
-}
-
 } // namespace

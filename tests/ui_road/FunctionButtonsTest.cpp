@@ -139,6 +139,11 @@ struct ExitCase {
     bool ends;
 };
 
+void PrintTo(const ExitCase& c, std::ostream* os)
+{
+    *os << "password \"" << c.setting << "\", typed \"" << c.typed << '"';
+}
+
 class ExitButton : public RoadFixture, public ::testing::WithParamInterface<ExitCase> {};
 
 TEST_P(ExitButton, EndsOnlyWithTheExactPassword)

@@ -58,6 +58,11 @@ const KeyCase kCases[] = {
 };
 // clang-format on
 
+void PrintTo(const KeyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class KeypadRouting : public RoadFixture, public ::testing::WithParamInterface<KeyCase> {
 protected:
     void setScreen(Screen screen)

@@ -20,11 +20,22 @@ RoadFixture::RoadFixture()
       keypad(ctx, rolls),
       buttons(ctx, rolls, clock, workers)
 {
+    // The station opens an existing plant database: make one first.
+    const QString path = dir.filePath(QStringLiteral("plant.db"));
+    {
+        const QString name = QStringLiteral("road-schema");
+        {
+            QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            raw.setDatabaseName(path);
+            EXPECT_TRUE(raw.open() && createPlantSchema(raw));
+            raw.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
     session.setServerName(QStringLiteral("sqlite"));
-    session.setDatabaseName(dir.filePath(QStringLiteral("plant.db")));
+    session.setDatabaseName(path);
     EXPECT_TRUE(session.Connect()) << session.lastError().toStdString();
-    QSqlDatabase db = session.Connection();
-    EXPECT_TRUE(createPlantSchema(db));
+    const QSqlDatabase db = session.Connection();
     queryRs.SetConnection(db);
 
     ctx.serverDateTime = [this] {

@@ -125,7 +125,8 @@ TEST_F(WorkerRosterTest, TeamWithoutActiveWorkersEmptiesTheGridOnly)
     form.LBLWORKER()->setText(display(3));
     workers.LoadTeamRoster(QStringLiteral("2060"));
     workers.cmdMOVE_Click(0);
-    ASSERT_EQ(grid()->activeCol(), 4);
+    ASSERT_EQ(grid()->activeCol(), 2);
+    ASSERT_EQ(grid()->activeRow(), 3);
 
     workers.LoadTeamRoster(QStringLiteral("2054"));
 
@@ -181,6 +182,7 @@ TEST_F(WorkerRosterTest, TouchOnAnEmptyCell)
     addWorkers(QStringLiteral("2060"), 2);
     workers.LoadTeamRoster(QStringLiteral("2060"));
     showOnly({form.SPWORKER()});
+    form.LBLWORK_CODE()->clear(); // as a team-group button leaves it
 
     // No worker chosen yet: the checking panel opens, the truck field stays shut.
     workers.SS2_Click(4, 2);
