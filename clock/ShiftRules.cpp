@@ -14,7 +14,8 @@ std::optional<QDateTime> parseServerDateTime(const QString& text)
 
     const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
     // Fractions beyond milliseconds (datetime2) are dropped: shifts go by the minute.
-    const int ms = m.captured(7).isEmpty() ? 0 : m.captured(7).leftJustified(3, u'0').left(3).toInt();
+    const int ms =
+        m.captured(7).isEmpty() ? 0 : m.captured(7).leftJustified(3, u'0').left(3).toInt();
     const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), ms);
     if (!date.isValid() || !time.isValid())
         return std::nullopt;

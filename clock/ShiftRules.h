@@ -15,7 +15,7 @@
 // morning), never from a locale's AM/PM designator, so every station gives the
 // same shifts whatever its language settings.
 struct WorkShift {
-    QString name;  // "(Day)", "(Night)" or "(Evening)"
+    QString name; // "(Day)", "(Night)" or "(Evening)"
     QDate workDate;
 };
 

@@ -9,12 +9,15 @@
 
 #include <QTimer>
 
-namespace {
+namespace
+{
 constexpr qint32 kIdleLimit = 60000; // one minute without a counted action
 constexpr int kDesignedInterval = 500;
 } // namespace
 
-StationClock::StationClock(StationContext& context) : ctx_(context) {}
+StationClock::StationClock(StationContext& context) : ctx_(context)
+{
+}
 
 std::optional<QString> StationClock::readServerTime()
 {

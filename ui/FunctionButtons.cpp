@@ -10,7 +10,8 @@
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 // Compares the typed password with the exit password without stopping at the
 // first difference, so the time taken tells nothing about the password. The
 // empty text never matches.

@@ -5,10 +5,11 @@
 #include "ui/StationForm.h"
 #include "workers/RosterText.h"
 
-namespace {
+namespace
+{
 constexpr int kRollNumberLength = 13; // a roll field holds 13 characters
 constexpr int kEnter = 13;
-constexpr qint16 kArrowKey = 12;      // BTN_NUM(12): deletes in a roll field
+constexpr qint16 kArrowKey = 12; // BTN_NUM(12): deletes in a roll field
 
 const QString kPasswordTarget = QStringLiteral("TXTPW");
 const QString kRollTarget = QStringLiteral("SPFAB_MERGE");
@@ -51,7 +52,9 @@ void setRollText(QLineEdit* box, const QString& text)
 }
 } // namespace
 
-Keypad::Keypad(StationContext& context, RollChecking& rolls) : ctx_(context), rolls_(rolls) {}
+Keypad::Keypad(StationContext& context, RollChecking& rolls) : ctx_(context), rolls_(rolls)
+{
+}
 
 void Keypad::BTN_STR_Click(qint16 index)
 {

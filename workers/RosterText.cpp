@@ -7,11 +7,10 @@ QString rosterStatement(const QString& teamCode)
     // Fixed lines padded to one width, as the plant's statements are written;
     // the team code goes into the literal through the quoting helper.
     const QString crlf = QStringLiteral("\r\n");
-    return QStringLiteral("SELECT TEAM_CODE, EMP_CODE, EMP_KNAME                   ") + crlf
-        + QStringLiteral("FROM TCFUSER A                                          ") + crlf
-        + QStringLiteral("WHERE USE_OX = '0' AND TEAM_CODE = '") + sqlQuoted(teamCode)
-        + QStringLiteral("' ") + crlf
-        + QStringLiteral("ORDER BY TEAM_CODE, EMP_KNAME");
+    return QStringLiteral("SELECT TEAM_CODE, EMP_CODE, EMP_KNAME                   ") + crlf +
+           QStringLiteral("FROM TCFUSER A                                          ") + crlf +
+           QStringLiteral("WHERE USE_OX = '0' AND TEAM_CODE = '") + sqlQuoted(teamCode) +
+           QStringLiteral("' ") + crlf + QStringLiteral("ORDER BY TEAM_CODE, EMP_KNAME");
 }
 
 QString workerDisplayText(const QString& name, const QString& code)
@@ -40,12 +39,14 @@ QString trimTrailingSpaces(const QString& text)
 
 QString rosterServerErrorText()
 {
-    return QStringLiteral(" 서버와의 연결이 원활하지 않습니다.  관리자에게 문의 하십시오.     ") + QStringLiteral("\r\n\r\n")
-        + QStringLiteral(" Server not connected, please contact the administrator     ");
+    return QStringLiteral(" 서버와의 연결이 원활하지 않습니다.  관리자에게 문의 하십시오.     ") +
+           QStringLiteral("\r\n\r\n") +
+           QStringLiteral(" Server not connected, please contact the administrator     ");
 }
 
 QString rosterTooManyText()
 {
-    return QStringLiteral("등록된 작업자가 너무 많습니다.  관리자에게 문의 하십시오.     ") + QStringLiteral("\r\n\r\n")
-        + QStringLiteral("Too many registered workers, please contact the administrator     ");
+    return QStringLiteral("등록된 작업자가 너무 많습니다.  관리자에게 문의 하십시오.     ") +
+           QStringLiteral("\r\n\r\n") +
+           QStringLiteral("Too many registered workers, please contact the administrator     ");
 }

@@ -7,9 +7,10 @@
 #include "ui/StationForm.h"
 #include "workers/RosterText.h"
 
-namespace {
-constexpr int kRows = 5;           // rows of the grid, one worker each per column pair
-constexpr int kPairs = 8;          // code column + display column, four per page
+namespace
+{
+constexpr int kRows = 5;  // rows of the grid, one worker each per column pair
+constexpr int kPairs = 8; // code column + display column, four per page
 constexpr int kCapacity = kRows * kPairs;
 constexpr int kPageSize = kCapacity / 2;
 constexpr int kRowHeight = 60;
@@ -23,7 +24,9 @@ void markTeamButton(StationForm& form, int index)
 }
 } // namespace
 
-WorkerRoster::WorkerRoster(StationContext& context) : ctx_(context) {}
+WorkerRoster::WorkerRoster(StationContext& context) : ctx_(context)
+{
+}
 
 void WorkerRoster::LoadTeamRoster(const QString& teamCode)
 {
@@ -33,8 +36,8 @@ void WorkerRoster::LoadTeamRoster(const QString& teamCode)
     try {
         if (!rs.OpenQuery(rosterStatement(teamCode), 1, 3)) {
             rs.CloseQuery();
-            ctx_.messages.show({rosterServerErrorText(), MsgIcon::Critical,
-                                QStringLiteral("Server Error")});
+            ctx_.messages.show(
+                {rosterServerErrorText(), MsgIcon::Critical, QStringLiteral("Server Error")});
             return; // the grid keeps what it showed
         }
 
@@ -50,8 +53,8 @@ void WorkerRoster::LoadTeamRoster(const QString& teamCode)
         if (!rs.IsEOF()) {
             qint32 count = rs.RecordCount();
             if (count > kCapacity) {
-                ctx_.messages.show({rosterTooManyText(), MsgIcon::Critical,
-                                    QStringLiteral("Server Error")});
+                ctx_.messages.show(
+                    {rosterTooManyText(), MsgIcon::Critical, QStringLiteral("Server Error")});
                 count = kCapacity;
             }
 

@@ -1,11 +1,12 @@
 // The shift and work date every check is filed under, from the server's time.
-#include "app/StationError.h"
 #include "clock/ShiftRules.h"
+#include "app/StationError.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 struct ShiftCase {
     const char* serverText;
@@ -36,7 +37,9 @@ const ShiftCase kShiftTable[] = {
 };
 // clang-format on
 
-class ShiftTable : public ::testing::TestWithParam<ShiftCase> {};
+class ShiftTable : public ::testing::TestWithParam<ShiftCase>
+{
+};
 
 TEST_P(ShiftTable, ShiftAndWorkDate)
 {
@@ -59,7 +62,8 @@ TEST(ShiftRules, SameShiftsInEveryLocale)
                                   QLocale(QLocale::Vietnamese, QLocale::Vietnam),
                                   QLocale(QLocale::German, QLocale::Germany)}) {
         QLocale::setDefault(locale);
-        const WorkShift afternoon = shiftAt(toServerDateTime(QStringLiteral("2024-03-01 14:00:00")));
+        const WorkShift afternoon =
+            shiftAt(toServerDateTime(QStringLiteral("2024-03-01 14:00:00")));
         EXPECT_EQ(afternoon.name, QStringLiteral("(Night)")) << locale.name().toStdString();
         const WorkShift night = shiftAt(toServerDateTime(QStringLiteral("2024-03-01 05:00:00")));
         EXPECT_EQ(checkDateText(night.workDate), QStringLiteral("2024/02/29"));

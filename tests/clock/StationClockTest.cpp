@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 // What the station writes to its log (standard error) while it lives.
-class LogCapture {
+class LogCapture
+{
 public:
     LogCapture()
     {
@@ -38,7 +40,8 @@ private:
     int saved_ = -1;
 };
 
-class StationClockTest : public RoadFixture {
+class StationClockTest : public RoadFixture
+{
 protected:
     void tick(int times = 1)
     {

@@ -1,9 +1,11 @@
 // The team-group buttons, the password panel and the Exit button.
 #include "tests/ui_road/RoadFixture.h"
 
-namespace {
+namespace
+{
 
-class FunctionButtonsTest : public RoadFixture {
+class FunctionButtonsTest : public RoadFixture
+{
 protected:
     // An operator in the middle of a load, with the password panel open on top.
     void loadInProgress()
@@ -48,7 +50,8 @@ TEST_F(FunctionButtonsTest, TeamGroupButtonStartsTheTeamAfresh)
     EXPECT_TRUE(form.TXTPW()->text().isEmpty());
     EXPECT_TRUE(form.isPanelVisible(form.SPWORKER()));
     EXPECT_FALSE(form.isPanelVisible(form.SP2()));
-    EXPECT_EQ(teamColours(), (QList<quint32>{kNormalColor, kSelectedColor, kNormalColor, kNormalColor}));
+    EXPECT_EQ(teamColours(),
+              (QList<quint32>{kNormalColor, kSelectedColor, kNormalColor, kNormalColor}));
     // The plant's one work team, whichever button; nobody marked, page 1.
     EXPECT_EQ(form.SS2()->cellText(2, 1), QStringLiteral("Worker 01\r\n(E001)"));
     EXPECT_EQ(form.SS2()->activeCol(), 0);
@@ -92,7 +95,8 @@ TEST_F(FunctionButtonsTest, NoTimeFromTheServerStopsTheButtonHalfWay)
     EXPECT_FALSE(form.isPanelVisible(form.SPWORKER()));
     EXPECT_TRUE(form.isPanelVisible(form.SP2()));
     EXPECT_EQ(form.TXTPW()->text(), QStringLiteral("39"));
-    EXPECT_EQ(teamColours(), (QList<quint32>{kNormalColor, kNormalColor, kNormalColor, kSelectedColor}));
+    EXPECT_EQ(teamColours(),
+              (QList<quint32>{kNormalColor, kNormalColor, kNormalColor, kSelectedColor}));
     EXPECT_TRUE(form.SS2()->cellText(2, 1).isEmpty()) << "no roster loaded";
     EXPECT_TRUE(endedWith.isEmpty());
 }
@@ -144,7 +148,9 @@ void PrintTo(const ExitCase& c, std::ostream* os)
     *os << "password \"" << c.setting << "\", typed \"" << c.typed << '"';
 }
 
-class ExitButton : public RoadFixture, public ::testing::WithParamInterface<ExitCase> {};
+class ExitButton : public RoadFixture, public ::testing::WithParamInterface<ExitCase>
+{
+};
 
 TEST_P(ExitButton, EndsOnlyWithTheExactPassword)
 {
@@ -170,15 +176,12 @@ TEST_P(ExitButton, EndsOnlyWithTheExactPassword)
     EXPECT_EQ(form.TXTPW()->text(), QString::fromUtf8(c.typed)) << "the box keeps its text";
 }
 
-INSTANTIATE_TEST_SUITE_P(Passwords, ExitButton,
-                         ::testing::Values(ExitCase{"3917", "3917", true},
-                                           ExitCase{"3917", "3916", false},
-                                           ExitCase{"3917", "391", false},
-                                           ExitCase{"3917", "39170", false},
-                                           ExitCase{"3917", " 3917", false},
-                                           ExitCase{"3917", "", false},
-                                           ExitCase{"", "", false},
-                                           ExitCase{"8024", "8024", true},
-                                           ExitCase{"8024", "3917", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Passwords, ExitButton,
+    ::testing::Values(ExitCase{"3917", "3917", true}, ExitCase{"3917", "3916", false},
+                      ExitCase{"3917", "391", false}, ExitCase{"3917", "39170", false},
+                      ExitCase{"3917", " 3917", false}, ExitCase{"3917", "", false},
+                      ExitCase{"", "", false}, ExitCase{"8024", "8024", true},
+                      ExitCase{"8024", "3917", false}));
 
 } // namespace

@@ -3,7 +3,8 @@
 
 #include <cctype>
 
-namespace {
+namespace
+{
 
 enum class Key { Letter, Number };
 enum class Screen { Idle, Worker, Password, Checking, WorkerOverChecking, PasswordOverChecking };
@@ -11,16 +12,16 @@ enum class Screen { Idle, Worker, Password, Checking, WorkerOverChecking, Passwo
 struct KeyCase {
     const char* name;
     Screen screen;
-    QString target;        // InputTarget when the key is pressed
-    qint16 activeIndex;    // ActiveBarcodeIndex
+    QString target;     // InputTarget when the key is pressed
+    qint16 activeIndex; // ActiveBarcodeIndex
     Key key;
     qint16 index;
-    QString password;      // TXTPW before
-    QString roll0, roll1;  // TXTMEG_BARCODE(0), (1) before
+    QString password;     // TXTPW before
+    QString roll0, roll1; // TXTMEG_BARCODE(0), (1) before
     bool rollsEnabled;
     // after
     QString expPassword, expRoll0, expRoll1;
-    int submitted;         // -1 none, else the roll field submitted
+    int submitted; // -1 none, else the roll field submitted
 };
 
 const QString PW = QStringLiteral("TXTPW");
@@ -63,17 +64,30 @@ void PrintTo(const KeyCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class KeypadRouting : public RoadFixture, public ::testing::WithParamInterface<KeyCase> {
+class KeypadRouting : public RoadFixture, public ::testing::WithParamInterface<KeyCase>
+{
 protected:
     void setScreen(Screen screen)
     {
         switch (screen) {
-        case Screen::Idle: showOnly({}); break;
-        case Screen::Worker: showOnly({form.SPWORKER()}); break;
-        case Screen::Password: showOnly({form.SP2()}); break;
-        case Screen::Checking: showOnly({form.SPFAB_MERGE()}); break;
-        case Screen::WorkerOverChecking: showOnly({form.SPFAB_MERGE(), form.SPWORKER()}); break;
-        case Screen::PasswordOverChecking: showOnly({form.SPFAB_MERGE(), form.SP2()}); break;
+        case Screen::Idle:
+            showOnly({});
+            break;
+        case Screen::Worker:
+            showOnly({form.SPWORKER()});
+            break;
+        case Screen::Password:
+            showOnly({form.SP2()});
+            break;
+        case Screen::Checking:
+            showOnly({form.SPFAB_MERGE()});
+            break;
+        case Screen::WorkerOverChecking:
+            showOnly({form.SPFAB_MERGE(), form.SPWORKER()});
+            break;
+        case Screen::PasswordOverChecking:
+            showOnly({form.SPFAB_MERGE(), form.SP2()});
+            break;
         }
     }
 };

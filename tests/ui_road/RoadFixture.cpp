@@ -13,12 +13,8 @@ void SnapshotMessageBox::present(const Message& message)
 }
 
 RoadFixture::RoadFixture()
-    : ctx{form, queryRs, messages, {}, {}, {}, {}},
-      rolls(ctx),
-      clock(ctx),
-      workers(ctx),
-      keypad(ctx, rolls),
-      buttons(ctx, rolls, clock, workers)
+    : ctx{form, queryRs, messages, {}, {}, {}, {}}, rolls(ctx), clock(ctx), workers(ctx),
+      keypad(ctx, rolls), buttons(ctx, rolls, clock, workers)
 {
     // The station opens an existing plant database: make one first.
     const QString path = dir.filePath(QStringLiteral("plant.db"));

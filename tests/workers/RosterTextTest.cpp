@@ -4,7 +4,8 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 TEST(RosterText, StatementLinesAsThePlantWritesThem)
 {

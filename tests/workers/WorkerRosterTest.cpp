@@ -1,14 +1,18 @@
 // The team roster in the worker grid, paging, and the choice of a worker.
 #include "tests/ui_road/RoadFixture.h"
 
-namespace {
+namespace
+{
 
 const QString kServerErrorText =
-    QStringLiteral(" 서버와의 연결이 원활하지 않습니다.  관리자에게 문의 하십시오.     \r\n\r\n Server not connected, please contact the administrator     ");
+    QStringLiteral(" 서버와의 연결이 원활하지 않습니다.  관리자에게 문의 하십시오.     \r\n\r\n "
+                   "Server not connected, please contact the administrator     ");
 const QString kTooManyText =
-    QStringLiteral("등록된 작업자가 너무 많습니다.  관리자에게 문의 하십시오.     \r\n\r\nToo many registered workers, please contact the administrator     ");
+    QStringLiteral("등록된 작업자가 너무 많습니다.  관리자에게 문의 하십시오.     \r\n\r\nToo many "
+                   "registered workers, please contact the administrator     ");
 
-class WorkerRosterTest : public RoadFixture {
+class WorkerRosterTest : public RoadFixture
+{
 protected:
     static QString display(int n)
     {
