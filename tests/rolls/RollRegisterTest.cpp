@@ -163,6 +163,8 @@ TEST_F(EndOfLoad, RollAfterTheEndOfALoadAsksForABaseRoll)
     station->rolls.CmdMer_OK_Click();
     addRoll(QStringLiteral("R4"), 1);
     TestStation& s = *station;
+    s.form.TXTMEG_BARCODE(1)->setFocus(); // the operator touched the field
+    ASSERT_TRUE(s.form.TXTMEG_BARCODE(1)->hasFocus());
     s.enterRoll(1, QStringLiteral("R4"));
     ASSERT_EQ(s.messages.count(), 1);
     EXPECT_EQ(s.messages.last().text, RollMessages::noBaseRoll().text);
