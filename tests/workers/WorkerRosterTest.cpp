@@ -1,6 +1,8 @@
 // The team roster in the worker grid, paging, and the choice of a worker.
 #include "tests/ui_road/RoadFixture.h"
 
+#include <QFile>
+
 namespace
 {
 
@@ -160,6 +162,24 @@ TEST_F(WorkerRosterTest, FailedQueryKeepsTheGrid)
     EXPECT_EQ(messages.last().title, QStringLiteral("Server Error"));
     EXPECT_EQ(messages.last().icon, MsgIcon::Critical);
     EXPECT_EQ(grid()->cellText(2, 3), display(3));
+}
+
+TEST_F(WorkerRosterTest, LostConnectionIsReportedAndReopeningCarriesOn)
+{
+    addWorkers(QStringLiteral("2060"), 3);
+    selectTeamButton(1);
+    workers.cmdWORKER_TEAM_Click(1);
+    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("plant.db"))));
+
+    workers.LBLWORKER_Click();
+
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.last().title, QStringLiteral("자료 관리"));
+    EXPECT_EQ(messages.last().icon, MsgIcon::Exclamation);
+    EXPECT_FALSE(messages.last().text.isEmpty());
+    EXPECT_TRUE(form.isPanelVisible(form.SPWORKER())) << "the panel is shown all the same";
+    EXPECT_EQ(grid()->cellText(2, 3), display(3));
+    EXPECT_FALSE(grid()->repaintSuspended());
 }
 
 TEST_F(WorkerRosterTest, SpacesAroundNameAndCode)
