@@ -8,7 +8,8 @@
 #include "ui/MessageBox.h"
 #include "ui/StationForm.h"
 
-namespace {
+namespace
+{
 
 constexpr int kEnterKey = 13;
 constexpr qint16 kBaseRoll = 0;
@@ -21,9 +22,9 @@ constexpr int kFirstCodeElement = 16; // yarn type, TG, TF, TFS
 constexpr int kLastElement = 19;
 
 // Columns of the detail row read by the tests.
-constexpr int kShippedColumn = 12;   // CHULHA_STATUS
-constexpr int kCheckColumn = 13;     // CHK_STATUS
-constexpr int kTgColumn = 9;         // TG weave code
+constexpr int kShippedColumn = 12;    // CHULHA_STATUS
+constexpr int kCheckColumn = 13;      // CHK_STATUS
+constexpr int kTgColumn = 9;          // TG weave code
 constexpr int kLoopLengthColumn = 16; // F, B, T follow
 
 QLabel* display(StationForm& form, qint16 index, int element)
@@ -49,7 +50,8 @@ void clearRollDisplays(StationForm& form, bool codesToo)
 
 // Rolls a write transaction back if it is left by an error raised inside it,
 // so the write lock is never kept by a station that is going down.
-class TransactionGuard {
+class TransactionGuard
+{
 public:
     explicit TransactionGuard(DbRecordset& rs) : rs_(rs) { rs_.BeginTrans(); }
     ~TransactionGuard()
@@ -93,8 +95,7 @@ int recordedCount(DbRecordset& rs, const QString& rollField)
 
 } // namespace
 
-RollChecking::RollChecking(StationContext& context)
-    : ctx_(context)
+RollChecking::RollChecking(StationContext& context) : ctx_(context)
 {
 }
 
@@ -197,8 +198,10 @@ bool RollChecking::ValidateRoll(qint16 index)
     const QString checkStatus = rs.FieldValue(kCheckColumn);
     const QString tgCode = rs.FieldValue(kTgColumn);
     form.LblLL_F(index)->setText(RollValues::generalNumberText(rs.FieldValue(kLoopLengthColumn)));
-    form.LblLL_B(index)->setText(RollValues::generalNumberText(rs.FieldValue(kLoopLengthColumn + 1)));
-    form.LblLL_T(index)->setText(RollValues::generalNumberText(rs.FieldValue(kLoopLengthColumn + 2)));
+    form.LblLL_B(index)->setText(
+        RollValues::generalNumberText(rs.FieldValue(kLoopLengthColumn + 1)));
+    form.LblLL_T(index)->setText(
+        RollValues::generalNumberText(rs.FieldValue(kLoopLengthColumn + 2)));
     rs.CloseQuery();
 
     // In this order: a roll both shipped and merged is reported as shipped.
@@ -236,8 +239,8 @@ void RollChecking::RefreshRollCount()
 {
     StationForm& form = ctx_.form;
     DbRecordset& rs = ctx_.QueryRs;
-    const QString sql = RollStatements::checkCountQuery(form.LBLDATE()->text(), form.TXTTRUCK_NO()->text(),
-                                                        form.LBLWORK_CODE()->text());
+    const QString sql = RollStatements::checkCountQuery(
+        form.LBLDATE()->text(), form.TXTTRUCK_NO()->text(), form.LBLWORK_CODE()->text());
     if (!rs.OpenQuery(sql, 1, 3)) {
         rs.CloseQuery();
         ctx_.messages.show(RollMessages::registerQueryFailed());
@@ -278,9 +281,8 @@ bool RollChecking::RegisterRollCheck(qint16 index)
     }
 
     // The roll is written as it stands in the field, trailing blanks included.
-    const QString insert = RollStatements::checkInsertStatement(rollField, form.LBLDATE()->text(),
-                                                                form.TXTTRUCK_NO()->text(),
-                                                                form.LBLWORK_CODE()->text());
+    const QString insert = RollStatements::checkInsertStatement(
+        rollField, form.LBLDATE()->text(), form.TXTTRUCK_NO()->text(), form.LBLWORK_CODE()->text());
     if (!rs.ExecuteSql(insert)) {
         transaction.rollback();
         if (recordedCount(rs, rollField) > 0)
@@ -300,8 +302,8 @@ void RollChecking::DeleteTruckChecks()
     StationForm& form = ctx_.form;
     DbRecordset& rs = ctx_.QueryRs;
     TransactionGuard transaction(rs);
-    const QString sql = RollStatements::checkDeleteStatement(form.LBLDATE()->text(), form.TXTTRUCK_NO()->text(),
-                                                             form.LBLWORK_CODE()->text());
+    const QString sql = RollStatements::checkDeleteStatement(
+        form.LBLDATE()->text(), form.TXTTRUCK_NO()->text(), form.LBLWORK_CODE()->text());
     if (rs.ExecuteSql(sql)) {
         transaction.commit();
     } else {
@@ -324,9 +326,9 @@ bool RollChecking::CheckMergeCompatibility()
         }
     }
     // The lengths are compared in their general number form, so 12.50 and 12.5 match.
-    if (form.LblLL_F(kBaseRoll)->text() != form.LblLL_F(kMergeRoll)->text()
-        || form.LblLL_B(kBaseRoll)->text() != form.LblLL_B(kMergeRoll)->text()
-        || form.LblLL_T(kBaseRoll)->text() != form.LblLL_T(kMergeRoll)->text()) {
+    if (form.LblLL_F(kBaseRoll)->text() != form.LblLL_F(kMergeRoll)->text() ||
+        form.LblLL_B(kBaseRoll)->text() != form.LblLL_B(kMergeRoll)->text() ||
+        form.LblLL_T(kBaseRoll)->text() != form.LblLL_T(kMergeRoll)->text()) {
         ctx_.messages.show(RollMessages::loopLengthsDiffer());
         return false;
     }

@@ -8,7 +8,8 @@ struct StationContext;
 // check register in MK_CHK_ROLLNUM, and the merge comparison with the base roll.
 // Index 0 is the base roll (TXTMEG_BARCODE(0), LBLSTD), 1 a merge roll
 // (TXTMEG_BARCODE(1), LBLMRG).
-class RollChecking {
+class RollChecking
+{
 public:
     explicit RollChecking(StationContext& context);
 

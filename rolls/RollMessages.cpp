@@ -1,6 +1,7 @@
 #include "rolls/RollMessages.h"
 
-namespace RollMessages {
+namespace RollMessages
+{
 
 Message noBaseRoll()
 {
@@ -25,16 +26,18 @@ Message sameRollTwice()
 
 Message existenceQueryFailed()
 {
-    return {bilingual(QStringLiteral("Server not connected, please contact the administrator        "),
-                      QStringLiteral("서버와의 연결이 원활하지 않습니다.  관리자에게 문의 하십시오. ")),
-            MsgIcon::Critical, QStringLiteral("Server Error")};
+    return {
+        bilingual(QStringLiteral("Server not connected, please contact the administrator        "),
+                  QStringLiteral("서버와의 연결이 원활하지 않습니다.  관리자에게 문의 하십시오. ")),
+        MsgIcon::Critical, QStringLiteral("Server Error")};
 }
 
 Message detailQueryFailed()
 {
-    return {bilingual(QStringLiteral("서버와의 연결이 원활하지 않습니다.  관리자에게 문의 하십시오. "),
-                      QStringLiteral("Server not connected, please contact the administrator        ")),
-            MsgIcon::Critical, QStringLiteral("Server Error")};
+    return {
+        bilingual(QStringLiteral("서버와의 연결이 원활하지 않습니다.  관리자에게 문의 하십시오. "),
+                  QStringLiteral("Server not connected, please contact the administrator        ")),
+        MsgIcon::Critical, QStringLiteral("Server Error")};
 }
 
 Message rollNotFound()
@@ -74,8 +77,9 @@ Message lotDiffers()
 
 Message registerQueryFailed()
 {
-    return {bilingual(QStringLiteral(" 서버와의 연결이 원활하지 않습니다.  관리자에게 문의 하십시오. "),
-                      QStringLiteral(" Server not connected, please contact the administrator        ")),
+    return {bilingual(
+                QStringLiteral(" 서버와의 연결이 원활하지 않습니다.  관리자에게 문의 하십시오. "),
+                QStringLiteral(" Server not connected, please contact the administrator        ")),
             MsgIcon::Critical, QStringLiteral("Server Error")};
 }
 
@@ -102,9 +106,12 @@ Message deleteFailed()
 
 Message codesDiffer()
 {
-    return {bilingual(QStringLiteral("Sai loai soi kieu det nen khong the noi duoc. Vui long kiem tra lai!. "),
-                      QStringLiteral("사종, 조직이 틀리면 병합 할수 없습니다. 확인하세요!                   ")),
-            MsgIcon::None, QString()};
+    return {
+        bilingual(QStringLiteral(
+                      "Sai loai soi kieu det nen khong the noi duoc. Vui long kiem tra lai!. "),
+                  QStringLiteral(
+                      "사종, 조직이 틀리면 병합 할수 없습니다. 확인하세요!                   ")),
+        MsgIcon::None, QString()};
 }
 
 Message loopLengthsDiffer()

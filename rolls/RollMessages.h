@@ -5,7 +5,8 @@
 // The operator's messages of roll checking. Each box holds two texts, in the
 // order of languages the plant wrote for it; an empty title shows the
 // application's title.
-namespace RollMessages {
+namespace RollMessages
+{
 
 Message noBaseRoll();           // a roll entered while the base roll field is empty
 Message noRollNumber();         // Enter on an empty roll field

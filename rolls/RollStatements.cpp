@@ -4,7 +4,8 @@
 
 #include <QStringList>
 
-namespace {
+namespace
+{
 
 const QString kCrLf = QStringLiteral("\r\n");
 
@@ -16,7 +17,8 @@ QString joinLines(const QStringList& lines, const QString& last)
 
 } // namespace
 
-namespace RollStatements {
+namespace RollStatements
+{
 
 QString withoutTrailingBlanks(const QString& text)
 {
@@ -40,7 +42,8 @@ QString rollExistenceQuery(const QString& rollField)
         QStringLiteral("          ON B.COM_CODE = C.COM_CODE               "),
         QStringLiteral("          AND B.PO_NO = C.PO_NO                    "),
     };
-    return joinLines(lines, QStringLiteral("WHERE A.ROLL_NUM = '") + sqlQuoted(rollField) + QStringLiteral("' "));
+    return joinLines(lines, QStringLiteral("WHERE A.ROLL_NUM = '") + sqlQuoted(rollField) +
+                                QStringLiteral("' "));
 }
 
 QString rollDetailQuery(const QString& rollField)
@@ -75,43 +78,55 @@ QString rollDetailQuery(const QString& rollField)
         QStringLiteral("     LEFT OUTER JOIN TSL15 F                                             "),
         QStringLiteral("          ON B.COM_CODE = F.CODE                                         "),
     };
-    return joinLines(lines, QStringLiteral("WHERE A.ROLL_NUM = '") + sqlQuoted(withoutTrailingBlanks(rollField).toUpper()) + QStringLiteral("' "));
+    return joinLines(lines, QStringLiteral("WHERE A.ROLL_NUM = '") +
+                                sqlQuoted(withoutTrailingBlanks(rollField).toUpper()) +
+                                QStringLiteral("' "));
 }
 
 QString checkCountQuery(const QString& checkDate, const QString& truckNo, const QString& workerCode)
 {
-    return joinLines({QStringLiteral("SELECT COUNT(*) FROM MK_CHK_ROLLNUM           "),
-                      QStringLiteral("WHERE CHK_DATE = '") + sqlQuoted(checkDate) + QStringLiteral("'    "),
-                      QStringLiteral("AND TRUCK_NO = '") + sqlQuoted(truckNo) + QStringLiteral("'     ")},
-                     QStringLiteral("AND EMP_CODE = '") + sqlQuoted(workerCode) + QStringLiteral("' "));
+    return joinLines(
+        {QStringLiteral("SELECT COUNT(*) FROM MK_CHK_ROLLNUM           "),
+         QStringLiteral("WHERE CHK_DATE = '") + sqlQuoted(checkDate) + QStringLiteral("'    "),
+         QStringLiteral("AND TRUCK_NO = '") + sqlQuoted(truckNo) + QStringLiteral("'     ")},
+        QStringLiteral("AND EMP_CODE = '") + sqlQuoted(workerCode) + QStringLiteral("' "));
 }
 
 QString checkDuplicateQuery(const QString& rollField)
 {
-    return joinLines({QStringLiteral("SELECT COUNT(*) FROM MK_CHK_ROLLNUM                            ")},
-                     QStringLiteral("WHERE ROLL_NUM = '") + sqlQuoted(withoutTrailingBlanks(rollField).toUpper()) + QStringLiteral("' "));
+    return joinLines(
+        {QStringLiteral("SELECT COUNT(*) FROM MK_CHK_ROLLNUM                            ")},
+        QStringLiteral("WHERE ROLL_NUM = '") +
+            sqlQuoted(withoutTrailingBlanks(rollField).toUpper()) + QStringLiteral("' "));
 }
 
-QString checkInsertStatement(const QString& rollField, const QString& checkDate, const QString& truckNo,
+QString checkInsertStatement(const QString& rollField, const QString& checkDate,
+                             const QString& truckNo, const QString& workerCode)
+{
+    return joinLines(
+        {QStringLiteral("SET NOCOUNT ON                                                        "),
+         QStringLiteral("INSERT INTO MK_CHK_ROLLNUM                                            "),
+         QStringLiteral("       (ROLL_NUM, CHK_DATE, TRUCK_NO, EMP_CODE, CHULHA_CHK, INS_DATE) "),
+         QStringLiteral("VALUES ('") + sqlQuoted(rollField) +
+             QStringLiteral("',                              "),
+         QStringLiteral("        '") + sqlQuoted(checkDate) +
+             QStringLiteral("',                                    "),
+         QStringLiteral("        '") + sqlQuoted(truckNo) +
+             QStringLiteral("',                                   "),
+         QStringLiteral("        '") + sqlQuoted(workerCode) +
+             QStringLiteral("', 'N',                          ")},
+        QStringLiteral("        GETDATE()) "));
+}
+
+QString checkDeleteStatement(const QString& checkDate, const QString& truckNo,
                              const QString& workerCode)
 {
-    return joinLines({QStringLiteral("SET NOCOUNT ON                                                        "),
-                      QStringLiteral("INSERT INTO MK_CHK_ROLLNUM                                            "),
-                      QStringLiteral("       (ROLL_NUM, CHK_DATE, TRUCK_NO, EMP_CODE, CHULHA_CHK, INS_DATE) "),
-                      QStringLiteral("VALUES ('") + sqlQuoted(rollField) + QStringLiteral("',                              "),
-                      QStringLiteral("        '") + sqlQuoted(checkDate) + QStringLiteral("',                                    "),
-                      QStringLiteral("        '") + sqlQuoted(truckNo) + QStringLiteral("',                                   "),
-                      QStringLiteral("        '") + sqlQuoted(workerCode) + QStringLiteral("', 'N',                          ")},
-                     QStringLiteral("        GETDATE()) "));
-}
-
-QString checkDeleteStatement(const QString& checkDate, const QString& truckNo, const QString& workerCode)
-{
-    return joinLines({QStringLiteral("SET NOCOUNT ON                                "),
-                      QStringLiteral("DELETE from MK_CHK_ROLLNUM                    "),
-                      QStringLiteral("WHERE CHK_DATE = '") + sqlQuoted(checkDate) + QStringLiteral("'    "),
-                      QStringLiteral("AND TRUCK_NO = '") + sqlQuoted(truckNo) + QStringLiteral("'     ")},
-                     QStringLiteral("AND EMP_CODE = '") + sqlQuoted(workerCode) + QStringLiteral("' "));
+    return joinLines(
+        {QStringLiteral("SET NOCOUNT ON                                "),
+         QStringLiteral("DELETE from MK_CHK_ROLLNUM                    "),
+         QStringLiteral("WHERE CHK_DATE = '") + sqlQuoted(checkDate) + QStringLiteral("'    "),
+         QStringLiteral("AND TRUCK_NO = '") + sqlQuoted(truckNo) + QStringLiteral("'     ")},
+        QStringLiteral("AND EMP_CODE = '") + sqlQuoted(workerCode) + QStringLiteral("' "));
 }
 
 } // namespace RollStatements

@@ -5,7 +5,8 @@
 // The statement texts of roll checking, line for line as the plant's database
 // expects them: fixed lines padded with blanks, each followed by CR LF except
 // the last. Values from the screen enter only through sqlQuoted.
-namespace RollStatements {
+namespace RollStatements
+{
 
 // The text without its trailing blanks (other white space stays).
 QString withoutTrailingBlanks(const QString& text);
@@ -19,17 +20,19 @@ QString rollExistenceQuery(const QString& rollField);
 QString rollDetailQuery(const QString& rollField);
 
 // Count of check rows of one work date, truck and worker.
-QString checkCountQuery(const QString& checkDate, const QString& truckNo, const QString& workerCode);
+QString checkCountQuery(const QString& checkDate, const QString& truckNo,
+                        const QString& workerCode);
 
 // Count of check rows of a roll number (without trailing blanks, upper-cased),
 // whatever the date, truck or worker.
 QString checkDuplicateQuery(const QString& rollField);
 
 // The check row of an accepted roll; the roll field's text goes in unchanged.
-QString checkInsertStatement(const QString& rollField, const QString& checkDate, const QString& truckNo,
-                             const QString& workerCode);
+QString checkInsertStatement(const QString& rollField, const QString& checkDate,
+                             const QString& truckNo, const QString& workerCode);
 
 // Deletes every check row of one work date, truck and worker.
-QString checkDeleteStatement(const QString& checkDate, const QString& truckNo, const QString& workerCode);
+QString checkDeleteStatement(const QString& checkDate, const QString& truckNo,
+                             const QString& workerCode);
 
 } // namespace RollStatements

@@ -5,7 +5,8 @@
 #include <cmath>
 #include <limits>
 
-namespace {
+namespace
+{
 
 constexpr int kOverflow = 6; // the platform's number for a value too large for its type
 
@@ -22,7 +23,8 @@ QString trimBlanks(const QString& text)
 
 } // namespace
 
-namespace RollValues {
+namespace RollValues
+{
 
 QString generalNumberText(const QString& fieldValue)
 {
@@ -49,7 +51,8 @@ qint16 toInt16(const QString& fieldValue)
 bool isInspectionExempt(const QString& tgCode)
 {
     const QString code = trimBlanks(tgCode);
-    return code == QLatin1String("QLX04") || code == QLatin1String("QLX07") || code == QLatin1String("QLX08");
+    return code == QLatin1String("QLX04") || code == QLatin1String("QLX07") ||
+           code == QLatin1String("QLX08");
 }
 
 } // namespace RollValues

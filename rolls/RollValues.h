@@ -4,7 +4,8 @@
 #include <QtGlobal>
 
 // Conversions and small rules of roll checking that need no screen.
-namespace RollValues {
+namespace RollValues
+{
 
 // A loop length as the database gives it, converted to a double and written
 // in general number form: no fixed decimals, no trailing zeros (12.50 -> "12.5",

@@ -11,8 +11,7 @@
 #include <QUuid>
 
 TestStation::TestStation(const QString& databaseFile)
-    : ctx{form, queryRs, messages, {}, {}, {}, {}, QStringLiteral("3917")},
-      rolls(ctx)
+    : ctx{form, queryRs, messages, {}, {}, {}, {}, QStringLiteral("3917")}, rolls(ctx)
 {
     session.setServerName(QStringLiteral("sqlite"));
     session.setDatabaseName(databaseFile);
@@ -108,7 +107,8 @@ QStringList RollFixture::everything()
     QStringList rows;
     for (const char* const* name = plantTableNames(); *name; ++name) {
         QSqlQuery query(raw);
-        EXPECT_TRUE(query.exec(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(QLatin1String(*name))));
+        EXPECT_TRUE(query.exec(
+            QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(QLatin1String(*name))));
         while (query.next()) {
             QStringList values;
             for (int c = 0; c < query.record().count(); ++c)
@@ -117,10 +117,11 @@ QStringList RollFixture::everything()
         }
     }
     QSqlQuery schema(raw);
-    EXPECT_TRUE(schema.exec(QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY name")));
+    EXPECT_TRUE(
+        schema.exec(QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY name")));
     while (schema.next())
-        rows << schema.value(0).toString() + QLatin1Char('|') + schema.value(1).toString() + QLatin1Char('|')
-                    + schema.value(2).toString();
+        rows << schema.value(0).toString() + QLatin1Char('|') + schema.value(1).toString() +
+                    QLatin1Char('|') + schema.value(2).toString();
     return rows;
 }
 
@@ -138,14 +139,16 @@ int RollFixture::addFabric(const Fabric& fabric)
     order.addBindValue(smp);
     EXPECT_TRUE(order.exec());
     QSqlQuery style(raw);
-    style.prepare(QStringLiteral("INSERT INTO MK_JSTYLE (COM_CODE, PO_NO, STYLE_NO) VALUES ('C01', ?, ?)"));
+    style.prepare(
+        QStringLiteral("INSERT INTO MK_JSTYLE (COM_CODE, PO_NO, STYLE_NO) VALUES ('C01', ?, ?)"));
     style.addBindValue(po);
     style.addBindValue(QStringLiteral("ST-%1").arg(serial));
     EXPECT_TRUE(style.exec());
     if (fabric.worksheet) {
         QSqlQuery ws(raw);
-        ws.prepare(QStringLiteral("INSERT INTO MK_WORKSHEET (COM_CODE, PO_NO, WS_SERL, WS_NAME, YARN_GUBUN, TG_CODE,"
-                                  " TF_CODE, TFS_CODE) VALUES ('C01', ?, 1, 'Single Jersey', ?, ?, ?, ?)"));
+        ws.prepare(QStringLiteral(
+            "INSERT INTO MK_WORKSHEET (COM_CODE, PO_NO, WS_SERL, WS_NAME, YARN_GUBUN, TG_CODE,"
+            " TF_CODE, TFS_CODE) VALUES ('C01', ?, 1, 'Single Jersey', ?, ?, ?, ?)"));
         ws.addBindValue(po);
         ws.addBindValue(fabric.yarn);
         ws.addBindValue(fabric.tg);
@@ -155,17 +158,20 @@ int RollFixture::addFabric(const Fabric& fabric)
     }
     if (fabric.sampleRequest) {
         QSqlQuery req(raw);
-        req.prepare(QStringLiteral("INSERT INTO SMP_REQ (SMP_NO, BODY_GUBUN, SERL, TG_CODE, TF_CODE, TFS_CODE)"
-                                   " VALUES (?, 'B', 1, ?, ?, ?)"));
+        req.prepare(QStringLiteral(
+            "INSERT INTO SMP_REQ (SMP_NO, BODY_GUBUN, SERL, TG_CODE, TF_CODE, TFS_CODE)"
+            " VALUES (?, 'B', 1, ?, ?, ?)"));
         req.addBindValue(smp);
         req.addBindValue(fabric.tg);
         req.addBindValue(fabric.tf);
         req.addBindValue(fabric.tfs);
         EXPECT_TRUE(req.exec());
     }
-    EXPECT_TRUE(exec(QStringLiteral("INSERT INTO MK_WS_PATTERN (COM_CODE, PO_NO, WS_SERL, NAME_NO, GUBUN_NAME, LL_F,"
-                                    " LL_B, LL_T) VALUES ('C01', '%1', 1, 1, 'Navy', %2, %3, %4)")
-                         .arg(po, fabric.llF, fabric.llB, fabric.llT)));
+    EXPECT_TRUE(
+        exec(QStringLiteral(
+                 "INSERT INTO MK_WS_PATTERN (COM_CODE, PO_NO, WS_SERL, NAME_NO, GUBUN_NAME, LL_F,"
+                 " LL_B, LL_T) VALUES ('C01', '%1', 1, 1, 'Navy', %2, %3, %4)")
+                 .arg(po, fabric.llF, fabric.llB, fabric.llT)));
     return serial;
 }
 
@@ -183,11 +189,13 @@ void RollFixture::addRoll(const QString& roll, int fabric, const RollRow& row)
     EXPECT_TRUE(query.exec()) << query.lastError().text().toStdString();
 }
 
-void RollFixture::addCheck(const QString& roll, const QString& date, const QString& truck, const QString& worker)
+void RollFixture::addCheck(const QString& roll, const QString& date, const QString& truck,
+                           const QString& worker)
 {
     QSqlQuery query(raw);
-    query.prepare(QStringLiteral("INSERT INTO MK_CHK_ROLLNUM (ROLL_NUM, CHK_DATE, TRUCK_NO, EMP_CODE, CHULHA_CHK,"
-                                 " INS_DATE) VALUES (?, ?, ?, ?, 'N', '2024-03-06 09:00:00')"));
+    query.prepare(QStringLiteral(
+        "INSERT INTO MK_CHK_ROLLNUM (ROLL_NUM, CHK_DATE, TRUCK_NO, EMP_CODE, CHULHA_CHK,"
+        " INS_DATE) VALUES (?, ?, ?, ?, 'N', '2024-03-06 09:00:00')"));
     query.addBindValue(roll);
     query.addBindValue(date);
     query.addBindValue(truck);

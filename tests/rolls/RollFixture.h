@@ -15,7 +15,10 @@
 #include <ostream>
 
 // Readable texts in the failure reports.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 // One station on a plant database file: its own session and query object,
 // its own form with the checking panel open, and a box that records.
@@ -49,17 +52,18 @@ struct Fabric {
     QString llF = QStringLiteral("12.5"); // SQL number literals
     QString llB = QStringLiteral("14");
     QString llT = QStringLiteral("0");
-    bool worksheet = true;                // else the codes come from the sample request
+    bool worksheet = true; // else the codes come from the sample request
     bool sampleRequest = false;
 };
 
 struct RollRow {
     QString lot = QStringLiteral("LOT-A");
-    QString shipped = QStringLiteral("N");  // CHULHA_STATUS
-    QString check = QStringLiteral("Y");    // CHK_STATUS
+    QString shipped = QStringLiteral("N"); // CHULHA_STATUS
+    QString check = QStringLiteral("Y");   // CHK_STATUS
 };
 
-class RollFixture : public ::testing::Test {
+class RollFixture : public ::testing::Test
+{
 protected:
     RollFixture();
     ~RollFixture() override;
@@ -67,7 +71,8 @@ protected:
     // An order of its own for a kind of fabric; returns its serial.
     int addFabric(const Fabric& fabric = Fabric());
     void addRoll(const QString& roll, int fabric, const RollRow& row = RollRow());
-    void addCheck(const QString& roll, const QString& date, const QString& truck, const QString& worker);
+    void addCheck(const QString& roll, const QString& date, const QString& truck,
+                  const QString& worker);
 
     // Direct access to the file, past the station.
     bool exec(const QString& sql);

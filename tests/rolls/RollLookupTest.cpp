@@ -6,7 +6,8 @@
 #include <QLineEdit>
 #include <functional>
 
-namespace {
+namespace
+{
 
 using MessageFn = Message (*)();
 
@@ -18,7 +19,8 @@ QString texts(const QList<Message>& shown)
     return all.join(QStringLiteral(" / "));
 }
 
-class RollLookup : public RollFixture {
+class RollLookup : public RollFixture
+{
 protected:
     // A focusable box outside the roll fields: where the focus is before an
     // entry, so "the focus moves to the field" and "the focus stays" differ.
@@ -33,8 +35,9 @@ protected:
 
     QStringList checkRows()
     {
-        return column(QStringLiteral("SELECT ROLL_NUM || '|' || CHK_DATE || '|' || TRUCK_NO || '|' || EMP_CODE || '|'"
-                                     " || CHULHA_CHK FROM MK_CHK_ROLLNUM ORDER BY rowid"));
+        return column(QStringLiteral(
+            "SELECT ROLL_NUM || '|' || CHK_DATE || '|' || TRUCK_NO || '|' || EMP_CODE || '|'"
+            " || CHULHA_CHK FROM MK_CHK_ROLLNUM ORDER BY rowid"));
     }
 };
 
@@ -81,9 +84,11 @@ TEST_F(RollLookup, BaseRollThenMergeRollsAreShownAndRecordedWithTheLoad)
     EXPECT_EQ(s.form.LBLROLL1()->text(), QStringLiteral("3"));
     EXPECT_EQ(s.form.TXTMEG_BARCODE(0)->text(), QStringLiteral("R1001")); // the base roll stays
 
-    EXPECT_EQ(checkRows(), QStringList({"R1001|2024/03/07|51A-123|E001|N", "R1002|2024/03/07|51A-123|E001|N",
-                                        "R1003|2024/03/07|51A-123|E001|N"}));
-    EXPECT_EQ(countOf(QStringLiteral("SELECT COUNT(*) FROM MK_CHK_ROLLNUM WHERE INS_DATE IS NULL OR INS_DATE = ''")),
+    EXPECT_EQ(checkRows(),
+              QStringList({"R1001|2024/03/07|51A-123|E001|N", "R1002|2024/03/07|51A-123|E001|N",
+                           "R1003|2024/03/07|51A-123|E001|N"}));
+    EXPECT_EQ(countOf(QStringLiteral(
+                  "SELECT COUNT(*) FROM MK_CHK_ROLLNUM WHERE INS_DATE IS NULL OR INS_DATE = ''")),
               0);
 }
 
@@ -101,14 +106,22 @@ TEST_F(RollLookup, BaseRollStatusTests)
     const int f07 = addFabric(exempt07);
     const int f04 = addFabric(exempt04);
     const int fNone = addFabric(noCodes);
-    addRoll(QStringLiteral("R-SHIP-MERGE"), plain, {QStringLiteral("LOT-S"), QStringLiteral("Y"), QStringLiteral("M")});
-    addRoll(QStringLiteral("R-MERGED"), plain, {QStringLiteral("LOT-M"), QStringLiteral("N"), QStringLiteral("M")});
-    addRoll(QStringLiteral("R-NOTINSP"), plain, {QStringLiteral("LOT-N"), QStringLiteral("N"), QStringLiteral("N")});
-    addRoll(QStringLiteral("R-NOTINSP-0"), fNone, {QStringLiteral("LOT-0"), QStringLiteral("N"), QStringLiteral("N")});
-    addRoll(QStringLiteral("R-QLX07"), f07, {QStringLiteral("LOT-7"), QStringLiteral("N"), QStringLiteral("N")});
-    addRoll(QStringLiteral("R-QLX04"), f04, {QStringLiteral("LOT-4"), QStringLiteral("N"), QStringLiteral("N")});
-    addRoll(QStringLiteral("R-CHKEMPTY"), plain, {QStringLiteral("LOT-E"), QStringLiteral("N"), QString()});
-    addRoll(QStringLiteral("R-LOWER"), plain, {QStringLiteral("LOT-L"), QStringLiteral("n"), QStringLiteral("m")});
+    addRoll(QStringLiteral("R-SHIP-MERGE"), plain,
+            {QStringLiteral("LOT-S"), QStringLiteral("Y"), QStringLiteral("M")});
+    addRoll(QStringLiteral("R-MERGED"), plain,
+            {QStringLiteral("LOT-M"), QStringLiteral("N"), QStringLiteral("M")});
+    addRoll(QStringLiteral("R-NOTINSP"), plain,
+            {QStringLiteral("LOT-N"), QStringLiteral("N"), QStringLiteral("N")});
+    addRoll(QStringLiteral("R-NOTINSP-0"), fNone,
+            {QStringLiteral("LOT-0"), QStringLiteral("N"), QStringLiteral("N")});
+    addRoll(QStringLiteral("R-QLX07"), f07,
+            {QStringLiteral("LOT-7"), QStringLiteral("N"), QStringLiteral("N")});
+    addRoll(QStringLiteral("R-QLX04"), f04,
+            {QStringLiteral("LOT-4"), QStringLiteral("N"), QStringLiteral("N")});
+    addRoll(QStringLiteral("R-CHKEMPTY"), plain,
+            {QStringLiteral("LOT-E"), QStringLiteral("N"), QString()});
+    addRoll(QStringLiteral("R-LOWER"), plain,
+            {QStringLiteral("LOT-L"), QStringLiteral("n"), QStringLiteral("m")});
 
     const struct {
         const char* roll;
@@ -132,9 +145,11 @@ TEST_F(RollLookup, BaseRollStatusTests)
         s->openLoad(QStringLiteral("T1"));
         const QString designText = s->form.LBLSTD(12)->text();
         s->enterRoll(0, QString::fromLatin1(c.roll));
-        const int rows = countOf(QStringLiteral("SELECT COUNT(*) FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = '%1'")
-                                     .arg(QString::fromLatin1(c.roll)));
-        EXPECT_EQ(s->form.LBLSTD(12)->text(), c.lotShown ? QString::fromLatin1(c.lotShown) : designText);
+        const int rows =
+            countOf(QStringLiteral("SELECT COUNT(*) FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = '%1'")
+                        .arg(QString::fromLatin1(c.roll)));
+        EXPECT_EQ(s->form.LBLSTD(12)->text(),
+                  c.lotShown ? QString::fromLatin1(c.lotShown) : designText);
         if (c.refusal) {
             ASSERT_EQ(s->messages.count(), 1);
             EXPECT_EQ(s->messages.last().text, c.refusal().text);
@@ -168,7 +183,8 @@ TEST_F(RollLookup, BlankBaseRollFieldAsksForTheBaseRollFirst)
     EXPECT_TRUE(s.form.TXTMEG_BARCODE(0)->hasFocus());
 }
 
-class MergeRollTest : public RollLookup {
+class MergeRollTest : public RollLookup
+{
 protected:
     void SetUp() override
     {
@@ -200,9 +216,12 @@ TEST_F(MergeRollTest, RefusalsInTheirOrder)
     otherT.llT = QStringLiteral("0.5");
     Fabric tfsCase;
     tfsCase.tfs = QStringLiteral("tfs01");
-    addRoll(QStringLiteral("M-LOT"), base, {QStringLiteral("LOT-A "), QStringLiteral("N"), QStringLiteral("Y")});
-    addRoll(QStringLiteral("M-SHIP"), base, {QStringLiteral("LOT-B"), QStringLiteral("Y"), QStringLiteral("Y")});
-    addRoll(QStringLiteral("M-NOINSP"), base, {QStringLiteral("LOT-B"), QStringLiteral("N"), QStringLiteral("N")});
+    addRoll(QStringLiteral("M-LOT"), base,
+            {QStringLiteral("LOT-A "), QStringLiteral("N"), QStringLiteral("Y")});
+    addRoll(QStringLiteral("M-SHIP"), base,
+            {QStringLiteral("LOT-B"), QStringLiteral("Y"), QStringLiteral("Y")});
+    addRoll(QStringLiteral("M-NOINSP"), base,
+            {QStringLiteral("LOT-B"), QStringLiteral("N"), QStringLiteral("N")});
     addRoll(QStringLiteral("M-TG"), addFabric(otherTg));
     addRoll(QStringLiteral("M-ALL"), addFabric(otherEverything));
     addRoll(QStringLiteral("M-LLF"), addFabric(otherF));
@@ -223,7 +242,8 @@ TEST_F(MergeRollTest, RefusalsInTheirOrder)
         {"M-NOSUCH", RollMessages::rollNotFound, Focus::Field, "M-NOSUCH"},
         {"M-SHIP", RollMessages::alreadyShipped, Focus::Field, "M-SHIP"},
         {"M-NOINSP", RollMessages::notInspected, Focus::Field, "M-NOINSP"},
-        {"M-LOT", RollMessages::lotDiffers, Focus::Field, "M-LOT"}, // a trailing blank in the LOT NO
+        {"M-LOT", RollMessages::lotDiffers, Focus::Field,
+         "M-LOT"}, // a trailing blank in the LOT NO
         {"M-TG", RollMessages::codesDiffer, Focus::Stays, "M-TG"},
         {"M-ALL", RollMessages::codesDiffer, Focus::Stays, "M-ALL"}, // codes before lengths
         {"M-TFS", RollMessages::codesDiffer, Focus::Stays, "M-TFS"}, // codes compare exactly
@@ -231,7 +251,8 @@ TEST_F(MergeRollTest, RefusalsInTheirOrder)
         {"M-LLT", RollMessages::loopLengthsDiffer, Focus::Stays, "M-LLT"},
     };
     TestStation& s = *station;
-    const QStringList rowsBefore = column(QStringLiteral("SELECT ROLL_NUM FROM MK_CHK_ROLLNUM ORDER BY rowid"));
+    const QStringList rowsBefore =
+        column(QStringLiteral("SELECT ROLL_NUM FROM MK_CHK_ROLLNUM ORDER BY rowid"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         s.messages.clear();
@@ -250,14 +271,16 @@ TEST_F(MergeRollTest, RefusalsInTheirOrder)
         EXPECT_EQ(s.form.TXTMEG_BARCODE(0)->text(), QStringLiteral("B0"));
         delete elsewhere;
     }
-    EXPECT_EQ(column(QStringLiteral("SELECT ROLL_NUM FROM MK_CHK_ROLLNUM ORDER BY rowid")), rowsBefore);
+    EXPECT_EQ(column(QStringLiteral("SELECT ROLL_NUM FROM MK_CHK_ROLLNUM ORDER BY rowid")),
+              rowsBefore);
 }
 
 TEST_F(MergeRollTest, SameRollTwiceIsRefusedBeforeAnyLookup)
 {
     TestStation& s = *station;
     const QString shownBefore = s.form.LBLMRG(8)->text();
-    exec(QStringLiteral("ALTER TABLE MK_DAYMAKE RENAME TO MK_DAYMAKE_AWAY")); // a lookup would fail loudly
+    exec(QStringLiteral(
+        "ALTER TABLE MK_DAYMAKE RENAME TO MK_DAYMAKE_AWAY")); // a lookup would fail loudly
     s.enterRoll(1, QStringLiteral("B0"));
     ASSERT_EQ(s.messages.count(), 1);
     EXPECT_EQ(s.messages.last().text, RollMessages::sameRollTwice().text);
@@ -268,7 +291,8 @@ TEST_F(MergeRollTest, RefusedRollKeepsItsDataOnDisplay)
 {
     Fabric otherTg;
     otherTg.tg = QStringLiteral("TG02");
-    addRoll(QStringLiteral("M-TG"), addFabric(otherTg), {QStringLiteral("LOT-A"), QStringLiteral("N"), QStringLiteral("Y")});
+    addRoll(QStringLiteral("M-TG"), addFabric(otherTg),
+            {QStringLiteral("LOT-A"), QStringLiteral("N"), QStringLiteral("Y")});
     station->enterRoll(1, QStringLiteral("M-TG"));
     EXPECT_EQ(station->form.LBLMRG(17)->text(), QStringLiteral("TG02"));
     EXPECT_EQ(station->form.LBLMRG(12)->text(), QStringLiteral("LOT-A"));
@@ -321,14 +345,16 @@ TEST_F(RollLookup, CodesFromTheSampleRequestOrNoneAtAll)
 TEST_F(MergeRollTest, RollRecordedEarlierIsRefusedAndTheFieldMovesOn)
 {
     addRoll(QStringLiteral("M-OLD"), base);
-    addCheck(QStringLiteral("M-OLD"), QStringLiteral("2024/03/06"), QStringLiteral("OTHER"), QStringLiteral("E009"));
+    addCheck(QStringLiteral("M-OLD"), QStringLiteral("2024/03/06"), QStringLiteral("OTHER"),
+             QStringLiteral("E009"));
     TestStation& s = *station;
     s.enterRoll(1, QStringLiteral("M-OLD"));
     ASSERT_EQ(s.messages.count(), 1);
     EXPECT_EQ(s.messages.last().text, RollMessages::alreadyRecorded().text);
     EXPECT_EQ(s.form.TXTMEG_BARCODE(1)->text(), QString());
     EXPECT_EQ(s.form.Rev_barcode()->text(), QStringLiteral("M-OLD"));
-    EXPECT_EQ(countOf(QStringLiteral("SELECT COUNT(*) FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = 'M-OLD'")), 1);
+    EXPECT_EQ(
+        countOf(QStringLiteral("SELECT COUNT(*) FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = 'M-OLD'")), 1);
     EXPECT_EQ(s.form.LBLROLL1()->text(), QStringLiteral("1"));
 }
 

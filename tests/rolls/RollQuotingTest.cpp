@@ -4,15 +4,18 @@
 #include "rolls/RollMessages.h"
 #include "tests/rolls/RollFixture.h"
 
-namespace {
+namespace
+{
 
-class HostileValues : public RollFixture {
+class HostileValues : public RollFixture
+{
 protected:
     // Every row of every table except the check table, and the schema.
     QStringList everythingButChecks()
     {
         QStringList rows = everything();
-        rows.removeIf([](const QString& row) { return row.startsWith(QLatin1String("MK_CHK_ROLLNUM|")); });
+        rows.removeIf(
+            [](const QString& row) { return row.startsWith(QLatin1String("MK_CHK_ROLLNUM|")); });
         return rows;
     }
     QStringList checks(const QString& what)
@@ -25,12 +28,15 @@ TEST_F(HostileValues, RollNumbersAreLookedUpAndRecordedAsThemselves)
 {
     // At most 13 characters (the roll field's limit), unchanged by upper-casing.
     const QStringList hostile = {
-        QStringLiteral("R'1"),          QStringLiteral("R''1"),         QStringLiteral("R’1"),
-        QStringLiteral("Rʼ1"),          QStringLiteral("R＇1"),         QStringLiteral("R‘1"),
-        QStringLiteral("R%"),           QStringLiteral("R_1"),          QStringLiteral("R;1"),
-        QStringLiteral("R--1"),         QStringLiteral("R/*1"),         QStringLiteral("롤번호1"),
-        QStringLiteral("R' OR '1'='1"), QStringLiteral("R');DROP--"),   QStringLiteral("R\t1\x1b\x7f"),
-        QStringLiteral("R\\1"),         QStringLiteral("ISNULL(R,'')"), QStringLiteral("'"),
+        QStringLiteral("R'1"),          QStringLiteral("R''1"),
+        QStringLiteral("R’1"),          QStringLiteral("Rʼ1"),
+        QStringLiteral("R＇1"),         QStringLiteral("R‘1"),
+        QStringLiteral("R%"),           QStringLiteral("R_1"),
+        QStringLiteral("R;1"),          QStringLiteral("R--1"),
+        QStringLiteral("R/*1"),         QStringLiteral("롤번호1"),
+        QStringLiteral("R' OR '1'='1"), QStringLiteral("R');DROP--"),
+        QStringLiteral("R\t1\x1b\x7f"), QStringLiteral("R\\1"),
+        QStringLiteral("ISNULL(R,'')"), QStringLiteral("'"),
     };
     const int fabric = addFabric();
     // Look-alikes that a wildcard or a dropped quote would find.

@@ -7,7 +7,8 @@
 
 #include <sqlite3.h>
 
-namespace {
+namespace
+{
 
 // What happens on station B's connection, in order: the statements it starts,
 // and the moment the other station commits.
@@ -32,7 +33,8 @@ int busy(void* context, int)
     return timeline->onBusy(timeline->busyCalls++);
 }
 
-class StationRace : public RollFixture {
+class StationRace : public RollFixture
+{
 protected:
     void SetUp() override
     {
@@ -74,7 +76,8 @@ protected:
     qsizetype firstDuplicateTest() const
     {
         for (qsizetype i = 0; i < timeline.events.size(); ++i)
-            if (timeline.events[i].startsWith(QLatin1String("SELECT COUNT(*) FROM MK_CHK_ROLLNUM WHERE ROLL_NUM")))
+            if (timeline.events[i].startsWith(
+                    QLatin1String("SELECT COUNT(*) FROM MK_CHK_ROLLNUM WHERE ROLL_NUM")))
                 return i;
         return -1;
     }
@@ -106,7 +109,8 @@ TEST_F(StationRace, SecondStationWaitsForTheFirstAndFindsItsRow)
     EXPECT_EQ(timeline.busyCalls, 1);
     const qsizetype committed = timeline.events.indexOf(QStringLiteral("A COMMITTED"));
     ASSERT_GE(committed, 0);
-    EXPECT_GT(firstDuplicateTest(), committed) << timeline.events.join(QStringLiteral("\n")).toStdString();
+    EXPECT_GT(firstDuplicateTest(), committed)
+        << timeline.events.join(QStringLiteral("\n")).toStdString();
     expectOneRowAndBWasToldSo();
 }
 
@@ -126,7 +130,8 @@ TEST_F(StationRace, UniqueRollNumberStopsASecondRowWhenTheTestRanEarly)
 
     const qsizetype committed = timeline.events.indexOf(QStringLiteral("A COMMITTED"));
     ASSERT_GE(committed, 0);
-    EXPECT_LT(firstDuplicateTest(), committed) << timeline.events.join(QStringLiteral("\n")).toStdString();
+    EXPECT_LT(firstDuplicateTest(), committed)
+        << timeline.events.join(QStringLiteral("\n")).toStdString();
     expectOneRowAndBWasToldSo();
 }
 

@@ -4,13 +4,17 @@
 #include "rolls/RollMessages.h"
 #include "tests/rolls/RollFixture.h"
 
-namespace {
+namespace
+{
 
-class RollRegister : public RollFixture {
+class RollRegister : public RollFixture
+{
 protected:
     QStringList rollsOf(const QString& where = QStringLiteral("1 = 1"))
     {
-        return column(QStringLiteral("SELECT ROLL_NUM FROM MK_CHK_ROLLNUM WHERE %1 ORDER BY ROLL_NUM").arg(where));
+        return column(
+            QStringLiteral("SELECT ROLL_NUM FROM MK_CHK_ROLLNUM WHERE %1 ORDER BY ROLL_NUM")
+                .arg(where));
     }
 };
 
@@ -49,11 +53,13 @@ TEST_F(RollRegister, EmptyTruckNumberOpensALoadToo)
     s.openLoad(QString());
     EXPECT_TRUE(s.form.TXTMEG_BARCODE(0)->isEnabled());
     s.enterRoll(0, QStringLiteral("R1"));
-    EXPECT_EQ(column(QStringLiteral("SELECT '[' || TRUCK_NO || ']' FROM MK_CHK_ROLLNUM")), QStringList({"[]"}));
+    EXPECT_EQ(column(QStringLiteral("SELECT '[' || TRUCK_NO || ']' FROM MK_CHK_ROLLNUM")),
+              QStringList({"[]"}));
     EXPECT_EQ(s.form.LBLROLL1()->text(), QStringLiteral("1"));
 }
 
-class EndOfLoad : public RollRegister {
+class EndOfLoad : public RollRegister
+{
 protected:
     void SetUp() override
     {
@@ -63,9 +69,11 @@ protected:
         // An earlier load of the same date, truck and worker, ended with OK,
         // and rows of other loads that no end of this load may touch.
         addCheck(QStringLiteral("EARLIER"), kDate, QStringLiteral("T1"), kWorker);
-        addCheck(QStringLiteral("OTHER-DATE"), QStringLiteral("2024/03/06"), QStringLiteral("T1"), kWorker);
+        addCheck(QStringLiteral("OTHER-DATE"), QStringLiteral("2024/03/06"), QStringLiteral("T1"),
+                 kWorker);
         addCheck(QStringLiteral("OTHER-TRUCK"), kDate, QStringLiteral("T1 X"), kWorker);
-        addCheck(QStringLiteral("OTHER-WORKER"), kDate, QStringLiteral("T1"), QStringLiteral("E002"));
+        addCheck(QStringLiteral("OTHER-WORKER"), kDate, QStringLiteral("T1"),
+                 QStringLiteral("E002"));
         addCheck(QStringLiteral("CASE-TRUCK"), kDate, QStringLiteral("t1"), kWorker);
         station->activate();
     }
@@ -109,8 +117,8 @@ TEST_F(EndOfLoad, OkKeepsEveryRow)
 {
     loadThreeRolls();
     station->rolls.CmdMer_OK_Click();
-    EXPECT_EQ(rollsOf(), QStringList({"CASE-TRUCK", "EARLIER", "OTHER-DATE", "OTHER-TRUCK", "OTHER-WORKER", "R1",
-                                      "R2", "R3"}));
+    EXPECT_EQ(rollsOf(), QStringList({"CASE-TRUCK", "EARLIER", "OTHER-DATE", "OTHER-TRUCK",
+                                      "OTHER-WORKER", "R1", "R2", "R3"}));
     EXPECT_EQ(station->messages.count(), 0);
     expectPanelEnded(true);
 }
@@ -257,7 +265,8 @@ TEST_F(RollRegister, TrailingBlanksDoNotMakeASecondRoll)
     s.openLoad(QStringLiteral("T1"));
     s.enterRoll(0, QStringLiteral("R1   "));
     ASSERT_EQ(s.messages.count(), 0);
-    EXPECT_EQ(column(QStringLiteral("SELECT '[' || ROLL_NUM || ']' FROM MK_CHK_ROLLNUM")), QStringList({"[R1   ]"}));
+    EXPECT_EQ(column(QStringLiteral("SELECT '[' || ROLL_NUM || ']' FROM MK_CHK_ROLLNUM")),
+              QStringList({"[R1   ]"}));
     s.enterRoll(1, QStringLiteral("R2"));
 
     auto other = newStation();

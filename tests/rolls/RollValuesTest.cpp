@@ -1,11 +1,12 @@
+#include "rolls/RollValues.h"
 #include "app/StationError.h"
 #include "db/SqlText.h"
 #include "rolls/RollStatements.h"
-#include "rolls/RollValues.h"
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 TEST(LoopLengthText, EqualLengthsWrittenDifferentlyGiveOneText)
 {
@@ -13,18 +14,20 @@ TEST(LoopLengthText, EqualLengthsWrittenDifferentlyGiveOneText)
         const char* field;
         const char* shown;
     } cases[] = {
-        {"12.50", "12.5"}, {"12.5", "12.5"}, {"0.00", "0"}, {"0", "0"},   {"-0.0", "0"},
+        {"12.50", "12.5"}, {"12.5", "12.5"}, {"0.00", "0"},    {"0", "0"},        {"-0.0", "0"},
         {"14", "14"},      {"14.000", "14"}, {"3.25", "3.25"}, {" 7.10 ", "7.1"}, {"0.1", "0.1"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(RollValues::generalNumberText(QString::fromLatin1(c.field)), QString::fromLatin1(c.shown))
+        EXPECT_EQ(RollValues::generalNumberText(QString::fromLatin1(c.field)),
+                  QString::fromLatin1(c.shown))
             << c.field;
 }
 
 TEST(LoopLengthText, NoNumberStopsRatherThanComparingAMadeUpLength)
 {
     for (const char* field : {"", "abc", "12,5", "nan", "inf"})
-        EXPECT_THROW(RollValues::generalNumberText(QString::fromLatin1(field)), StationError) << field;
+        EXPECT_THROW(RollValues::generalNumberText(QString::fromLatin1(field)), StationError)
+            << field;
 }
 
 TEST(CountValue, SixteenBitRange)
@@ -52,8 +55,10 @@ TEST(SqlQuoted, DoublesEverySingleQuoteAndNothingElse)
 
 TEST(TrailingBlanks, OnlyBlanksAtTheEndGo)
 {
-    EXPECT_EQ(RollStatements::withoutTrailingBlanks(QStringLiteral(" R1  ")), QStringLiteral(" R1"));
-    EXPECT_EQ(RollStatements::withoutTrailingBlanks(QStringLiteral("R1\t")), QStringLiteral("R1\t"));
+    EXPECT_EQ(RollStatements::withoutTrailingBlanks(QStringLiteral(" R1  ")),
+              QStringLiteral(" R1"));
+    EXPECT_EQ(RollStatements::withoutTrailingBlanks(QStringLiteral("R1\t")),
+              QStringLiteral("R1\t"));
     EXPECT_EQ(RollStatements::withoutTrailingBlanks(QStringLiteral("   ")), QString());
 }
 
