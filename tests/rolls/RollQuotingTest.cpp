@@ -135,4 +135,19 @@ TEST_F(HostileValues, TruckNumbersAndWorkerCodesKeepToTheirOwnLoad)
     EXPECT_EQ(everythingButChecks(), before);
 }
 
+// A NUL cannot be typed or scanned; should one reach a field, the statement
+// that carries it fails as a whole and nothing is written.
+TEST_F(HostileValues, NulCharacterFailsTheStatementAndWritesNothing)
+{
+    addRoll(QStringLiteral("R1"), addFabric());
+    const QStringList before = everything();
+    TestStation& s = *station;
+    s.openLoad(QStringLiteral("T") + QChar(0) + QStringLiteral("' OR ''='"));
+    s.messages.clear();
+    s.enterRoll(0, QStringLiteral("R1"));
+    ASSERT_GE(s.messages.count(), 1);
+    EXPECT_EQ(s.messages.last().text, RollMessages::insertFailed().text);
+    EXPECT_EQ(everything(), before);
+}
+
 } // namespace
