@@ -1,7 +1,10 @@
-#include <QApplication>
+#include "app/StationApplication.h"
+#include "app/StationMain.h"
+#include "ui/QtMessageBox.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    return 0;
+    StationApplication app(argc, argv);
+    QtMessageBox messages;
+    return runStation(app, messages);
 }

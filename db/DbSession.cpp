@@ -61,7 +61,10 @@ QSqlDatabase DbSession::Connection() const
     return QSqlDatabase::database(connectionName_, false);
 }
 
-bool DbSession::isEmbedded() const { return embedded_; }
+bool DbSession::isEmbedded() const
+{
+    return server_.trimmed().compare(u"sqlite", Qt::CaseInsensitive) == 0;
+}
 QString DbSession::lastError() const { return lastError_; }
 
 void DbSession::closeConnection()
@@ -79,7 +82,7 @@ bool DbSession::Connect()
 {
     closeConnection();
     lastError_.clear();
-    embedded_ = server_.trimmed().compare(u"sqlite", Qt::CaseInsensitive) == 0;
+    embedded_ = isEmbedded();
     if (embedded_)
         return connectEmbedded();
     return ConnectOdbc(freeTdsConnectionString(server_, database_, login_, password_));

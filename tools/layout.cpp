@@ -4,6 +4,7 @@
 #include "ui/StationForm.h"
 
 #include <QApplication>
+#include <QDate>
 #include <cstdio>
 
 int main(int argc, char** argv)

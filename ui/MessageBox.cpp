@@ -2,10 +2,21 @@
 
 #include "app/Log.h"
 
+static int g_openBoxes = 0;
+
 void MessageBox::show(const Message& message)
 {
     stationLog(messageLogLine(message));
+    ++g_openBoxes;
+    struct Close {
+        ~Close() { --g_openBoxes; }
+    } close;
     present(message);
+}
+
+int MessageBox::openBoxes()
+{
+    return g_openBoxes;
 }
 
 QString applicationTitle()

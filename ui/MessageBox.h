@@ -21,6 +21,10 @@ public:
     // Logs the box, shows it, and returns when the operator has dismissed it.
     void show(const Message& message);
 
+    // How many boxes are open right now (the form ignores the window
+    // activation that follows the closing of one of its own boxes).
+    static int openBoxes();
+
 protected:
     virtual void present(const Message& message) = 0;
 };

@@ -1,10 +1,12 @@
 #include "ui/QtMessageBox.h"
 
+#include <QApplication>
 #include <QMessageBox>
 
 void QtMessageBox::present(const Message& message)
 {
-    QMessageBox box(parent_);
+    // Over the station window, which is the active window while the station runs.
+    QMessageBox box(parent_ ? parent_ : QApplication::activeWindow());
     switch (message.icon) {
     case MsgIcon::Critical:
         box.setIcon(QMessageBox::Critical);

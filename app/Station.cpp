@@ -1,0 +1,261 @@
+#include "app/Station.h"
+
+#include "app/Log.h"
+#include "app/StartupTexts.h"
+#include "app/StationContext.h"
+#include "app/StationError.h"
+#include "clock/StationClock.h"
+#include "config/ConfigFile.h"
+#include "config/DataSourceRegistration.h"
+#include "db/DbRecordset.h"
+#include "db/DbSession.h"
+#include "db/ServerDate.h"
+#include "rolls/RollChecking.h"
+#include "ui/FunctionButtons.h"
+#include "ui/Keypad.h"
+#include "ui/MessageBox.h"
+#include "ui/StationForm.h"
+#include "workers/WorkerRoster.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QKeyEvent>
+#include <QStandardPaths>
+#include <QTimer>
+
+using namespace StartupTexts;
+
+Station::Station(MessageBox& messages, QObject* parent)
+    : QObject(parent), messages_(messages), form_(std::make_unique<StationForm>())
+{
+    form_->setObjectName(QStringLiteral("FRMFAC"));
+    form_->installEventFilter(this);
+}
+
+Station::~Station()
+{
+    // The handlers and the form refer to QueryRs and the session: they go first.
+    buttons_.reset();
+    keypad_.reset();
+    clock_.reset();
+    workers_.reset();
+    rolls_.reset();
+    context_.reset();
+    form_.reset();
+    QueryRs_.reset();
+    session_.reset();
+}
+
+QString Station::lockFilePath() const
+{
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty())
+        dir = QDir::tempPath();
+    return QDir(dir).filePath(QStringLiteral("rollcheck.lock"));
+}
+
+void Station::Form_Load()
+{
+    // 1. Only one station program per workstation and user session.
+    instanceLock_ = std::make_unique<QLockFile>(lockFilePath());
+    instanceLock_->setStaleLockTime(0);
+    if (!instanceLock_->tryLock(0)) {
+        instanceLock_.reset();
+        messages_.show({bilingual(kAlreadyRunningKo, kAlreadyRunningEn), MsgIcon::Information,
+                        kTitleWarning});
+        throw ProgramEnd{1};
+    }
+
+    // 2. The database session from the configuration file.
+    OpenDatabaseSession();
+
+    // 3. The form's query object, bound to the session's connection.
+    QueryRs_ = std::make_unique<DbRecordset>();
+    QueryRs_->SetConnection(session_->Connection());
+    createHandlers();
+
+    // 4. The data source and server alias for the plant's report tools.
+    RegisterDataSource();
+
+    // 5. Panels to their working places, the idle panel in front, the first date caption.
+    form_->placePanelsAtStartup(QDate::currentDate());
+    stationLog(QStringLiteral("started"));
+}
+
+void Station::OpenDatabaseSession()
+{
+    try {
+        session_ = std::make_unique<DbSession>();
+        session_->setUserID(ReadConfigField(2));
+        session_->setPassword(ReadConfigField(3));
+        session_->setDatabaseName(ReadConfigField(4));
+        session_->setServerName(ReadConfigField(1));
+        // The record holds 30 characters for the database: an embedded
+        // database file is named relative to the configuration file's folder.
+        if (session_->isEmbedded())
+            session_->setDatabaseName(QDir(GetSystemDir()).absoluteFilePath(ReadConfigField(4)));
+        // A session that cannot be opened is a failed initialisation: a station
+        // that comes up without its database would only refuse every scan.
+        if (!session_->Connect())
+            throw StationError(ErrorNumber::DatabaseFailure, session_->lastError());
+    } catch (const StationError& error) {
+        stationLog(QStringLiteral("initialisation failed: %1").arg(escapeForLog(error.message())));
+        messages_.show({kInitFailedFirst + u'\n' + kInitFailedSecond, MsgIcon::Exclamation,
+                        kTitleError});
+        throw ProgramEnd{1};
+    }
+}
+
+void Station::createHandlers()
+{
+    context_.reset(new StationContext{*form_, *QueryRs_, messages_, {}, {}, {}, {}, {}});
+    context_->serverDateTime = [this] { return GetServerDateTime(*session_); };
+    context_->endProgram = [](int status) { throw ProgramEnd{status}; };
+    context_->unloadForm = [this] { Form_Unload(); };
+    context_->exitPassword = ReadExitPassword();
+
+    rolls_ = std::make_unique<RollChecking>(*context_);
+    workers_ = std::make_unique<WorkerRoster>(*context_);
+    clock_ = std::make_unique<StationClock>(*context_);
+    keypad_ = std::make_unique<Keypad>(*context_, *rolls_);
+    buttons_ = std::make_unique<FunctionButtons>(*context_, *rolls_, *clock_, *workers_);
+    wireControls();
+}
+
+void Station::filterEvents(QObject* control)
+{
+    control->installEventFilter(this);
+}
+
+void Station::wireControls()
+{
+    StationForm& f = *form_;
+    // Keys never take the focus: a scan always goes to the field that has it.
+    for (int i = 0; i <= 26; ++i)
+        f.BTN_STR(i)->setFocusPolicy(Qt::NoFocus);
+    for (int i = 0; i <= 12; ++i)
+        f.BTN_NUM(i)->setFocusPolicy(Qt::NoFocus);
+    for (int i = 0; i <= 26; ++i)
+        connect(f.BTN_STR(i), &QPushButton::clicked, this, [this, i] { keypad_->BTN_STR_Click(qint16(i)); });
+    for (int i = 0; i <= 12; ++i)
+        connect(f.BTN_NUM(i), &QPushButton::clicked, this, [this, i] { keypad_->BTN_NUM_Click(qint16(i)); });
+    for (int i = 1; i <= 4; ++i) {
+        connect(f.BTN_S(i), &QPushButton::clicked, this, [this, i] { buttons_->BTN_S_Click(qint16(i)); });
+        connect(f.cmdWORKER_TEAM(i), &QPushButton::clicked, this,
+                [this, i] { workers_->cmdWORKER_TEAM_Click(qint16(i)); });
+        filterEvents(f.BTN_S(i));
+    }
+    for (int i = 0; i <= 1; ++i) {
+        connect(f.cmdMOVE(i), &QPushButton::clicked, this, [this, i] { workers_->cmdMOVE_Click(qint16(i)); });
+        filterEvents(f.TXTMEG_BARCODE(i));
+    }
+    filterEvents(f.TXTTRUCK_NO());
+    filterEvents(f.TXTPW());
+    connect(f.LBL(), &TouchLabel::doubleClicked, this, [this] { buttons_->LBL_DblClick(); });
+    connect(f.cmdEXIT(), &QPushButton::clicked, this, [this] { buttons_->cmdEXIT_Click(); });
+    connect(f.LBLWORKER(), &QPushButton::clicked, this, [this] { workers_->LBLWORKER_Click(); });
+    connect(f.SPWORKER(), &Panel::clicked, this, [this] { workers_->SPWORKER_Click(); });
+    connect(f.SS2(), &RosterGrid::cellTouched, this, [this](int col, int row) { workers_->SS2_Click(col, row); });
+    connect(f.BTNCLOSE(), &QPushButton::clicked, this, [this] { workers_->BTNCLOSE_Click(); });
+    connect(f.CmdMer_OK(), &QPushButton::clicked, this, [this] { rolls_->CmdMer_OK_Click(); });
+    connect(f.CmdMer_Cancel(), &QPushButton::clicked, this, [this] { rolls_->CmdMer_Cancel_Click(); });
+    connect(f.Timer1(), &QTimer::timeout, this, [this] { clock_->Timer1_Timer(); });
+}
+
+static int keyCodeOf(const QKeyEvent* key)
+{
+    // The plant's handlers know Enter as key code 13, whichever Enter key it was.
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        return 13;
+    return key->key();
+}
+
+bool Station::eventFilter(QObject* watched, QEvent* event)
+{
+    StationForm* f = form_.get();
+    if (!f || !context_)
+        return QObject::eventFilter(watched, event);
+
+    if (watched == f) {
+        switch (event->type()) {
+        case QEvent::WindowDeactivate:
+            deactivatedByBox_ = MessageBox::openBoxes() > 0;
+            break;
+        case QEvent::WindowActivate:
+            // Coming back from one of the station's own boxes is no activation.
+            if (!deactivatedByBox_)
+                Form_Activate();
+            deactivatedByBox_ = false;
+            break;
+        case QEvent::Close:
+            Form_Unload();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+    if (event->type() == QEvent::FocusIn) {
+        if (watched == f->TXTPW())
+            keypad_->TXTPW_GotFocus();
+        else if (watched == f->TXTTRUCK_NO())
+            keypad_->TXTTRUCK_NO_GotFocus();
+        else if (watched == f->TXTMEG_BARCODE(0))
+            keypad_->TXTMEG_BARCODE_GotFocus(0);
+        else if (watched == f->TXTMEG_BARCODE(1))
+            keypad_->TXTMEG_BARCODE_GotFocus(1);
+        else
+            for (int i = 1; i <= 4; ++i)
+                if (watched == f->BTN_S(i))
+                    keypad_->BTN_S_GotFocus(qint16(i));
+    } else if (event->type() == QEvent::KeyPress) {
+        // The key-down handlers run before the key changes the field.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (watched == f->TXTTRUCK_NO())
+            rolls_->TXTTRUCK_NO_KeyDown(keyCodeOf(key), int(key->modifiers() >> 25));
+        else if (watched == f->TXTMEG_BARCODE(0))
+            rolls_->TXTMEG_BARCODE_KeyDown(0, keyCodeOf(key), int(key->modifiers() >> 25));
+        else if (watched == f->TXTMEG_BARCODE(1))
+            rolls_->TXTMEG_BARCODE_KeyDown(1, keyCodeOf(key), int(key->modifiers() >> 25));
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void Station::Form_Activate()
+{
+    context_->state.IdleTime = 60000;
+}
+
+void Station::Form_Unload()
+{
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    Data_Exit();
+}
+
+void Station::Data_Exit()
+{
+    if (form_)
+        form_->Timer1()->stop();
+    QueryRs_.reset();
+    stationLog(QStringLiteral("ended"));
+    throw ProgramEnd{0};
+}
+
+void Station::showStation()
+{
+    form_->setWindowTitle(applicationTitle());
+    form_->showStation();
+    form_->Timer1()->start();
+}
+
+StationForm& Station::form() const { return *form_; }
+StationContext& Station::context() const { return *context_; }
+RollChecking& Station::rolls() const { return *rolls_; }
+WorkerRoster& Station::workers() const { return *workers_; }
+StationClock& Station::clock() const { return *clock_; }
+Keypad& Station::keypad() const { return *keypad_; }
+FunctionButtons& Station::buttons() const { return *buttons_; }

@@ -1,0 +1,48 @@
+#include "app/StationApplication.h"
+
+#include "app/Log.h"
+#include "app/Station.h"
+#include "app/StationError.h"
+#include "ui/MessageBox.h"
+
+#include <QFont>
+
+StationApplication::StationApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    // One face for Hangul, Vietnamese and Latin in every box.
+    setFont(QFont(QStringLiteral("Noto Sans CJK KR"), 11));
+    setApplicationName(QStringLiteral("rollcheck"));
+}
+
+bool StationApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const ProgramEnd& end) {
+        endWith(end.status);
+    } catch (const StationError& error) {
+        reportFatal(error.number(), error.message());
+        endWith(1);
+    } catch (const std::exception& error) {
+        reportFatal(0, QString::fromLocal8Bit(error.what()));
+        endWith(1);
+    }
+    return true;
+}
+
+void StationApplication::reportFatal(int number, const QString& text)
+{
+    stationLog(QStringLiteral("error %1: %2").arg(number).arg(escapeForLog(text)));
+    if (messages_ && !ending_) {
+        const QString shown = number ? QStringLiteral("Run-time error '%1':\n\n%2").arg(number).arg(text) : text;
+        messages_->show({shown, MsgIcon::Critical, QString()});
+    }
+}
+
+void StationApplication::endWith(int status)
+{
+    if (ending_)
+        return;
+    ending_ = true;
+    exit(status);
+}

@@ -1,0 +1,25 @@
+#include "app/StationMain.h"
+
+#include "app/Station.h"
+#include "app/StationApplication.h"
+#include "app/StationError.h"
+#include "ui/MessageBox.h"
+#include "ui/StationForm.h"
+
+int runStation(StationApplication& app, MessageBox& messages, void (*started)(Station&))
+{
+    app.setMessageBox(&messages);
+    Station station(messages);
+    try {
+        station.Form_Load();
+        station.showStation();
+    } catch (const ProgramEnd& end) {
+        return end.status;
+    } catch (const StationError& error) {
+        app.reportFatal(error.number(), error.message());
+        return 1;
+    }
+    if (started)
+        started(station);
+    return app.exec();
+}

@@ -1,0 +1,151 @@
+// Start-up, activation and shutdown of the real station form, in process.
+#include "app/StartupTexts.h"
+#include "app/Station.h"
+#include "app/StationContext.h"
+#include "tests/app/StationFixture.h"
+#include "tests/support/RecordingMessageBox.h"
+#include "ui/FunctionButtons.h"
+#include "ui/StationForm.h"
+
+#include <QDate>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace StartupTexts;
+
+namespace {
+
+int endStatus(Station& station)
+{
+    try {
+        station.Form_Load();
+    } catch (const ProgramEnd& end) {
+        return end.status;
+    }
+    return -1; // started
+}
+
+bool registered(const StationFixture& fixture)
+{
+    QFile ini(fixture.path(QStringLiteral("odbc.ini")));
+    return ini.open(QIODevice::ReadOnly) && ini.readAll().contains("[TALVIX_VIET]");
+}
+
+} // namespace
+
+TEST(StationStartup, StartsOnTheIdlePanelWithTheWorkstationDate)
+{
+    StationFixture fixture;
+    RecordingMessageBox boxes;
+    Station station(boxes);
+    ASSERT_EQ(endStatus(station), -1);
+
+    EXPECT_EQ(boxes.count(), 0);
+    StationForm& form = station.form();
+    EXPECT_TRUE(form.isPanelVisible(form.SP1()));
+    for (Panel* hidden : {form.SP2(), form.SPWORKER(), form.SPFAB_MERGE()})
+        EXPECT_FALSE(form.isPanelVisible(hidden)) << hidden->objectName().toStdString();
+    EXPECT_EQ(form.SPFAB_MERGE()->pos(), QPoint(0, 930 / 15));
+    EXPECT_EQ(form.LBLDATE()->text(), QDate::currentDate().toString(QStringLiteral("yyyy / MM / dd")));
+    EXPECT_EQ(form.LBLDATE1()->text(), QStringLiteral("9999 / 99 / 99"));
+    EXPECT_TRUE(registered(fixture));
+    EXPECT_EQ(station.context().exitPassword, QStringLiteral("3917"));
+}
+
+TEST(StationStartup, FailedInitialisationEndsBeforeRegistrationAndPlacement)
+{
+    struct Case {
+        const char* what;
+        void (*spoil)(StationFixture&);
+    };
+    const Case cases[] = {
+        {"configuration file missing", [](StationFixture& f) { f.removeConfig(); }},
+        {"database file missing",
+         [](StationFixture& f) { f.writeConfig(QStringLiteral("nowhere.db")); }},
+        {"database file not SQLite",
+         [](StationFixture& f) {
+             QFile junk(f.path(QStringLiteral("junk.db")));
+             ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+             junk.write(QByteArray(4096, 'x'));
+             junk.close();
+             f.writeConfig(QStringLiteral("junk.db"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StationFixture fixture;
+        c.spoil(fixture);
+        RecordingMessageBox boxes;
+        Station station(boxes);
+        EXPECT_EQ(endStatus(station), 1);
+        ASSERT_EQ(boxes.count(), 1);
+        EXPECT_EQ(boxes.last().text, kInitFailedFirst + u'\n' + kInitFailedSecond);
+        EXPECT_EQ(boxes.last().icon, MsgIcon::Exclamation);
+        EXPECT_EQ(boxes.last().title, kTitleError);
+        EXPECT_FALSE(registered(fixture));
+        // Still at its design place: the panels were never placed.
+        EXPECT_EQ(station.form().SPFAB_MERGE()->pos(), QPoint(0, 960 / 15));
+    }
+}
+
+TEST(StationStartup, SecondCopyIsRefusedAndTheFirstRunsOn)
+{
+    StationFixture fixture;
+    RecordingMessageBox firstBoxes, secondBoxes;
+    Station first(firstBoxes);
+    ASSERT_EQ(endStatus(first), -1);
+
+    {
+        Station second(secondBoxes);
+        EXPECT_EQ(endStatus(second), 1);
+    }
+    ASSERT_EQ(secondBoxes.count(), 1);
+    EXPECT_EQ(secondBoxes.last().text, kAlreadyRunningKo + QStringLiteral("\r\n\r\n") + kAlreadyRunningEn);
+    EXPECT_EQ(secondBoxes.last().icon, MsgIcon::Information);
+    EXPECT_EQ(secondBoxes.last().title, kTitleWarning);
+    EXPECT_EQ(firstBoxes.count(), 0);
+
+    // The refused copy leaves the lock to the first: a third is refused too.
+    RecordingMessageBox thirdBoxes;
+    Station third(thirdBoxes);
+    EXPECT_EQ(endStatus(third), 1);
+}
+
+TEST(StationStartup, ActivationArmsTheIdleReturnAndExitEndsWithStatusZero)
+{
+    StationFixture fixture;
+    fixture.writeConfig(QStringLiteral("plant.db"), QStringLiteral("2468"));
+    RecordingMessageBox boxes;
+    Station station(boxes);
+    ASSERT_EQ(endStatus(station), -1);
+    EXPECT_EQ(station.context().exitPassword, QStringLiteral("2468"));
+
+    station.context().state.IdleTime = 0;
+    station.Form_Activate();
+    EXPECT_EQ(station.context().state.IdleTime, 60000);
+
+    station.form().TXTPW()->setText(QStringLiteral("3917"));
+    EXPECT_NO_THROW(station.buttons().cmdEXIT_Click()); // the default no longer opens it
+    station.form().TXTPW()->setText(QStringLiteral("2468"));
+    try {
+        station.buttons().cmdEXIT_Click();
+        FAIL() << "the right password must end the program";
+    } catch (const ProgramEnd& end) {
+        EXPECT_EQ(end.status, 0);
+    }
+}
+
+TEST(StationStartup, ClosingTheWindowAnyOtherWayStillShutsDown)
+{
+    StationFixture fixture;
+    RecordingMessageBox boxes;
+    Station station(boxes);
+    ASSERT_EQ(endStatus(station), -1);
+    try {
+        station.Form_Unload();
+        FAIL() << "unloading must end the program";
+    } catch (const ProgramEnd& end) {
+        EXPECT_EQ(end.status, 0);
+    }
+    EXPECT_EQ(boxes.count(), 0);
+}
