@@ -1,0 +1,261 @@
+#!/usr/bin/env python3
+"""Runs every benchmark case side by side, prints the table and writes
+docs/benchmarks.md. Called by scripts/bench; exits non-zero when a case misses
+its target."""
+import json
+import os
+import platform
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BIN = os.path.join(ROOT, os.environ.get("ROLLCHECK_BENCH_BUILD", "build"), "bin")
+STARTS = 11        # start-up runs of each program, alternated
+MEMORY_SCANS = 1000
+BURST_SCANS = 200
+BURST_TRUCK = "B9"
+
+
+def tool(name):
+    return os.path.join(BIN, name)
+
+
+def log(text):
+    print(text, file=sys.stderr, flush=True)
+
+
+def demo_db(folder, rolls):
+    os.makedirs(folder, exist_ok=True)
+    subprocess.run([tool("rollcheck-demo-db"), os.path.join(folder, "plant.db"), "--rolls", str(rolls)],
+                   check=True, stdout=subprocess.DEVNULL)
+
+
+def sql(db, text):
+    out = subprocess.run(["sqlite3", db, text], check=True, capture_output=True, text=True).stdout
+    return out.strip()
+
+
+def station_env(folder, platform_value):
+    env = dict(os.environ)
+    runtime = os.path.join(folder, "runtime")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    env.update({"STATION_SYSTEM_DIR": folder, "ODBCSYSINI": folder,
+                "FREETDSCONF": os.path.join(folder, "freetds.conf"), "XDG_RUNTIME_DIR": runtime})
+    if platform_value:
+        env["QT_QPA_PLATFORM"] = platform_value
+    return env
+
+
+def time_to_paint(cmd, env):
+    start = time.perf_counter()
+    proc = subprocess.Popen(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    painted = None
+    peak = None
+    for line in proc.stdout:
+        if line.startswith("painted") and painted is None:
+            painted = time.perf_counter() - start
+        elif line.startswith("peak-kib"):
+            peak = int(line.split()[1])
+    proc.wait()
+    if painted is None or proc.returncode != 0:
+        raise SystemExit(f"{cmd[0]} ended with {proc.returncode} before its first frame")
+    return painted, peak
+
+
+def run_microbenchmarks(plants):
+    out = os.path.join(plants, "micro.json")
+    env = dict(os.environ, ROLLCHECK_BENCH_PLANTS=plants)
+    with open(os.path.join(plants, "micro.log"), "w") as err:
+        subprocess.run([tool("rollcheck-bench"), "--benchmark_enable_random_interleaving=true",
+                        "--benchmark_out=" + out, "--benchmark_out_format=json",
+                        "--benchmark_report_aggregates_only=true"],
+                       env=env, check=True, stdout=sys.stderr, stderr=err)
+    with open(out) as f:
+        data = json.load(f)
+    medians = {}
+    for b in data["benchmarks"]:
+        if b.get("error_occurred"):
+            raise SystemExit(f"benchmark {b['name']} failed: {b.get('error_message')}")
+        if b.get("aggregate_name") == "median":
+            medians[b["run_name"].split("/min_time")[0]] = b["real_time"]
+    return medians, data["context"]
+
+
+def burst(plant_folder, platform_env):
+    """200 rolls typed through the X server into the station as fast as it takes them."""
+    db = os.path.join(plant_folder, "plant.db")
+    rolls = sql(db, "SELECT ROLL_NUM FROM MK_DAYMAKE WHERE LOT_NO = (SELECT LOT_NO FROM MK_DAYMAKE "
+                    "WHERE ROLL_NUM = '1000000000001') AND CHULHA_STATUS = 'N' "
+                    "AND IFNULL(CHK_STATUS, '') IN ('Y', '') AND ROLL_NUM NOT IN "
+                    "(SELECT ROLL_NUM FROM MK_CHK_ROLLNUM) ORDER BY ROLL_NUM LIMIT %d" % (BURST_SCANS + 1)).split()
+    if len(rolls) < BURST_SCANS + 1:
+        raise SystemExit("the burst needs %d free rolls of one lot" % (BURST_SCANS + 1))
+    base, merges = rolls[0], rolls[1:]
+    display_r, display_w = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(display_w), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                            pass_fds=(display_w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(display_w)
+    display = ":" + os.read(display_r, 64).decode().strip()
+    os.close(display_r)
+    station = None
+    try:
+        env = station_env(plant_folder, "xcb")
+        env["DISPLAY"] = display
+        station = subprocess.Popen([tool("rollcheck-bench-station"), "ready", base], env=env,
+                                   stdout=subprocess.PIPE, stderr=open(os.path.join(plant_folder, "burst.log"), "w"),
+                                   text=True)
+        if station.stdout.readline().strip() != "ready":
+            raise SystemExit("the station did not open its load for the burst")
+        xenv = dict(os.environ, DISPLAY=display)
+        window = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "TALVIX"], env=xenv,
+                                capture_output=True, text=True, check=True).stdout.split()[0]
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], env=xenv, check=True)
+        before = int(sql(db, f"SELECT COUNT(*) FROM MK_CHK_ROLLNUM WHERE TRUCK_NO = '{BURST_TRUCK}'"))
+        start = time.perf_counter()
+        subprocess.run(["xdotool", "type", "--delay", "0", "".join(r + "\n" for r in merges)], env=xenv, check=True)
+        typed = time.perf_counter() - start
+        # Wait until the rows stop coming.
+        last, still = -1, 0
+        while still < 20:
+            rows = int(sql(db, f"SELECT COUNT(*) FROM MK_CHK_ROLLNUM WHERE TRUCK_NO = '{BURST_TRUCK}'")) - before
+            if rows == last:
+                still += 1
+            else:
+                last, still = rows, 0
+            if rows >= BURST_SCANS:
+                break
+            time.sleep(0.25)
+        done = time.perf_counter() - start
+        recorded = set(sql(db, f"SELECT RTRIM(ROLL_NUM) FROM MK_CHK_ROLLNUM WHERE TRUCK_NO = '{BURST_TRUCK}'").split())
+        lost = [r for r in merges if r not in recorded]
+        return rows, len(lost), typed, done
+    finally:
+        if station:
+            station.send_signal(signal.SIGTERM)
+            station.wait()
+        xvfb.terminate()
+        xvfb.wait()
+
+
+def machine():
+    model = "unknown"
+    with open("/proc/cpuinfo") as f:
+        for line in f:
+            if line.startswith("model name"):
+                model = line.split(":", 1)[1].strip()
+                break
+    mem = 0
+    with open("/proc/meminfo") as f:
+        for line in f:
+            if line.startswith("MemTotal"):
+                mem = int(line.split()[1])
+    return model, os.cpu_count(), mem / 1024 / 1024
+
+
+def main():
+    base_tmp = "/dev/shm" if os.access("/dev/shm", os.W_OK) else None
+    plants = tempfile.mkdtemp(prefix="rollcheck-bench.", dir=base_tmp)
+    try:
+        return run(plants)
+    finally:
+        shutil.rmtree(plants, ignore_errors=True)
+
+
+def run(plants):
+    started = time.time()
+    log("building the demo plants (10 thousand, 100 thousand, 1 million rolls) ...")
+    for folder, rolls in (("p10k", 10000), ("p100k", 100000), ("p1m", 1000000), ("pdemo", 2000)):
+        demo_db(os.path.join(plants, folder), rolls)
+
+    log("scans, clock ticks and roster loads against the engine ...")
+    medians, context = run_microbenchmarks(plants)
+
+    # The station processes: the demo plant of the start-up, a screen of the station's size.
+    demo = os.path.join(plants, "pdemo")
+    subprocess.run([tool("rollcheck-bench"), "--write-config-only", demo], check=True,
+                   env=dict(os.environ, ROLLCHECK_BENCH_PLANTS=plants), stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    offscreen = "offscreen:configfile=" + os.path.join(plants, "screen.json")
+    env = station_env(demo, offscreen)
+    minimal_env = dict(os.environ, QT_QPA_PLATFORM=offscreen)
+
+    log("start-up to the first painted frame ...")
+    station_starts, minimal_starts, minimal_peaks = [], [], []
+    for _ in range(STARTS):
+        station_starts.append(time_to_paint([tool("rollcheck-bench-station"), "paint"], env)[0])
+        t, peak = time_to_paint([tool("rollcheck-bench-minimal")], minimal_env)
+        minimal_starts.append(t)
+        minimal_peaks.append(peak)
+
+    log(f"peak memory after {MEMORY_SCANS} scans ...")
+    station_peaks = []
+    for _ in range(3):
+        out = subprocess.run([tool("rollcheck-bench-station"), "scans", str(MEMORY_SCANS), "2403010000001",
+                              "2403010000002"], env=env, capture_output=True, text=True)
+        if out.returncode != 0:
+            raise SystemExit("the memory run failed: " + out.stderr[-500:])
+        station_peaks.append(int(out.stdout.split("peak-kib")[1].split()[0]))
+
+    log(f"scanner burst: {BURST_SCANS} rolls through the X server ...")
+    rows, lost, typed, done = burst(os.path.join(plants, "p1m"), offscreen)
+
+    m = medians
+    cases = [
+        ("scan accepted", m["scan_accepted/1m"], m["scan_accepted_floor/1m"], 1.5, "us"),
+        ("scan refused", m["scan_refused/1m"], m["scan_refused_floor/1m"], 1.5, "us"),
+        ("scale 100k / 10k", m["scan_accepted/100k"], m["scan_accepted/10k"], 1.2, "us"),
+        ("scale 1M / 10k", m["scan_accepted/1m"], m["scan_accepted/10k"], 1.2, "us"),
+        ("clock tick", m["clock_tick"], m["clock_tick_floor"], 2.0, "us"),
+        ("roster", m["roster"], m["roster_floor"], 2.0, "us"),
+        ("start-up", statistics.median(station_starts) * 1000, statistics.median(minimal_starts) * 1000, 1.5, "ms"),
+        ("memory", statistics.median(station_peaks) / 1024, statistics.median(minimal_peaks) / 1024, 1.5, "MiB"),
+    ]
+    lines = []
+    missed = False
+    for name, measured, floor, target, unit in cases:
+        ratio = measured / floor
+        ok = ratio <= target
+        missed |= not ok
+        lines.append((name, f"{measured:.1f} {unit}", f"{floor:.1f} {unit}", f"{ratio:.2f}", f"<= {target}",
+                      "met" if ok else "missed"))
+    burst_ok = rows == BURST_SCANS and lost == 0
+    missed |= not burst_ok
+    lines.append(("scanner burst", f"{rows} rows, {lost} lost", f"typed in {typed:.1f} s, stored in {done:.1f} s",
+                  f"{rows}/{BURST_SCANS}", f"{BURST_SCANS} rows, 0 lost", "met" if burst_ok else "missed"))
+
+    header = ("case", "measured", "floor", "ratio", "target", "result")
+    table = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
+    table += ["| " + " | ".join(line) + " |" for line in lines]
+    model, cores, mem = machine()
+    elapsed = time.time() - started
+    write_doc(table, model, cores, mem, context, elapsed)
+    print("\n".join(table))
+    print()
+    for name, _, _, ratio, target, result in lines:
+        print(f"{name}: {ratio} (target {target.replace('<= ', '<= ')}) {result}")
+    return 1 if missed else 0
+
+
+def write_doc(table, model, cores, mem, context, elapsed):
+    path = os.path.join(ROOT, "docs", "benchmarks.md")
+    with open(path) as f:
+        doc = f.read()
+    begin, end = "<!-- results -->", "<!-- /results -->"
+    head, rest = doc.split(begin, 1)
+    _, tail = rest.split(end, 1)
+    body = [begin, "",
+            f"Machine: {cores} cores (`nproc`), {model}, {mem:.0f} GiB memory; "
+            f"{platform.system()} {platform.release()}; Google Benchmark {context.get('library_version', '')}, "
+            f"library build type {context.get('library_build_type', '?')}. "
+            f"The whole run took {elapsed / 60:.1f} minutes.", "", *table, "", end]
+    with open(path, "w") as f:
+        f.write(head + "\n".join(body) + tail)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
