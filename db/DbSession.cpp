@@ -99,7 +99,7 @@ bool DbSession::connectEmbedded()
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
     db.setDatabaseName(file.absoluteFilePath());
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(sqlitedialect::BusyTimeoutMs));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(sqlitedialect::busyTimeoutMs()));
     if (!db.open() || !sqlitedialect::prepareConnection(db)) {
         lastError_ = db.lastError().text();
         db.close();

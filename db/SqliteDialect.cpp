@@ -3,7 +3,10 @@
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QVariant>
+#include <ctime>
+#include <mutex>
 #include <sqlite3.h>
+#include <unordered_set>
 
 namespace sqlitedialect {
 namespace {
@@ -17,9 +20,50 @@ std::function<QDateTime()>& embeddedClock()
 void getDate(sqlite3_context* context, int, sqlite3_value**)
 {
     const auto& clock = embeddedClock();
-    const QDateTime now = clock ? clock() : QDateTime::currentDateTime();
-    const QByteArray text = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
-    sqlite3_result_text(context, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    if (clock) {
+        const QByteArray text = clock().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+        sqlite3_result_text(context, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    // The clock is read twice a second: the C library formats it for a
+    // fraction of what a QDateTime and its format text cost.
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    const size_t len = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    sqlite3_result_text(context, text, int(len), SQLITE_TRANSIENT);
+}
+
+// The connections that have the dialect's functions. A connection leaves the
+// set when it closes: SQLite then destroys its functions, and with them the
+// marker below. Registering the function again would cost as much as a
+// statement and expire every statement the connection has prepared.
+std::mutex preparedMutex;
+std::unordered_set<sqlite3*> preparedHandles;
+
+void forgetHandle(void* handle)
+{
+    const std::lock_guard lock(preparedMutex);
+    preparedHandles.erase(static_cast<sqlite3*>(handle));
+}
+
+// Quotes, comments, ISNULL and line ends: where the translation may act.
+bool mayStartChange(QChar c)
+{
+    switch (c.unicode()) {
+    case u'\'':
+    case u'"':
+    case u'[':
+    case u'-':
+    case u'/':
+    case u'I':
+    case u'i':
+    case u'\n':
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool isWordChar(QChar c)
@@ -30,6 +74,8 @@ bool isWordChar(QChar c)
 // A whole line that is "SET NOCOUNT ON" (blanks and a semicolon allowed).
 bool isNoCountLine(QStringView line)
 {
+    if (!line.contains(u"NOCOUNT", Qt::CaseInsensitive))
+        return false;
     static const QRegularExpression re(QStringLiteral("^\\s*SET\\s+NOCOUNT\\s+ON\\s*;?\\s*$"),
                                        QRegularExpression::CaseInsensitiveOption);
     return re.match(line).hasMatch();
@@ -106,9 +152,18 @@ QString toSqlite(const QString& tsql)
             }
         }
         out += c;
-        if (c == u'\n')
-            lineStart = true;
         ++i;
+        if (c == u'\n') {
+            lineStart = true;
+            continue;
+        }
+        // Plain text up to the next character that may start something the
+        // dialect changes goes over in one piece.
+        qsizetype j = i;
+        while (j < n && !mayStartChange(tsql[j]))
+            ++j;
+        out += QStringView(tsql).mid(i, j - i);
+        i = j;
     }
     return out;
 }
@@ -128,10 +183,34 @@ bool prepareConnection(const QSqlDatabase& db)
     sqlite3* handle = handleOf(db);
     if (!handle)
         return false;
-    sqlite3_busy_timeout(handle, BusyTimeoutMs);
-    return sqlite3_create_function_v2(handle, "GETDATE", 0, SQLITE_UTF8, nullptr, getDate,
-                                      nullptr, nullptr, nullptr)
-        == SQLITE_OK;
+    {
+        const std::lock_guard lock(preparedMutex);
+        if (preparedHandles.count(handle))
+            return true;
+    }
+    sqlite3_busy_timeout(handle, busyTimeoutMs());
+    if (sqlite3_create_function_v2(handle, "GETDATE", 0, SQLITE_UTF8, handle, getDate, nullptr,
+                                   nullptr, forgetHandle)
+        != SQLITE_OK)
+        return false;
+    const std::lock_guard lock(preparedMutex);
+    preparedHandles.insert(handle);
+    return true;
+}
+
+namespace
+{
+int g_busyTimeoutMs = BusyTimeoutMs;
+}
+
+int busyTimeoutMs()
+{
+    return g_busyTimeoutMs;
+}
+
+void setBusyTimeoutMs(int ms)
+{
+    g_busyTimeoutMs = ms;
 }
 
 void setEmbeddedClock(std::function<QDateTime()> clock)

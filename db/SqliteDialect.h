@@ -35,4 +35,9 @@ void setEmbeddedClock(std::function<QDateTime()> clock);
 // How long a statement waits for another station's write lock.
 inline constexpr int BusyTimeoutMs = 5000;
 
+// The wait that connections opened from now on get: BusyTimeoutMs unless a
+// test driver shortens it, so a lock held past it is tried without a long wait.
+int busyTimeoutMs();
+void setBusyTimeoutMs(int ms);
+
 } // namespace sqlitedialect
