@@ -249,6 +249,10 @@ void Station::showStation()
 {
     form_->setWindowTitle(applicationTitle());
     form_->showStation();
+    form_->activateWindow();
+    // The first showing activates the form, also where no window manager
+    // hands out activation (a kiosk display, a virtual X server).
+    Form_Activate();
     form_->Timer1()->start();
 }
 

@@ -6,6 +6,9 @@
 #include "ui/MessageBox.h"
 
 #include <QFont>
+#include <QThread>
+#include <cstdio>
+#include <cstdlib>
 
 StationApplication::StationApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
@@ -44,5 +47,11 @@ void StationApplication::endWith(int status)
     if (ending_)
         return;
     ending_ = true;
+    // Inside a box's own event loop, leaving the loops would let the handler that
+    // opened the box carry on: the program ends here and now instead.
+    if (QThread::currentThread()->loopLevel() > 1) {
+        std::fflush(stderr);
+        std::_Exit(status);
+    }
     exit(status);
 }

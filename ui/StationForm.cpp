@@ -4,6 +4,7 @@
 #include "ui/StationWidgets.h"
 #include "ui/pictures/StationPictures.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -440,7 +441,10 @@ StationForm::StationForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Fra
         background->setPicture(backgroundPicture());
     if (auto* idle = qobject_cast<PictureBox*>(control(QStringLiteral("Picture2"))))
         idle->setPicture(idlePicture());
-    Picture1()->setFocusPolicy(Qt::ClickFocus);
+    // The main area takes the focus only when the station gives it (the roster
+    // load does): a touch on a label or panel must leave a roll field focused,
+    // or the next scan would go nowhere.
+    Picture1()->setFocusPolicy(Qt::NoFocus);
 
     timer1_ = new QTimer(this);
     timer1_->setObjectName(QStringLiteral("Timer1"));
@@ -517,8 +521,14 @@ void StationForm::showPanel(Panel* panel)
 
 void StationForm::hidePanel(Panel* panel)
 {
-    if (panel)
-        panel->hide();
+    if (!panel)
+        return;
+    // Left to itself Qt hands the focus of a hidden panel to the next control in
+    // tab order, a team-group button, which would count as an operator's touch.
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && panel->isAncestorOf(focused))
+        Picture1()->setFocus(Qt::OtherFocusReason);
+    panel->hide();
 }
 
 bool StationForm::isPanelVisible(const Panel* panel) const

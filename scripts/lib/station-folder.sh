@@ -1,0 +1,32 @@
+# Sourced by the demo, walkthrough and screenshot scripts.
+# The station's programs: build/bin, or the folder named by ROLLCHECK_BIN_DIR.
+bin=${ROLLCHECK_BIN_DIR:-build/bin}
+# make_station_folder DIR: a private system folder for the station in DIR with
+# a fresh demo plant database (plant.db), the configuration file naming it,
+# and private copies of the ODBC and FreeTDS files the station registers its
+# data source in (the machine's own files are left alone). Exports the
+# variables that point the station there.
+make_station_folder() {
+    local dir=$1
+    rm -rf "$dir"
+    mkdir -p "$dir/run"
+    chmod 700 "$dir" "$dir/run"
+    "$bin"/rollcheck-demo-db "$dir/plant.db" >/dev/null
+    printf 'demo\n' | "$bin"/rollcheck-config write --dir "$dir" --server sqlite \
+        --login station --database plant.db >/dev/null
+    cp /etc/odbcinst.ini "$dir/odbcinst.ini" 2>/dev/null || : >"$dir/odbcinst.ini"
+    : >"$dir/odbc.ini"
+    printf '[global]\n\ttds version = auto\n' >"$dir/freetds.conf"
+    export STATION_SYSTEM_DIR=$dir ODBCSYSINI=$dir FREETDSCONF=$dir/freetds.conf XDG_RUNTIME_DIR=$dir/run
+}
+
+# wait_for_line FILE PATTERN [TRIES]: waits (0.1 s steps) until FILE holds a
+# line matching PATTERN; fails after TRIES steps (default 100).
+wait_for_line() {
+    local file=$1 pattern=$2 tries=${3:-100}
+    while ! grep -q -- "$pattern" "$file" 2>/dev/null; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || return 1
+        sleep 0.1
+    done
+}

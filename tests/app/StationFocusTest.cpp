@@ -1,0 +1,69 @@
+// Where the focus goes on the running station: a scan goes to the field that
+// has the focus, so nothing but the station's own rules may move it.
+#include "app/Station.h"
+#include "app/StationContext.h"
+#include "tests/app/StationFixture.h"
+#include "tests/support/RecordingMessageBox.h"
+#include "ui/StationForm.h"
+#include "workers/WorkerRoster.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct RunningStation {
+    StationFixture fixture;
+    RecordingMessageBox boxes;
+    Station station{boxes};
+
+    RunningStation()
+    {
+        station.Form_Load();
+        station.showStation();
+        station.form().Timer1()->stop(); // ticks are driven by hand here
+        QApplication::setActiveWindow(&station.form());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&station.form()));
+    }
+    StationForm& form() { return station.form(); }
+};
+
+} // namespace
+
+TEST(StationFocus, TouchingALabelOrPanelLeavesTheRollFieldFocused)
+{
+    RunningStation s;
+    StationForm& form = s.form();
+    form.showPanel(form.SPFAB_MERGE());
+    form.TXTMEG_BARCODE(0)->setEnabled(true);
+    form.TXTMEG_BARCODE(0)->setFocus();
+    ASSERT_TRUE(form.TXTMEG_BARCODE(0)->hasFocus());
+
+    for (QWidget* touched : {static_cast<QWidget*>(form.LBLSTD(12)), static_cast<QWidget*>(form.LBLROLL1()),
+                             static_cast<QWidget*>(form.Rev_barcode())}) {
+        QTest::mouseClick(touched, Qt::LeftButton);
+        EXPECT_TRUE(form.TXTMEG_BARCODE(0)->hasFocus()) << touched->objectName().toStdString();
+    }
+}
+
+TEST(StationFocus, ClosingAPanelThatHeldTheFocusIsNoTouchOfATeamButton)
+{
+    RunningStation s;
+    StationForm& form = s.form();
+    StationContext& ctx = s.station.context();
+    form.showPanel(form.SPWORKER());
+    form.SS2()->setFocus();
+    ASSERT_TRUE(form.SS2()->hasFocus());
+    ctx.state.IdleTime = 30000;
+    ctx.state.InputTarget = QStringLiteral("SPFAB_MERGE");
+
+    s.station.workers().BTNCLOSE_Click();
+
+    EXPECT_FALSE(form.isPanelVisible(form.SPWORKER()));
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_FALSE(form.BTN_S(i)->hasFocus()) << i;
+    EXPECT_EQ(ctx.state.IdleTime, 30000);
+    EXPECT_EQ(ctx.state.InputTarget, QStringLiteral("SPFAB_MERGE"));
+}
