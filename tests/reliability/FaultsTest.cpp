@@ -68,6 +68,7 @@ TEST(Faults, AWriterHoldingTheLockPastTheWaitGetsTheWarningAndTheStationGoesOn)
     EXPECT_EQ(checkRows(plant.databasePath()),
               QStringList({rollNumber(1), rollNumber(2), rollNumber(3)}).join(QStringLiteral("|T1|W1,")) + "|T1|W1");
     EXPECT_EQ(integrityOf(plant.databasePath()), QStringLiteral("ok"));
+    recordFigure(QStringLiteral("lock held past the wait"), QStringLiteral("W3 for each roll, recorded once the lock is gone"));
 }
 
 TEST(Faults, DatabaseFileRemovedMidLoadEndsTheStationWithTheErrorBox)
@@ -81,6 +82,7 @@ TEST(Faults, DatabaseFileRemovedMidLoadEndsTheStationWithTheErrorBox)
     const QString answer = station.command(QStringLiteral("scan"), rollNumber(2), 20000);
     EXPECT_TRUE(clearStop(answer, station)) << answer.toStdString() << "\n" << station.log().toStdString();
     EXPECT_TRUE(station.log().contains(QLatin1String("database connection lost")));
+    recordFigure(QStringLiteral("database file removed mid-load"), QStringLiteral("error box, status 1"));
 }
 
 // Marks files immutable (chattr +i), which refuses writes even through the

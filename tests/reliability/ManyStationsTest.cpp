@@ -86,6 +86,16 @@ TEST(ManyStations, FourStationsScanningTheSameRollsRecordEachOnce)
     recordFigure(QStringLiteral("rows recorded / rolls"), QStringLiteral("%1 / %2").arg(rows.size()).arg(rolls));
     recordFigure(QStringLiteral("answered already recorded (W2)"), QString::number(alreadyRecorded));
     recordFigure(QStringLiteral("other answers, crashes"), QString::number(other));
+    QStringList spread;
+    int recording = 0;
+    for (int s = 0; s < stations; ++s) {
+        const auto mine = std::count(acceptedBy.cbegin(), acceptedBy.cend(), s);
+        spread << QString::number(mine);
+        recording += mine > 0 ? 1 : 0;
+    }
+    // The stations ran at the same time: the rolls went to more than one.
+    EXPECT_GE(recording, 2) << spread.join(u' ').toStdString();
+    recordFigure(QStringLiteral("rows recorded by each station"), spread.join(QStringLiteral(" / ")));
     recordFigure(QStringLiteral("four-station scans per second"),
                  QString::number(stations * rolls / std::max(seconds, 0.001), 'f', 0));
 }

@@ -213,6 +213,10 @@ void StationProcess::send(const QString& verb, const QString& arg)
     if (!arg.isNull())
         line += ' ' + QUrl::toPercentEncoding(arg);
     process_.write(line + '\n');
+    // QProcess keeps what is written until its event loop or a wait runs:
+    // hand it to the station now, so every station works at the same time.
+    while (process_.bytesToWrite() > 0 && process_.waitForBytesWritten(30000)) {
+    }
 }
 
 QString StationProcess::reply(int boundMs)

@@ -60,6 +60,7 @@ TEST(Secrets, PasswordsNeverReachTheLogTheDataSourceOrACommandLine)
     EXPECT_TRUE(odbcIni.contains("[TALVIX_VIET]"));
     EXPECT_FALSE(odbcIni.contains(kPassword.toUtf8()));
     EXPECT_FALSE(contentOf(plant.path(QStringLiteral("freetds.conf"))).contains(kPassword.toUtf8()));
+    recordFigure(QStringLiteral("passwords found in log, data source, command lines"), QStringLiteral("0"));
 }
 
 TEST(Secrets, AFailedLoginToTheServerDoesNotLogThePassword)

@@ -5,6 +5,7 @@
 #include "config/ConfigWriter.h"
 
 #include <QByteArray>
+#include <QList>
 #include <cstdlib>
 
 namespace {
