@@ -1,5 +1,7 @@
 #include "config/ConfigFile.h"
 
+#include "app/PlantText.h"
+
 #include "app/StationError.h"
 #include "config/ConfigRandom.h"
 
@@ -52,7 +54,7 @@ QString readField(const QString& line, qsizetype& pos)
         field = line.mid(pos, stop - pos);
         pos = stop;
     }
-    return StripBlanks(field.left(FieldCut));
+    return trimSpaces(field.left(FieldCut));
 }
 
 } // namespace
@@ -141,7 +143,7 @@ QString CutConfigField(const QString& record, int n)
         return record.left(1);
     if (n < 1 || n >= ConfigFieldCount)
         return {};
-    return StripBlanks(record.mid(1 + (n - 1) * ConfigSlotWidth, ConfigSlotWidth));
+    return trimSpaces(record.mid(1 + (n - 1) * ConfigSlotWidth, ConfigSlotWidth));
 }
 
 QString ConfigKey()
@@ -197,13 +199,3 @@ QString ScrambleConfig(const QString& plain, const QString& key)
     return scrambled;
 }
 
-QString StripBlanks(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin] == u' ')
-        ++begin;
-    while (end > begin && text[end - 1] == u' ')
-        --end;
-    return text.mid(begin, end - begin);
-}

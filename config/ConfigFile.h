@@ -71,5 +71,3 @@ QString UnscrambleConfig(const QString& scrambled, const QString& key = ConfigKe
 // dropped, as the descrambler would drop them).
 QString ScrambleConfig(const QString& plain, const QString& key = ConfigKey());
 
-// Strips blanks (the space character only) from both ends.
-QString StripBlanks(const QString& text);

@@ -1,5 +1,6 @@
 #include "rolls/RollChecking.h"
 
+#include "app/PlantText.h"
 #include "app/StationContext.h"
 #include "db/DbRecordset.h"
 #include "rolls/RollMessages.h"
@@ -116,7 +117,7 @@ void RollChecking::ProcessRollEntry(qint16 index)
     QLineEdit* base = form.TXTMEG_BARCODE(kBaseRoll);
     QLineEdit* merge = form.TXTMEG_BARCODE(kMergeRoll);
 
-    if (RollStatements::withoutTrailingBlanks(base->text()).isEmpty()) {
+    if (trimTrailingSpaces(base->text()).isEmpty()) {
         ctx_.messages.show(RollMessages::noBaseRoll());
         merge->clear();
         // After OK or Cancel the base roll field is disabled and cannot take the

@@ -1,5 +1,6 @@
 #include "rolls/RollStatements.h"
 
+#include "app/PlantText.h"
 #include "db/SqlText.h"
 
 #include <QStringList>
@@ -19,14 +20,6 @@ QString joinLines(const QStringList& lines, const QString& last)
 
 namespace RollStatements
 {
-
-QString withoutTrailingBlanks(const QString& text)
-{
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return text.left(end);
-}
 
 QString rollExistenceQuery(const QString& rollField)
 {
@@ -79,7 +72,7 @@ QString rollDetailQuery(const QString& rollField)
         QStringLiteral("          ON B.COM_CODE = F.CODE                                         "),
     };
     return joinLines(lines, QStringLiteral("WHERE A.ROLL_NUM = '") +
-                                sqlQuoted(withoutTrailingBlanks(rollField).toUpper()) +
+                                sqlQuoted(trimTrailingSpaces(rollField).toUpper()) +
                                 QStringLiteral("' "));
 }
 
@@ -97,7 +90,7 @@ QString checkDuplicateQuery(const QString& rollField)
     return joinLines(
         {QStringLiteral("SELECT COUNT(*) FROM MK_CHK_ROLLNUM                            ")},
         QStringLiteral("WHERE ROLL_NUM = '") +
-            sqlQuoted(withoutTrailingBlanks(rollField).toUpper()) + QStringLiteral("' "));
+            sqlQuoted(trimTrailingSpaces(rollField).toUpper()) + QStringLiteral("' "));
 }
 
 QString checkInsertStatement(const QString& rollField, const QString& checkDate,

@@ -8,8 +8,6 @@
 namespace RollStatements
 {
 
-// The text without its trailing blanks (other white space stays).
-QString withoutTrailingBlanks(const QString& text);
 
 // Does the roll exist in MK_DAYMAKE? The roll field's text goes in unchanged.
 QString rollExistenceQuery(const QString& rollField);

@@ -1,5 +1,6 @@
 #include "rolls/RollValues.h"
 
+#include "app/PlantText.h"
 #include "app/StationError.h"
 
 #include <cmath>
@@ -9,17 +10,6 @@ namespace
 {
 
 constexpr int kOverflow = 6; // the platform's number for a value too large for its type
-
-QString trimBlanks(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin) == QLatin1Char(' '))
-        ++begin;
-    while (end > begin && text.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 } // namespace
 
@@ -50,7 +40,7 @@ qint16 toInt16(const QString& fieldValue)
 
 bool isInspectionExempt(const QString& tgCode)
 {
-    const QString code = trimBlanks(tgCode);
+    const QString code = trimSpaces(tgCode);
     return code == QLatin1String("QLX04") || code == QLatin1String("QLX07") ||
            code == QLatin1String("QLX08");
 }

@@ -1,5 +1,6 @@
 #include "ui/Keypad.h"
 
+#include "app/PlantText.h"
 #include "app/StationContext.h"
 #include "rolls/RollChecking.h"
 #include "ui/StationForm.h"

@@ -1,5 +1,6 @@
 #include "workers/RosterText.h"
 
+#include "app/PlantText.h"
 #include "db/SqlText.h"
 
 QString rosterStatement(const QString& teamCode)
@@ -16,25 +17,6 @@ QString rosterStatement(const QString& teamCode)
 QString workerDisplayText(const QString& name, const QString& code)
 {
     return trimSpaces(name) + QStringLiteral("\r\n(") + trimSpaces(code) + QStringLiteral(")");
-}
-
-QString trimSpaces(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin) == u' ')
-        ++begin;
-    while (end > begin && text.at(end - 1) == u' ')
-        --end;
-    return text.mid(begin, end - begin);
-}
-
-QString trimTrailingSpaces(const QString& text)
-{
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1) == u' ')
-        --end;
-    return text.left(end);
 }
 
 QString rosterServerErrorText()

@@ -10,11 +10,6 @@ QString rosterStatement(const QString& teamCode);
 // CR LF, and the code in brackets, both without surrounding spaces.
 QString workerDisplayText(const QString& name, const QString& code);
 
-// Leading and trailing spaces removed; other characters (tabs, CR LF) stay,
-// as the plant's texts are trimmed.
-QString trimSpaces(const QString& text);
-QString trimTrailingSpaces(const QString& text);
-
 // The roster's boxes (title "Server Error", error icon).
 QString rosterServerErrorText();
 QString rosterTooManyText();

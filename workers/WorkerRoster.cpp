@@ -1,5 +1,6 @@
 #include "workers/WorkerRoster.h"
 
+#include "app/PlantText.h"
 #include "app/StationContext.h"
 #include "app/StationError.h"
 #include "db/DbRecordset.h"

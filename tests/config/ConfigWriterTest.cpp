@@ -1,6 +1,7 @@
 // The administrator's writer: every record it accepts reads back exactly, and
 // what it cannot store it refuses, naming the field.
 #include "config/ConfigWriter.h"
+#include "app/PlantText.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,7 +39,7 @@ QString randomValue(std::mt19937& rng, int maxLength)
         value += rng() % 3 == 0 ? special[int(rng() % special.size())]
                                 : QChar(char16_t(32 + rng() % 95));
     }
-    return StripBlanks(value);
+    return trimSpaces(value);
 }
 
 // The 30 plain characters that scramble to `wanted` in slot `field` (1..5).
@@ -148,7 +149,7 @@ TEST(ConfigWriter, FullPasswordWhoseScrambledTextStartsAQuotedFieldIsRefused)
     for (char16_t filler = u'a'; filler <= u'z'; ++filler) {
         password = plainForScrambledSlot(
             3, QString(10, filler) + QStringLiteral(",\"") + QString(18, filler), PlantKey);
-        if (StripBlanks(password) == password)
+        if (trimSpaces(password) == password)
             break;
     }
     ASSERT_EQ(password.size(), 30);
@@ -168,7 +169,7 @@ TEST(ConfigWriter, MovesAValueWithinItsSlotWhenItsFirstPlaceCannotBeRead)
     for (char16_t filler = u'a'; filler <= u'z'; ++filler) {
         login = plainForScrambledSlot(2, QStringLiteral("ab,\"") + QString(26, filler), PlantKey)
                     .left(28);
-        if (StripBlanks(login) == login)
+        if (trimSpaces(login) == login)
             break;
     }
     ASSERT_EQ(login.size(), 28);

@@ -1,4 +1,5 @@
 #include "rolls/RollValues.h"
+#include "app/PlantText.h"
 #include "app/StationError.h"
 #include "db/SqlText.h"
 #include "rolls/RollStatements.h"
@@ -55,11 +56,11 @@ TEST(SqlQuoted, DoublesEverySingleQuoteAndNothingElse)
 
 TEST(TrailingBlanks, OnlyBlanksAtTheEndGo)
 {
-    EXPECT_EQ(RollStatements::withoutTrailingBlanks(QStringLiteral(" R1  ")),
+    EXPECT_EQ(trimTrailingSpaces(QStringLiteral(" R1  ")),
               QStringLiteral(" R1"));
-    EXPECT_EQ(RollStatements::withoutTrailingBlanks(QStringLiteral("R1\t")),
+    EXPECT_EQ(trimTrailingSpaces(QStringLiteral("R1\t")),
               QStringLiteral("R1\t"));
-    EXPECT_EQ(RollStatements::withoutTrailingBlanks(QStringLiteral("   ")), QString());
+    EXPECT_EQ(trimTrailingSpaces(QStringLiteral("   ")), QString());
 }
 
 } // namespace
