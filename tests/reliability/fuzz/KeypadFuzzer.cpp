@@ -61,7 +61,9 @@ void check(bool condition)
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(*argc, *argv);
+    // Left to the end of the process: destroying it at exit would run after
+    // Qt's own teardown of its SQL drivers.
+    new QApplication(*argc, *argv);
     rig = new Rig;
     return 0;
 }
