@@ -20,6 +20,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QSqlDatabase>
 #include <QLineEdit>
 #include <QTimer>
 #include <benchmark/benchmark.h>
@@ -60,6 +62,7 @@ struct Plant {
     std::unique_ptr<Station> station;
     std::unique_ptr<RawPlant> raw;
     std::string forgetMerge;
+    sqlite3* stationHandle = nullptr;
     // The statements of an accepted and of a refused merge roll, as the
     // engine reads them.
     std::string q1, q2, d1, i1, c1, q1Refused, q2Refused;
@@ -97,6 +100,19 @@ struct Plant {
         }
         forgetMerge = "DELETE FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = '" +
                       kMergeRoll.toStdString() + "'";
+        // The accepted roll is taken out again through the station's own
+        // connection: a write through another connection would empty the
+        // station's page cache before every scan, which the floor's
+        // connection, writing itself, never suffers.
+        for (const QString& name : QSqlDatabase::connectionNames()) {
+            const QSqlDatabase db = QSqlDatabase::database(name, false);
+            if (db.databaseName() == QFileInfo(file).absoluteFilePath())
+                stationHandle = sqlitedialect::handleOf(db);
+        }
+        if (!stationHandle) {
+            std::fprintf(stderr, "bench: the station's connection was not found\n");
+            std::exit(3);
+        }
 
         StationForm& form = station->form();
         const QString date = form.LBLDATE()->text();
@@ -109,6 +125,14 @@ struct Plant {
         c1 = engineText(checkCountQuery(date, kTruck, worker));
         q1Refused = engineText(rollExistenceQuery(kOtherLot));
         q2Refused = engineText(rollDetailQuery(kOtherLot));
+    }
+
+    void forgetThroughStation() const
+    {
+        if (sqlite3_exec(stationHandle, forgetMerge.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "bench: %s\n", sqlite3_errmsg(stationHandle));
+            std::exit(3);
+        }
     }
 
     QLineEdit* mergeField() const { return station->form().TXTMEG_BARCODE(1); }
@@ -127,7 +151,7 @@ void scanAccepted(benchmark::State& state, Plant* plant)
     const int boxes = plant->messages->shown;
     for (auto _ : state) {
         state.PauseTiming();
-        plant->raw->exec(plant->forgetMerge);
+        plant->forgetThroughStation();
         plant->mergeField()->setText(kMergeRoll);
         state.ResumeTiming();
         typeRollAndEnter(*plant->station, 1, kMergeRoll);
@@ -213,7 +237,7 @@ __attribute__((noinline)) void profiledScans(Plant* plant, int scans, bool refus
 {
     for (int n = 0; n < scans; ++n) {
         if (!refused)
-            plant->raw->exec(plant->forgetMerge);
+            plant->forgetThroughStation();
         typeRollAndEnter(*plant->station, 1, refused ? kOtherLot : kMergeRoll);
         QApplication::processEvents();
     }

@@ -64,6 +64,8 @@ void startedForScans(Station& station)
         const QString file = QDir(GetSystemDir()).filePath(QStringLiteral("plant.db"));
         RawPlant raw(file);
         const std::string forget = "DELETE FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = '" + merge.toStdString() + "'";
+        // A run before this one recorded the base roll.
+        raw.exec("DELETE FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = '" + base.toStdString() + "'");
         openLoad(station, kTruck, base);
         for (int n = 0; n < scans; ++n) {
             raw.exec(forget);

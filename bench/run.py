@@ -117,7 +117,10 @@ def burst(plant_folder, platform_env):
         subprocess.run(["xdotool", "windowfocus", "--sync", window], env=xenv, check=True)
         before = int(sql(db, f"SELECT COUNT(*) FROM MK_CHK_ROLLNUM WHERE TRUCK_NO = '{BURST_TRUCK}'"))
         start = time.perf_counter()
-        subprocess.run(["xdotool", "type", "--delay", "0", "".join(r + "\n" for r in merges)], env=xenv, check=True)
+        # xdotool types a newline as the Linefeed key and a carriage return as
+        # the Return key, which ends a roll as a scanner does.
+        subprocess.run(["xdotool", "type", "--delay", "0", "".join(r + "\r" for r in merges)], env=xenv,
+                       check=True)
         typed = time.perf_counter() - start
         # Wait until the rows stop coming.
         last, still = -1, 0
