@@ -1,15 +1,11 @@
 #include "config/ConfigWriter.h"
 
+#include "config/AtomicFile.h"
 #include "config/ConfigRandom.h"
 
-#include <QFile>
 #include <array>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -302,43 +298,6 @@ ConfigFileText LayOutConfigFile(const ConfigRecord& record, const QString& key)
 
 QString WriteConfigFile(const QString& path, const QByteArray& content)
 {
-    const QByteArray target = QFile::encodeName(path);
-    QByteArray temp = target + ".XXXXXX";
-    const int fd = mkstemp(temp.data()); // created 0600, whatever the umask
-    if (fd < 0)
-        return QStringLiteral("cannot create a file beside %1: %2")
-            .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
-    const auto fail = [&](const char* what) {
-        const int saved = errno;
-        ::close(fd);
-        ::unlink(temp.constData());
-        return QStringLiteral("cannot %1 %2: %3")
-            .arg(QLatin1StringView(what), path, QString::fromLocal8Bit(std::strerror(saved)));
-    };
-    if (fchmod(fd, S_IRUSR | S_IWUSR) != 0)
-        return fail("protect");
-    qsizetype written = 0;
-    while (written < content.size()) {
-        const ssize_t n = ::write(fd, content.constData() + written, content.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return fail("write");
-        written += n;
-    }
-    if (fsync(fd) != 0)
-        return fail("write");
-    if (::close(fd) != 0) {
-        const int saved = errno;
-        ::unlink(temp.constData());
-        return QStringLiteral("cannot write %1: %2")
-            .arg(path, QString::fromLocal8Bit(std::strerror(saved)));
-    }
-    if (::rename(temp.constData(), target.constData()) != 0) {
-        const int saved = errno;
-        ::unlink(temp.constData());
-        return QStringLiteral("cannot replace %1: %2")
-            .arg(path, QString::fromLocal8Bit(std::strerror(saved)));
-    }
-    return {};
+    // Owner-only even while it is written: the file holds the database password.
+    return atomicReplace(path, content, S_IRUSR | S_IWUSR, false);
 }

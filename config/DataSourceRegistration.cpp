@@ -1,15 +1,14 @@
 #include "config/DataSourceRegistration.h"
 
 #include "app/Log.h"
+#include "config/AtomicFile.h"
 #include "config/ConfigFile.h"
 #include "config/IniText.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <odbcinst.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,27 +79,8 @@ bool ReplaceTextFile(const QString& path, const QByteArray& content)
         if (!(old.st_mode & S_IWUSR) || ::access(target.constData(), W_OK) != 0)
             return false;
     }
-    QByteArray temp = target + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-    bool ok = ::fchmod(fd, exists ? (old.st_mode & 07777) : 0644) == 0;
-    if (exists && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()))
-        (void)!::fchown(fd, old.st_uid, old.st_gid); // best effort: only root may give files away
-    qsizetype written = 0;
-    while (ok && written < content.size()) {
-        const ssize_t n = ::write(fd, content.constData() + written, content.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        written += ok ? n : 0;
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.constData(), target.constData()) == 0;
-    if (!ok)
-        ::unlink(temp.constData());
-    return ok;
+    // The report tools run as other users: a new file is readable by all.
+    return atomicReplace(path, content, exists ? (old.st_mode & 07777) : 0644, exists).isEmpty();
 }
 
 DataSourceFiles LocateDataSourceFiles()
