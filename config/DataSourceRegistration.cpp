@@ -4,6 +4,7 @@
 #include "config/AtomicFile.h"
 #include "config/ConfigFile.h"
 #include "config/IniText.h"
+#include "db/ServerAddress.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,20 +22,7 @@ namespace
 {
 
 const QString DataSourceName = QStringLiteral("TALVIX_VIET");
-const QString DefaultPort = QStringLiteral("14580");
 const QString TdsVersion = QStringLiteral("7.0");
-
-// A server text "host,port" names its own port, as the station's session reads it.
-std::pair<QString, QString> hostAndPort(const QString& server)
-{
-    const qsizetype comma = server.indexOf(u',');
-    if (comma < 0)
-        return {server, DefaultPort};
-    bool numeric = false;
-    const QString port = server.mid(comma + 1).trimmed();
-    port.toUShort(&numeric);
-    return {server.left(comma).trimmed(), numeric ? port : DefaultPort};
-}
 
 QString readTextFile(const QString& path, bool* readable)
 {
@@ -140,7 +128,9 @@ void RegisterDataSource()
 
 void RegisterDataSource(const DataSourceFacts& facts, const DataSourceFiles& files)
 {
-    const auto [host, port] = hostAndPort(facts.server);
+    // The port the station's own session connects to.
+    const ServerAddress address = parseServerText(facts.server);
+    const QString port = QString::number(address.port);
 
     updateIniFile(
         files.odbcIni,
@@ -162,7 +152,7 @@ void RegisterDataSource(const DataSourceFacts& facts, const DataSourceFiles& fil
         return;
     updateIniFile(files.freeTdsConf,
                   {{facts.server,
-                    {{QStringLiteral("host"), host},
+                    {{QStringLiteral("host"), address.host},
                      {QStringLiteral("port"), port},
                      {QStringLiteral("tds version"), TdsVersion}}}},
                   QStringLiteral("\t"));

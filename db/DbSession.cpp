@@ -1,6 +1,7 @@
 #include "db/DbSession.h"
 
 #include "db/PlantSchema.h"
+#include "db/ServerAddress.h"
 #include "db/SqliteDialect.h"
 
 #include <QAtomicInt>
@@ -140,20 +141,11 @@ bool DbSession::connectEmbedded()
 QString DbSession::freeTdsConnectionString(const QString& server, const QString& database,
                                            const QString& login, const QString& password)
 {
-    QString host = server.trimmed();
-    int port = DefaultPort;
-    const qsizetype comma = host.indexOf(u',');
-    if (comma >= 0) {
-        bool ok = false;
-        const int given = host.mid(comma + 1).trimmed().toInt(&ok);
-        if (ok && given > 0 && given < 65536)
-            port = given;
-        host = host.left(comma).trimmed();
-    }
+    const ServerAddress address = parseServerText(server);
     return QStringLiteral("DRIVER={FreeTDS};SERVER=%1;PORT=%2;DATABASE=%3;UID=%4;PWD=%5;"
                           "ClientCharset=UTF-8;TDS_Version=7.4")
-        .arg(odbcValue(host), QString::number(port), odbcValue(database), odbcValue(login),
-             odbcValue(password));
+        .arg(odbcValue(address.host), QString::number(address.port), odbcValue(database),
+             odbcValue(login), odbcValue(password));
 }
 
 bool DbSession::ConnectOdbc(const QString& connectionString)

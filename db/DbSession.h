@@ -39,12 +39,10 @@ public:
     // SQL Server with the FreeTDS string.
     bool ConnectOdbc(const QString& connectionString);
 
-    // The DSN-less FreeTDS string for a server text ("host" or "host,port";
-    // the plant's port 14580 by default), database, login and password.
+    // The DSN-less FreeTDS string for a server text (parseServerText: "host"
+    // or "host,port"), database, login and password.
     static QString freeTdsConnectionString(const QString& server, const QString& database,
                                            const QString& login, const QString& password);
-
-    static inline constexpr int DefaultPort = 14580;
 
 private:
     bool connectEmbedded();

@@ -3,6 +3,7 @@
 #include "config/DataSourceRegistration.h"
 #include "app/StationError.h"
 #include "config/ConfigWriter.h"
+#include "db/DbSession.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -207,6 +208,20 @@ TEST_F(Registration, ServerWithItsOwnPortKeepsItEverywhere)
     EXPECT_TRUE(shown.contains("Port=1433")) << shown.toStdString();
     EXPECT_TRUE(readAll(freeTdsConf())
                     .endsWith("\n[10.1.2.3,1433]\n\thost = 10.1.2.3\n\tport = 1433\n"
+                              "\ttds version = 7.0\n"));
+}
+
+TEST_F(Registration, PortTheSessionCannotUseGivesThePlantsPortEverywhere)
+{
+    // The station's own session connects to 14580 here; the report tools must too.
+    ASSERT_TRUE(DbSession::freeTdsConnectionString("10.1.2.3,0", "TALVIX", "u", "p")
+                    .contains(";PORT=14580;"));
+    configure("10.1.2.3,0");
+    RegisterDataSource();
+    const QString shown = odbcinstShows("TALVIX_VIET");
+    EXPECT_TRUE(shown.contains("Port=14580")) << shown.toStdString();
+    EXPECT_TRUE(readAll(freeTdsConf())
+                    .endsWith("\n[10.1.2.3,0]\n\thost = 10.1.2.3\n\tport = 14580\n"
                               "\ttds version = 7.0\n"));
 }
 
