@@ -26,7 +26,7 @@ std::optional<QString> StationClock::readServerTime()
     } catch (const StationError& e) {
         // The server date query has no way on without its connection: the
         // operator sees why, and the station stops at once.
-        ctx_.messages.show({e.message(), MsgIcon::Exclamation, QStringLiteral("자료 관리")});
+        ctx_.messages.show(dataManagementBox(e.message()));
         ctx_.endProgram(1);
         return std::nullopt;
     }

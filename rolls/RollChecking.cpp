@@ -51,6 +51,10 @@ void clearRollDisplays(StationForm& form, bool codesToo)
 
 // Rolls a write transaction back if it is left by an error raised inside it,
 // so the write lock is never kept by a station that is going down.
+// When the lock stays busy past the wait, the statements still run: the
+// duplicate test may then tell the operator the roll is recorded, and the
+// unique roll number keeps an insert made without the lock from adding a
+// second row.
 class TransactionGuard
 {
 public:

@@ -26,18 +26,16 @@ Message sameRollTwice()
 
 Message existenceQueryFailed()
 {
-    return {
+    return serverErrorBox(
         bilingual(QStringLiteral("Server not connected, please contact the administrator        "),
-                  QStringLiteral("서버와의 연결이 원활하지 않습니다.  관리자에게 문의 하십시오. ")),
-        MsgIcon::Critical, QStringLiteral("Server Error")};
+                  QStringLiteral("서버와의 연결이 원활하지 않습니다.  관리자에게 문의 하십시오. ")));
 }
 
 Message detailQueryFailed()
 {
-    return {
+    return serverErrorBox(
         bilingual(QStringLiteral("서버와의 연결이 원활하지 않습니다.  관리자에게 문의 하십시오. "),
-                  QStringLiteral("Server not connected, please contact the administrator        ")),
-        MsgIcon::Critical, QStringLiteral("Server Error")};
+                  QStringLiteral("Server not connected, please contact the administrator        ")));
 }
 
 Message rollNotFound()
@@ -77,10 +75,9 @@ Message lotDiffers()
 
 Message registerQueryFailed()
 {
-    return {bilingual(
-                QStringLiteral(" 서버와의 연결이 원활하지 않습니다.  관리자에게 문의 하십시오. "),
-                QStringLiteral(" Server not connected, please contact the administrator        ")),
-            MsgIcon::Critical, QStringLiteral("Server Error")};
+    return serverErrorBox(
+        bilingual(QStringLiteral(" 서버와의 연결이 원활하지 않습니다.  관리자에게 문의 하십시오. "),
+                  QStringLiteral(" Server not connected, please contact the administrator        ")));
 }
 
 Message alreadyRecorded()

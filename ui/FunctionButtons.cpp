@@ -57,7 +57,7 @@ void FunctionButtons::BTN_S_Click(qint16 index)
             setBackColor(form.BTN_S(i), i == index ? kSelectedColor : kNormalColor);
         workers_.cmdWORKER_TEAM_Click(index);
     } catch (const StationError& e) {
-        ctx_.messages.show({e.message(), MsgIcon::Exclamation, QStringLiteral("자료 관리")});
+        ctx_.messages.show(dataManagementBox(e.message()));
     }
 }
 

@@ -29,6 +29,16 @@ QString bilingual(const QString& first, const QString& second)
     return first + QStringLiteral("\r\n\r\n") + second;
 }
 
+Message serverErrorBox(const QString& text)
+{
+    return {text, MsgIcon::Critical, QStringLiteral("Server Error")};
+}
+
+Message dataManagementBox(const QString& errorText)
+{
+    return {errorText, MsgIcon::Exclamation, QStringLiteral("자료 관리")};
+}
+
 static QString iconName(MsgIcon icon)
 {
     switch (icon) {

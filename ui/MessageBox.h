@@ -35,5 +35,12 @@ QString applicationTitle();
 // A bilingual box text: the two texts joined by two CR LF pairs.
 QString bilingual(const QString& first, const QString& second);
 
+// A server failure: the error icon and the title "Server Error".
+Message serverErrorBox(const QString& text);
+
+// The box of a procedure that traps its own errors: the error's standard
+// text, the warning icon and the title "자료 관리".
+Message dataManagementBox(const QString& errorText);
+
 // The log line of a box: "message icon=<icon> title=<title> text=<text>".
 QString messageLogLine(const Message& message);

@@ -2,6 +2,7 @@
 
 #include "app/PlantText.h"
 #include "db/SqlText.h"
+#include "ui/MessageBox.h"
 
 QString rosterStatement(const QString& teamCode)
 {
@@ -21,14 +22,12 @@ QString workerDisplayText(const QString& name, const QString& code)
 
 QString rosterServerErrorText()
 {
-    return QStringLiteral(" 서버와의 연결이 원활하지 않습니다.  관리자에게 문의 하십시오.     ") +
-           QStringLiteral("\r\n\r\n") +
-           QStringLiteral(" Server not connected, please contact the administrator     ");
+    return bilingual(QStringLiteral(" 서버와의 연결이 원활하지 않습니다.  관리자에게 문의 하십시오.     "),
+                     QStringLiteral(" Server not connected, please contact the administrator     "));
 }
 
 QString rosterTooManyText()
 {
-    return QStringLiteral("등록된 작업자가 너무 많습니다.  관리자에게 문의 하십시오.     ") +
-           QStringLiteral("\r\n\r\n") +
-           QStringLiteral("Too many registered workers, please contact the administrator     ");
+    return bilingual(QStringLiteral("등록된 작업자가 너무 많습니다.  관리자에게 문의 하십시오.     "),
+                     QStringLiteral("Too many registered workers, please contact the administrator     "));
 }

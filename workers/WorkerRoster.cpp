@@ -37,8 +37,7 @@ void WorkerRoster::LoadTeamRoster(const QString& teamCode)
     try {
         if (!rs.OpenQuery(rosterStatement(teamCode), 1, 3)) {
             rs.CloseQuery();
-            ctx_.messages.show(
-                {rosterServerErrorText(), MsgIcon::Critical, QStringLiteral("Server Error")});
+            ctx_.messages.show(serverErrorBox(rosterServerErrorText()));
             return; // the grid keeps what it showed
         }
 
@@ -54,8 +53,7 @@ void WorkerRoster::LoadTeamRoster(const QString& teamCode)
         if (!rs.IsEOF()) {
             qint32 count = rs.RecordCount();
             if (count > kCapacity) {
-                ctx_.messages.show(
-                    {rosterTooManyText(), MsgIcon::Critical, QStringLiteral("Server Error")});
+                ctx_.messages.show(serverErrorBox(rosterTooManyText()));
                 count = kCapacity;
             }
 
@@ -100,7 +98,7 @@ void WorkerRoster::LoadTeamRoster(const QString& teamCode)
         // A grid left frozen would hide every later load: repaint it again.
         if (grid->repaintSuspended())
             grid->resumeRepaint();
-        ctx_.messages.show({e.message(), MsgIcon::Exclamation, QStringLiteral("자료 관리")});
+        ctx_.messages.show(dataManagementBox(e.message()));
     }
 }
 
