@@ -17,7 +17,6 @@
 #include "ui/StationForm.h"
 #include "workers/WorkerRoster.h"
 
-#include <QApplication>
 #include <QDate>
 #include <QDir>
 #include <QKeyEvent>
@@ -174,7 +173,8 @@ static int keyCodeOf(const QKeyEvent* key)
 bool Station::eventFilter(QObject* watched, QEvent* event)
 {
     StationForm* f = form_.get();
-    if (!f || !context_)
+    // After the unload the program is ending: no handler runs again.
+    if (!f || !context_ || unloaded_)
         return QObject::eventFilter(watched, event);
 
     if (watched == f) {
@@ -240,7 +240,9 @@ void Station::Data_Exit()
 {
     if (form_)
         form_->Timer1()->stop();
-    QueryRs_.reset();
+    // Closed, not destroyed: the handlers hold it until the station goes.
+    if (QueryRs_)
+        QueryRs_->CloseQuery();
     stationLog(QStringLiteral("ended"));
     throw ProgramEnd{0};
 }

@@ -4,7 +4,6 @@
 #include "app/StationApplication.h"
 #include "app/StationError.h"
 #include "ui/MessageBox.h"
-#include "ui/StationForm.h"
 
 int runStation(StationApplication& app, MessageBox& messages, void (*started)(Station&))
 {
@@ -17,6 +16,9 @@ int runStation(StationApplication& app, MessageBox& messages, void (*started)(St
         return end.status;
     } catch (const StationError& error) {
         app.reportFatal(error.number(), error.message());
+        return 1;
+    } catch (const std::exception& error) {
+        app.reportFatal(0, QString::fromLocal8Bit(error.what()));
         return 1;
     }
     if (started)

@@ -19,8 +19,8 @@ public:
     void setPassword(const QString& password);
     void setDatabaseName(const QString& database);
 
-    // Opens the connection from the four texts. False when it cannot be opened;
-    // the station starts all the same and its first queries report the server error.
+    // Opens the connection from the four texts. False when it cannot be opened
+    // (the station then shows its initialisation failure and ends).
     bool Connect();
 
     // The connection the query objects bind to.

@@ -22,7 +22,7 @@ constexpr int kLotElement = 12;
 constexpr int kFirstCodeElement = 16; // yarn type, TG, TF, TFS
 constexpr int kLastElement = 19;
 
-// Columns of the detail row read by the tests.
+// Columns of the detail row that the status and loop-length tests read.
 constexpr int kShippedColumn = 12;    // CHULHA_STATUS
 constexpr int kCheckColumn = 13;      // CHK_STATUS
 constexpr int kTgColumn = 9;          // TG weave code

@@ -415,7 +415,7 @@ TEST_F(RosterGridTest, CellsAreNumberedFromOneAndKeepTheirText)
     EXPECT_EQ(grid->cellText(2, 1), two);
     EXPECT_EQ(grid->cellText(1, 1), QStringLiteral(" 123 "));
     EXPECT_EQ(grid->cellText(16, 5), QStringLiteral("last"));
-    EXPECT_EQ(grid->item(0, 1)->text(), two); // spec column 2 is table column 1
+    EXPECT_EQ(grid->item(0, 1)->text(), two); // the roster's column 2 is the table's column 1
     EXPECT_EQ(grid->cellText(3, 3), QString());
     // The headers and cells beyond the grid hold nothing.
     grid->setCellText(0, 1, QStringLiteral("x"));
