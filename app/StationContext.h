@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config/ConfigFile.h"
+
 #include <QString>
 #include <functional>
 
@@ -32,6 +34,6 @@ struct StationContext {
     // Unloads the form: the orderly shutdown (the Exit button with the right password).
     std::function<void()> unloadForm;
 
-    // The exit password (a setting; "3917" when the configuration names none).
-    QString exitPassword = QStringLiteral("3917");
+    // The exit password: a setting, read at start-up; the plant's default until then.
+    QString exitPassword = DefaultExitPassword();
 };

@@ -165,37 +165,38 @@ qint32 KeyHash(const QString& text)
     return static_cast<qint32>(h);
 }
 
-QString UnscrambleConfig(const QString& scrambled, const QString& key)
+namespace
+{
+// Each printable character moves along the ring of the 95 printable ones by
+// the generator's next draw: forward to scramble, back to unscramble. Anything
+// else is dropped without a draw, so what follows reads as if it were absent.
+QString shiftAlongRing(const QString& text, const QString& key, int direction)
 {
     ConfigRandom random = keyedGenerator(key);
-    QString plain;
-    plain.reserve(scrambled.size());
-    for (const QChar ch : scrambled) {
+    QString shifted;
+    shifted.reserve(text.size());
+    for (const QChar ch : text) {
         const int c = ch.unicode();
         if (!isPrintable(c))
-            continue; // dropped, and no draw: what follows reads as if it were absent
-        int d = c - random.nextBelow(RingSize);
+            continue;
+        int d = c + direction * random.nextBelow(RingSize);
         if (d < FirstPrintable)
             d += RingSize;
-        plain += QChar(d);
+        else if (d > LastPrintable)
+            d -= RingSize;
+        shifted += QChar(d);
     }
-    return plain;
+    return shifted;
+}
+} // namespace
+
+QString UnscrambleConfig(const QString& scrambled, const QString& key)
+{
+    return shiftAlongRing(scrambled, key, -1);
 }
 
 QString ScrambleConfig(const QString& plain, const QString& key)
 {
-    ConfigRandom random = keyedGenerator(key);
-    QString scrambled;
-    scrambled.reserve(plain.size());
-    for (const QChar ch : plain) {
-        const int c = ch.unicode();
-        if (!isPrintable(c))
-            continue;
-        int d = c + random.nextBelow(RingSize);
-        if (d > LastPrintable)
-            d -= RingSize;
-        scrambled += QChar(d);
-    }
-    return scrambled;
+    return shiftAlongRing(plain, key, +1);
 }
 

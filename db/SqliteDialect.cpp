@@ -1,9 +1,10 @@
 #include "db/SqliteDialect.h"
 
+#include "db/LocalTimeText.h"
+
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QVariant>
-#include <ctime>
 #include <mutex>
 #include <sqlite3.h>
 #include <unordered_set>
@@ -25,14 +26,8 @@ void getDate(sqlite3_context* context, int, sqlite3_value**)
         sqlite3_result_text(context, text.constData(), int(text.size()), SQLITE_TRANSIENT);
         return;
     }
-    // The clock is read twice a second: the C library formats it for a
-    // fraction of what a QDateTime and its format text cost.
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[32];
-    const size_t len = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    sqlite3_result_text(context, text, int(len), SQLITE_TRANSIENT);
+    const LocalTimeText now = localTimeText();
+    sqlite3_result_text(context, now.text, int(now.size), SQLITE_TRANSIENT);
 }
 
 // The connections that have the dialect's functions. A connection leaves the

@@ -4,18 +4,14 @@
 #include <sqlite3ext.h>
 SQLITE_EXTENSION_INIT1
 
-#include <ctime>
+#include "db/LocalTimeText.h"
 
 namespace {
 
 void getDate(sqlite3_context* context, int, sqlite3_value**)
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm local {};
-    localtime_r(&now, &local);
-    char text[32];
-    const size_t len = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    sqlite3_result_text(context, text, int(len), SQLITE_TRANSIENT);
+    const LocalTimeText now = localTimeText();
+    sqlite3_result_text(context, now.text, int(now.size), SQLITE_TRANSIENT);
 }
 
 } // namespace
