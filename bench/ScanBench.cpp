@@ -231,14 +231,31 @@ void rosterFloor(benchmark::State& state, Plant* plant)
     }
 }
 
-// For a profiler: only this function's work is of interest (callgrind's
-// --toggle-collect=profiledScans*).
+// For a profiler: only these functions' work is of interest (callgrind's
+// --toggle-collect=profiledScans*, profiledTicks*, profiledRosters*).
 __attribute__((noinline)) void profiledScans(Plant* plant, int scans, bool refused)
 {
     for (int n = 0; n < scans; ++n) {
         if (!refused)
             plant->forgetThroughStation();
         typeRollAndEnter(*plant->station, 1, refused ? kOtherLot : kMergeRoll);
+        QApplication::processEvents();
+    }
+}
+
+__attribute__((noinline)) void profiledTicks(Plant* plant, int ticks)
+{
+    StationContext& context = plant->station->context();
+    for (int n = 0; n < ticks; ++n) {
+        context.state.IdleTime = 0;
+        plant->station->clock().Timer1_Timer();
+    }
+}
+
+__attribute__((noinline)) void profiledRosters(Plant* plant, int loads)
+{
+    for (int n = 0; n < loads; ++n) {
+        plant->station->workers().LoadTeamRoster(kRosterTeam);
         QApplication::processEvents();
     }
 }
@@ -287,10 +304,20 @@ int main(int argc, char** argv)
     Plant* p1m = plants[2].get();
 
     // ROLLCHECK_BENCH_PROFILE=N [ROLLCHECK_BENCH_PROFILE_REFUSED=1]: N scans
-    // for a profiler instead of the timed cases.
-    if (const int scans = qEnvironmentVariableIntValue("ROLLCHECK_BENCH_PROFILE"); scans > 0) {
-        profiledScans(p1m, 2, false); // the first paints of the scan's labels
-        profiledScans(p1m, scans, qEnvironmentVariableIsSet("ROLLCHECK_BENCH_PROFILE_REFUSED"));
+    // for a profiler instead of the timed cases; ROLLCHECK_BENCH_PROFILE_CASE=tick
+    // or roster: N clock ticks or roster loads instead.
+    if (const int count = qEnvironmentVariableIntValue("ROLLCHECK_BENCH_PROFILE"); count > 0) {
+        const QByteArray what = qgetenv("ROLLCHECK_BENCH_PROFILE_CASE");
+        if (what == "tick") {
+            profiledTicks(p10k, 2);
+            profiledTicks(p10k, count);
+        } else if (what == "roster") {
+            profiledRosters(p10k, 2);
+            profiledRosters(p10k, count);
+        } else {
+            profiledScans(p1m, 2, false); // the first paints of the scan's labels
+            profiledScans(p1m, count, qEnvironmentVariableIsSet("ROLLCHECK_BENCH_PROFILE_REFUSED"));
+        }
         plants.clear();
         return 0;
     }
