@@ -13,6 +13,7 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <qdrawutil.h>
+#include <utility>
 
 // ---------------------------------------------------------------------------
 // Panel
@@ -133,12 +134,21 @@ RosterGrid::RosterGrid(QWidget* parent) : QTableWidget(parent)
         activeCol_ = row < 0 || column < 0 ? 0 : column + 1;
         activeRow_ = row < 0 || column < 0 ? 0 : row + 1;
     });
-    setFirstVisibleColumn(1);
+    applyPage();
+}
+
+RosterGrid::~RosterGrid()
+{
+    qDeleteAll(spare_);
 }
 
 void RosterGrid::setMaxRows(int rows)
 {
+    // The view must hear of rows coming and going, also while repaint is suspended.
+    const bool quiet = model()->signalsBlocked();
+    model()->blockSignals(false);
     setRowCount(qMax(0, rows));
+    model()->blockSignals(quiet);
 }
 
 int RosterGrid::maxRows() const
@@ -157,13 +167,46 @@ void RosterGrid::setCellText(int col, int row, const QString& text)
     if (col < 1 || col > columnCount() || row < 1 || row > rowCount())
         return;
     QTableWidgetItem* cell = item(row - 1, col - 1);
+    if (cell) {
+        if (cell->text() != text)
+            cell->setText(text);
+        return;
+    }
+    if (text.isEmpty())
+        return; // an empty cell shows the same with or without an item
+    // The item this cell had before it was cleared, or a new one; its text is
+    // set before it joins the grid, so the grid hears of it once. A roster
+    // loaded again mostly writes what the item already holds.
+    const qsizetype spareIndex = qsizetype(row - 1) * columnCount() + (col - 1);
+    cell = spareIndex < spare_.size() ? std::exchange(spare_[spareIndex], nullptr) : nullptr;
     if (!cell) {
         cell = new QTableWidgetItem;
         cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         cell->setTextAlignment(Qt::AlignCenter);
-        setItem(row - 1, col - 1, cell);
     }
-    cell->setText(text);
+    if (cell->text() != text)
+        cell->setText(text);
+    setItem(row - 1, col - 1, cell);
+}
+
+void RosterGrid::clearCells()
+{
+    const bool wasSuspended = repaintSuspended();
+    if (!wasSuspended)
+        suspendRepaint();
+    // The items are kept aside, each for its own cell, for the next load.
+    const qsizetype cells = qsizetype(rowCount()) * columnCount();
+    if (spare_.size() < cells)
+        spare_.resize(cells, nullptr);
+    for (int row = 0; row < rowCount(); ++row)
+        for (int col = 0; col < columnCount(); ++col)
+            if (QTableWidgetItem* cell = takeItem(row, col)) {
+                QTableWidgetItem*& kept = spare_[qsizetype(row) * columnCount() + col];
+                delete kept;
+                kept = cell;
+            }
+    if (!wasSuspended)
+        resumeRepaint();
 }
 
 QString RosterGrid::cellText(int col, int row) const
@@ -176,7 +219,7 @@ QString RosterGrid::cellText(int col, int row) const
 
 void RosterGrid::setColumnHidden(int col, bool hidden)
 {
-    if (col < 1 || col > columnCount())
+    if (col < 1 || col > columnCount() || hiddenColumns_[col - 1] == hidden)
         return;
     hiddenColumns_[col - 1] = hidden;
     applyPage();
@@ -184,7 +227,13 @@ void RosterGrid::setColumnHidden(int col, bool hidden)
 
 void RosterGrid::setFirstVisibleColumn(int col)
 {
-    firstVisible_ = qBound(1, col, columnCount());
+    const int first = qBound(1, col, columnCount());
+    if (first == firstVisible_) {
+        // The page stands; only its start is brought back into view.
+        horizontalScrollBar()->setValue(0);
+        return;
+    }
+    firstVisible_ = first;
     applyPage();
 }
 
@@ -241,11 +290,22 @@ int RosterGrid::activeRow() const
 
 void RosterGrid::suspendRepaint()
 {
+    if (repaintSuspended())
+        return;
     setUpdatesEnabled(false);
+    // Cell writes are not announced one by one while suspended: resuming
+    // announces them all at once, and the grid is painted once.
+    model()->blockSignals(true);
 }
 
 void RosterGrid::resumeRepaint()
 {
+    if (!repaintSuspended())
+        return;
+    QAbstractItemModel* cells = model();
+    cells->blockSignals(false);
+    if (rowCount() > 0 && columnCount() > 0)
+        emit cells->dataChanged(cells->index(0, 0), cells->index(rowCount() - 1, columnCount() - 1));
     setUpdatesEnabled(true);
 }
 

@@ -46,11 +46,13 @@ class RosterGrid : public QTableWidget {
     Q_OBJECT
 public:
     explicit RosterGrid(QWidget* parent = nullptr);
+    ~RosterGrid() override;
 
     void setMaxRows(int rows);                  // rows 1..rows
     int maxRows() const;
     void setRowHeightUnits(int row, int units); // the grid's row-height unit
     void setCellText(int col, int row, const QString& text);
+    void clearCells();                          // every cell empty, the rows kept
     QString cellText(int col, int row) const;
     void setColumnHidden(int col, bool hidden);
     void setFirstVisibleColumn(int col);        // page 1: 1, page 2: 9
@@ -71,6 +73,7 @@ private:
     void applyPage();
 
     QList<bool> hiddenColumns_; // by column 1..16 at index col - 1
+    QList<QTableWidgetItem*> spare_; // cleared cells' items, by (row - 1) * columns + col - 1; owned
     int firstVisible_ = 1;
     int activeCol_ = 0;
     int activeRow_ = 0;

@@ -41,8 +41,12 @@ void WorkerRoster::LoadTeamRoster(const QString& teamCode)
             return; // the grid keeps what it showed
         }
 
-        grid->setMaxRows(0);
-        grid->setMaxRows(kRows);
+        // The previous roster goes before anything else is shown. The grid
+        // keeps its rows and cell items: a roster loaded again then changes
+        // only what differs.
+        if (grid->maxRows() != kRows)
+            grid->setMaxRows(kRows);
+        grid->clearCells();
         for (int row = 1; row <= kRows; ++row)
             grid->setRowHeightUnits(row, kRowHeight);
         for (int col = 1; col < 2 * kPairs; col += 2)

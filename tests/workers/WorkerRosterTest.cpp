@@ -1,7 +1,9 @@
 // The team roster in the worker grid, paging, and the choice of a worker.
 #include "tests/ui_road/RoadFixture.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QMap>
 
 namespace
 {
@@ -147,6 +149,45 @@ TEST_F(WorkerRosterTest, TeamWithoutActiveWorkersEmptiesTheGridOnly)
     EXPECT_FALSE(form.cmdMOVE(0)->isHidden());
     EXPECT_EQ(grid()->activeCol(), 0);
     EXPECT_EQ(grid()->activeRow(), 0);
+}
+
+TEST_F(WorkerRosterTest, EachLoadShowsOnlyItsOwnTeamAlsoWhenLoadedAgain)
+{
+    // The grid keeps its cell items from load to load: a smaller team after a
+    // larger one, the same team again, and the larger one back must each
+    // leave exactly their own workers, in the cells and in what the view shows.
+    addWorkers(QStringLiteral("2060"), 21);
+    addWorker(QStringLiteral("2054"), QStringLiteral("K1"), QStringLiteral("Kim"));
+    addWorker(QStringLiteral("2054"), QStringLiteral("K2"), QStringLiteral("Lee"));
+    showOnly({form.SPWORKER()});
+    const auto expectOnly = [this](const QMap<QPair<int, int>, QString>& cells) {
+        for (int col = 1; col <= 16; ++col)
+            for (int row = 1; row <= 5; ++row) {
+                const QString want = cells.value({col, row});
+                EXPECT_EQ(grid()->cellText(col, row), want) << col << "," << row;
+                const QModelIndex index = grid()->model()->index(row - 1, col - 1);
+                EXPECT_EQ(grid()->model()->data(index).toString(), want) << col << "," << row;
+            }
+    };
+    QMap<QPair<int, int>, QString> large;
+    for (int n = 1; n <= 21; ++n) {
+        large[{colOf(n), rowOf(n)}] = display(n);
+        large[{colOf(n) - 1, rowOf(n)}] = QStringLiteral("E%1").arg(n, 3, 10, QLatin1Char('0'));
+    }
+    const QMap<QPair<int, int>, QString> small = {{{1, 1}, QStringLiteral("K1")},
+                                                  {{2, 1}, QStringLiteral("Kim\r\n(K1)")},
+                                                  {{1, 2}, QStringLiteral("K2")},
+                                                  {{2, 2}, QStringLiteral("Lee\r\n(K2)")}};
+
+    for (const QString& team : {QStringLiteral("2060"), QStringLiteral("2054"), QStringLiteral("2054"),
+                                QStringLiteral("2060")}) {
+        SCOPED_TRACE(team.toStdString());
+        workers.LoadTeamRoster(team);
+        QApplication::processEvents();
+        expectOnly(team == QLatin1String("2060") ? large : small);
+        EXPECT_FALSE(grid()->repaintSuspended());
+    }
+    EXPECT_EQ(messages.count(), 0);
 }
 
 TEST_F(WorkerRosterTest, FailedQueryKeepsTheGrid)
