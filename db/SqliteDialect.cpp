@@ -69,6 +69,16 @@ bool isWordChar(QChar c)
 // A whole line that is "SET NOCOUNT ON" (blanks and a semicolon allowed).
 bool isNoCountLine(QStringView line)
 {
+    // Most lines are told at their first character: a line whose first
+    // non-blank character is plain ASCII other than S is no such line.
+    for (const QChar c : line) {
+        const char16_t u = c.unicode();
+        if (u == u' ' || (u >= u'\t' && u <= u'\r'))
+            continue;
+        if (u < 0x80 && u != u'S' && u != u's')
+            return false;
+        break;
+    }
     if (!line.contains(u"NOCOUNT", Qt::CaseInsensitive))
         return false;
     static const QRegularExpression re(QStringLiteral("^\\s*SET\\s+NOCOUNT\\s+ON\\s*;?\\s*$"),
