@@ -10,6 +10,7 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QVarLengthArray>
 #include <sqlite3.h>
 #include <sql.h>
 #include <sqlext.h>
@@ -37,9 +38,21 @@ bool isLostConnection(int extendedCode)
     }
 }
 
+// Whether a column's declared type makes its text a date-time on this engine.
+// The declared type belongs to the statement: it is looked at once per
+// statement, not once per row.
+bool declaredDateTime(sqlite3_stmt* stmt, int column)
+{
+    const char* declared = sqlite3_column_decltype(stmt, column);
+    for (const char* p = declared; p && *p; ++p)
+        if (qstrnicmp(p, "DATE", 4) == 0 || qstrnicmp(p, "TIME", 4) == 0)
+            return true;
+    return false;
+}
+
 // A column of the current row in the agreed text form (see db/FieldText.h).
 // SQLite's own text of a REAL is its plain decimal form ("12.5", "12.0").
-QString sqliteCell(sqlite3_stmt* stmt, int column)
+QString sqliteCell(sqlite3_stmt* stmt, int column, bool dateTime)
 {
     switch (sqlite3_column_type(stmt, column)) {
     case SQLITE_NULL:
@@ -56,10 +69,7 @@ QString sqliteCell(sqlite3_stmt* stmt, int column)
         const QString text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
                                                sqlite3_column_bytes(stmt, column));
         // Date-time columns hold text on this engine; give them the one form.
-        const QByteArray declared = QByteArray(sqlite3_column_decltype(stmt, column)).toUpper();
-        if (declared.contains("DATE") || declared.contains("TIME"))
-            return fieldtext::normalisedDateTime(text);
-        return text;
+        return dateTime ? fieldtext::normalisedDateTime(text) : text;
     }
     }
 }
@@ -150,13 +160,17 @@ DbRecordset::Outcome DbRecordset::runEmbedded(const QString& sql, QVector<QStrin
         if (rc == SQLITE_OK && stmt) {
             const int columns = sqlite3_column_count(stmt);
             const bool keep = rows && !haveRows && columns > 0;
+            QVarLengthArray<bool, 32> dateTime;
+            if (keep)
+                for (int c = 0; c < columns; ++c)
+                    dateTime.append(declaredDateTime(stmt, c));
             while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
                 if (!keep)
                     continue;
                 QStringList row;
                 row.reserve(columns);
                 for (int c = 0; c < columns; ++c)
-                    row << sqliteCell(stmt, c);
+                    row << sqliteCell(stmt, c, dateTime[c]);
                 rows->append(std::move(row));
             }
             haveRows = haveRows || keep;
