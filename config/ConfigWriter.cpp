@@ -299,5 +299,7 @@ ConfigFileText LayOutConfigFile(const ConfigRecord& record, const QString& key)
 QString WriteConfigFile(const QString& path, const QByteArray& content)
 {
     // Owner-only even while it is written: the file holds the database password.
-    return atomicReplace(path, content, S_IRUSR | S_IWUSR, false);
+    // A file rewritten by root stays with the user it was given to (the
+    // station's), or the station could no longer read it.
+    return atomicReplace(path, content, S_IRUSR | S_IWUSR, true);
 }

@@ -53,8 +53,13 @@ void updateIniFile(const QString& path, const QList<std::pair<QString, IniValues
 
 } // namespace
 
-bool ReplaceTextFile(const QString& path, const QByteArray& content)
+bool ReplaceTextFile(const QString& linkOrPath, const QByteArray& content)
 {
+    // A link the administrator made (odbc.ini kept with other settings) stays a
+    // link: the file it names is the one replaced.
+    const QFileInfo info(linkOrPath);
+    const QString canonical = info.isSymLink() ? info.canonicalFilePath() : QString();
+    const QString path = canonical.isEmpty() ? linkOrPath : canonical;
     const QByteArray target = QFile::encodeName(path);
     struct stat old {
     };

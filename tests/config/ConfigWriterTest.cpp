@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -217,6 +218,24 @@ TEST(WriteConfigFile, OwnerOnlyWhateverTheUmaskAndTheOldFile)
     EXPECT_EQ(written.readAll(), QByteArray("new\n"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList{"TALVIX_VIET.DAT"});
+}
+
+TEST(WriteConfigFile, RewrittenByRootTheFileStaysWithTheStationsUser)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may give a file to another user";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("TALVIX_VIET.DAT"));
+    ASSERT_TRUE(WriteConfigFile(path, "old\n").isEmpty());
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0); // the station's user
+
+    ASSERT_TRUE(WriteConfigFile(path, "new\n").isEmpty());
+    struct stat st {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 TEST(WriteConfigFile, MissingFolderIsReported)

@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -233,6 +234,20 @@ TEST_F(Registration, ReadOnlyFileIsSkippedAndTheRestStillWritten)
     EXPECT_EQ(readAll(odbcIni()), SampleOdbcIni);
     EXPECT_TRUE(readAll(freeTdsConf()).contains("[plantdb.local]"));
     ::chmod(QFile::encodeName(odbcIni()).constData(), 0644);
+}
+
+TEST_F(Registration, LinkedFileIsUpdatedWhereItPointsAndStaysALink)
+{
+    // odbc.ini kept in another folder and linked from the system's place.
+    QTemporaryDir elsewhere;
+    const QString real = elsewhere.filePath(QStringLiteral("odbc.ini"));
+    ASSERT_TRUE(QFile::rename(odbcIni(), real));
+    ASSERT_TRUE(QFile::link(real, odbcIni()));
+    configure("plantdb.local");
+    RegisterDataSource();
+    EXPECT_TRUE(QFileInfo(odbcIni()).isSymLink());
+    EXPECT_TRUE(readAll(real).contains("\nServer = plantdb.local\n")) << readAll(real).toStdString();
+    EXPECT_TRUE(odbcinstShows("TALVIX_VIET").contains("Server=plantdb.local"));
 }
 
 TEST_F(Registration, EmptyServerWritesTheDataSourceButNoAlias)
