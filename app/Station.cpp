@@ -19,6 +19,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QStandardPaths>
 #include <QTimer>
@@ -93,7 +94,8 @@ void Station::OpenDatabaseSession()
         // The record holds 30 characters for the database: an embedded
         // database file is named relative to the configuration file's folder.
         if (session_->isEmbedded())
-            session_->setDatabaseName(QDir(GetSystemDir()).absoluteFilePath(ReadConfigField(4)));
+            session_->setDatabaseName(
+                QFileInfo(ConfigFilePath()).dir().absoluteFilePath(ReadConfigField(4)));
         // A session that cannot be opened is a failed initialisation: a station
         // that comes up without its database would only refuse every scan.
         if (!session_->Connect())

@@ -2,8 +2,7 @@
 
 #include <QString>
 
-// Icons of the station's message boxes. The warning boxes ("자료 관리",
-// "에러", "Warning") use the exclamation mark.
+// Icons of the station's message boxes.
 enum class MsgIcon { None, Critical, Exclamation, Information };
 
 // One modal box with an OK button. An empty title shows the application's title.
