@@ -25,7 +25,10 @@ std::optional<QString> StationClock::readServerTime()
         return ctx_.serverDateTime();
     } catch (const StationError& e) {
         // The server date query has no way on without its connection: the
-        // operator sees why, and the station stops at once.
+        // operator sees why, and the station stops at once. No tick runs
+        // after this one, also not while the box waits for the operator.
+        if (QTimer* timer = ctx_.form.Timer1())
+            timer->stop();
         ctx_.messages.show(dataManagementBox(e.message()));
         ctx_.endProgram(1);
         return std::nullopt;
@@ -52,6 +55,12 @@ void StationClock::RefreshWorkDate()
 
 void StationClock::Timer1_Timer()
 {
+    // A box is modal: the operator answers it before the station handles
+    // anything else. Qt's box runs its own event loop, where the timer would
+    // go on firing: such ticks are skipped, so no idle return can close a
+    // panel under a box and no second box can pile onto the first.
+    if (MessageBox::openBoxes() > 0)
+        return;
     const std::optional<QString> text = readServerTime();
     if (!text)
         return;

@@ -4,6 +4,7 @@
 #include "app/StationError.h"
 
 #include <QTemporaryFile>
+#include <QTimer>
 #include <cstdio>
 #include <unistd.h>
 
@@ -186,6 +187,40 @@ TEST_F(StationClockTest, LostConnectionOnATickEndsTheProgram)
     EXPECT_EQ(messages.last().text, QStringLiteral("Connection lost"));
     EXPECT_EQ(endedWith, QList<int>{1});
     EXPECT_EQ(ctx.state.IdleTime, 1000);
+}
+
+TEST_F(StationClockTest, TicksWhileABoxIsOpenChangeNothing)
+{
+    // The operator leaves a box open for two minutes over the worker panel.
+    showOnly({form.SPWORKER()});
+    ctx.state.IdleTime = 30000;
+    serverText = QStringLiteral("2024-03-01 22:00:00");
+    const QStringList before = labels();
+    messages.snapshot = [this] {
+        tick(240);
+        return QString();
+    };
+    ctx.messages.show(Message{QStringLiteral("a box"), MsgIcon::None, QString()});
+
+    EXPECT_EQ(ctx.state.IdleTime, 30000);
+    EXPECT_TRUE(form.isPanelVisible(form.SPWORKER()));
+    EXPECT_EQ(labels(), before);
+    EXPECT_EQ(messages.count(), 1);
+}
+
+TEST_F(StationClockTest, LostConnectionStopsTheTicksBeforeItsBox)
+{
+    form.Timer1()->start();
+    connectionLost = true;
+    messages.snapshot = [this] {
+        // Ticks that would come while the box waits for the operator.
+        tick(10);
+        return QString::number(form.Timer1()->isActive());
+    };
+    tick();
+    EXPECT_EQ(messages.snapshots, QStringList{"0"}) << "the timer stops before the box";
+    EXPECT_EQ(messages.count(), 1) << "no second box onto the first";
+    EXPECT_EQ(endedWith, QList<int>{1});
 }
 
 } // namespace
