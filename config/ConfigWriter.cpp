@@ -172,6 +172,16 @@ QString checkValue(int n, const QString& value)
                                   "(only letters, digits, blanks and ASCII punctuation)")
                 .arg(fieldName(n));
     }
+    // The station's keypad is the only keyboard at the loading bay: an exit
+    // password it cannot type would leave the station with no way out.
+    if (n == 5) {
+        for (const QChar ch : value) {
+            if (!((ch >= u'A' && ch <= u'Z') || (ch >= u'0' && ch <= u'9') || ch == u'-' ||
+                  ch == u'.'))
+                return QStringLiteral("the exit password holds a character the station's keypad "
+                                      "cannot type (only A to Z, 0 to 9, \"-\" and \".\")");
+        }
+    }
     if (value.startsWith(u' ') || value.endsWith(u' '))
         return QStringLiteral("the %1 begins or ends with a blank, which the station strips "
                               "when it reads the file")

@@ -43,6 +43,17 @@ QString randomValue(std::mt19937& rng, int maxLength)
     return trimSpaces(value);
 }
 
+// What the station's keypad can type: an exit password.
+QString randomKeypadText(std::mt19937& rng, int maxLength)
+{
+    static const QString keys = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-.");
+    QString value;
+    const int length = int(rng() % (maxLength + 1));
+    for (int i = 0; i < length; ++i)
+        value += keys[int(rng() % keys.size())];
+    return value;
+}
+
 // The 30 plain characters that scramble to `wanted` in slot `field` (1..5).
 QString plainForScrambledSlot(int field, const QString& wanted, const QString& key)
 {
@@ -68,7 +79,7 @@ TEST(ConfigWriter, RandomRecordsReadBackExactly)
         r.login = randomValue(rng, 30);
         r.password = randomValue(rng, 30);
         r.database = randomValue(rng, rng() % 4 == 0 ? 0 : 30);
-        r.exitPassword = rng() % 2 ? randomValue(rng, 30) : QString();
+        r.exitPassword = rng() % 2 ? randomKeypadText(rng, 30) : QString();
         const ConfigFileText text = LayOutConfigFile(r, key);
         if (!text.ok) {
             // Only a value filling most of its slot can leave no layout.
@@ -99,7 +110,7 @@ TEST(ConfigWriter, ShortValuesAlwaysFindALayout)
     std::mt19937 rng(99);
     for (int round = 0; round < 1000; ++round) {
         ConfigRecord r{randomValue(rng, 24), randomValue(rng, 24), randomValue(rng, 24),
-                       randomValue(rng, 24), randomValue(rng, 24)};
+                       randomValue(rng, 24), randomKeypadText(rng, 24)};
         const ConfigFileText text = LayOutConfigFile(r, PlantKey);
         ASSERT_TRUE(text.ok) << text.error.toStdString();
     }
@@ -134,6 +145,9 @@ TEST(ConfigWriter, RefusesValuesTheFileCannotKeepNamingTheField)
         {{{}, {}, QStringLiteral("secret "), {}, {}}, "the password begins or ends with a blank"},
         {{{}, {}, {}, QStringLiteral("T\u00e0lvix"), {}}, "the database name holds a character"},
         {{{}, {}, {}, {}, QString(31, u'9')}, "the exit password is longer than 30"},
+        {{{}, {}, {}, {}, QStringLiteral("3917a")}, "the exit password holds a character the station's keypad"},
+        {{{}, {}, {}, {}, QStringLiteral("39 17")}, "the exit password holds a character the station's keypad"},
+        {{{}, {}, {}, {}, QStringLiteral("39,17")}, "the exit password holds a character the station's keypad"},
     };
     for (const auto& c : cases) {
         const ConfigFileText text = LayOutConfigFile(c.record, PlantKey);

@@ -37,7 +37,8 @@ const char Usage[] =
     "\n"
     "write  writes DIR/TALVIX_VIET.DAT (mode 0600). The login password is read from the\n"
     "       first line of standard input. The exit password, if given, is the first line\n"
-    "       of F, or the second line of standard input when F is \"-\".\n"
+    "       of F, or the second line of standard input when F is \"-\"; it is typed on\n"
+    "       the station's keypad, so it may hold only A to Z, 0 to 9, \"-\" and \".\".\n"
     "show   prints the fields of DIR/TALVIX_VIET.DAT with the passwords masked.\n";
 
 void err(const QString& text)
