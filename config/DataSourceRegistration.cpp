@@ -4,6 +4,7 @@
 #include "config/AtomicFile.h"
 #include "config/ConfigFile.h"
 #include "config/IniText.h"
+#include "db/OdbcDriver.h"
 #include "db/ServerAddress.h"
 
 #include <QFile>
@@ -93,30 +94,7 @@ DataSourceFiles LocateDataSourceFiles()
     if (files.freeTdsConf.isEmpty())
         files.freeTdsConf = QStringLiteral("/etc/freetds/freetds.conf");
 
-    // The FreeTDS driver under whatever name odbcinst.ini gives it.
-    files.driver = QStringLiteral("FreeTDS");
-    char names[8192] = {};
-    WORD used = 0;
-    if (SQLGetInstalledDrivers(names, sizeof names - 1, &used)) {
-        QString byName;
-        for (const char* p = names; *p; p += std::strlen(p) + 1) {
-            char library[FILENAME_MAX + 1] = {};
-            SQLGetPrivateProfileString(p, "Driver", "", library, sizeof library, "odbcinst.ini");
-            const QString name = QString::fromLocal8Bit(p);
-            if (QFileInfo(QString::fromLocal8Bit(library))
-                    .fileName()
-                    .startsWith(QLatin1StringView("libtdsodbc"))) {
-                files.driver = name;
-                byName.clear();
-                break;
-            }
-            if (byName.isEmpty() &&
-                name.contains(QLatin1StringView("freetds"), Qt::CaseInsensitive))
-                byName = name;
-        }
-        if (!byName.isEmpty())
-            files.driver = byName;
-    }
+    files.driver = installedFreeTdsDriver();
     return files;
 }
 

@@ -1,5 +1,6 @@
 #include "db/DbSession.h"
 
+#include "db/OdbcDriver.h"
 #include "db/PlantSchema.h"
 #include "db/ServerAddress.h"
 #include "db/SqliteDialect.h"
@@ -142,10 +143,11 @@ QString DbSession::freeTdsConnectionString(const QString& server, const QString&
                                            const QString& login, const QString& password)
 {
     const ServerAddress address = parseServerText(server);
-    return QStringLiteral("DRIVER={FreeTDS};SERVER=%1;PORT=%2;DATABASE=%3;UID=%4;PWD=%5;"
+    return QStringLiteral("DRIVER=%1;SERVER=%2;PORT=%3;DATABASE=%4;UID=%5;PWD=%6;"
                           "ClientCharset=UTF-8;TDS_Version=7.4")
-        .arg(odbcValue(address.host), QString::number(address.port), odbcValue(database),
-             odbcValue(login), odbcValue(password));
+        .arg(odbcValue(installedFreeTdsDriver()), odbcValue(address.host),
+             QString::number(address.port), odbcValue(database), odbcValue(login),
+             odbcValue(password));
 }
 
 bool DbSession::ConnectOdbc(const QString& connectionString)

@@ -140,6 +140,9 @@ TEST_F(Registration, WritesTheDataSourceAndAliasKeepingEverythingElse)
           "Driver=MSSQL over TDS", "LastUser=report_user", "Server=plantdb.local", "Port=14580",
           "TDS_Version=7.0"})
         EXPECT_TRUE(shown.contains(QLatin1StringView(line))) << line << "\n" << shown.toStdString();
+    // The station's own connection goes through the same driver.
+    EXPECT_TRUE(DbSession::freeTdsConnectionString("plantdb.local", "TALVIX", "u", "p")
+                    .startsWith(QStringLiteral("DRIVER=MSSQL over TDS;")));
 
     const QByteArray odbc = readAll(odbcIni());
     EXPECT_TRUE(odbc.startsWith(SampleOdbcIni)) << odbc.toStdString();

@@ -2,6 +2,7 @@
 
 #include "db/DbRecordset.h"
 #include "db/DbSession.h"
+#include "db/OdbcDriver.h"
 #include "db/ServerDate.h"
 
 #include <QRegularExpression>
@@ -140,10 +141,12 @@ TEST_F(OdbcThroughSqlite, AFailedStatementReturnsFalse)
 
 TEST(FreeTdsPath, ServerTextPicksThePort)
 {
-    EXPECT_EQ(DbSession::freeTdsConnectionString("db1", "PLANT", "sa", "pw").toStdString(),
-              "DRIVER={FreeTDS};SERVER=db1;PORT=14580;DATABASE=PLANT;UID=sa;PWD=pw;ClientCharset=UTF-8;TDS_Version=7.4");
-    EXPECT_EQ(DbSession::freeTdsConnectionString("10.0.0.5, 1433", "PLANT", "sa", "p;w}").toStdString(),
-              "DRIVER={FreeTDS};SERVER=10.0.0.5;PORT=1433;DATABASE=PLANT;UID=sa;PWD={p;w}}};ClientCharset=UTF-8;TDS_Version=7.4");
+    // The driver is the FreeTDS driver as odbcinst.ini names it.
+    const QString driver = QStringLiteral("DRIVER=") + installedFreeTdsDriver() + u';';
+    EXPECT_EQ(DbSession::freeTdsConnectionString("db1", "PLANT", "sa", "pw"),
+              driver + "SERVER=db1;PORT=14580;DATABASE=PLANT;UID=sa;PWD=pw;ClientCharset=UTF-8;TDS_Version=7.4");
+    EXPECT_EQ(DbSession::freeTdsConnectionString("10.0.0.5, 1433", "PLANT", "sa", "p;w}"),
+              driver + "SERVER=10.0.0.5;PORT=1433;DATABASE=PLANT;UID=sa;PWD={p;w}}};ClientCharset=UTF-8;TDS_Version=7.4");
 }
 
 TEST(FreeTdsPath, AServerThatRefusesGivesFalse)
