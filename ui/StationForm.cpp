@@ -497,10 +497,10 @@ StationForm::StationForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Fra
         TXTMEG_BARCODE(i)->setInputMethodHints(Qt::ImhLatinOnly | Qt::ImhPreferUppercase | Qt::ImhNoPredictiveText);
     }
 
-    if (auto* background = qobject_cast<PictureBox*>(Picture1()))
-        background->setPicture(backgroundPicture());
-    if (auto* idle = qobject_cast<PictureBox*>(control(QStringLiteral("Picture2"))))
-        idle->setPicture(idlePicture());
+    for (const ControlSpec& spec : controlCatalogue())
+        if (spec.kind == ControlKind::PictureBox && spec.picture != Picture::None)
+            if (auto* box = qobject_cast<PictureBox*>(control(QString::fromUtf8(spec.name), spec.index)))
+                box->setPicture(spec.picture);
     // The main area takes the focus only when the station gives it (the roster
     // load does): a touch on a label or panel must leave a roll field focused,
     // or the next scan would go nowhere.

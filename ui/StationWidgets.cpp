@@ -3,6 +3,7 @@
 #include "ui/pictures/StationPictures.h"
 
 #include <QFontInfo>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QStyleOption>
 #include <qdrawutil.h>
@@ -110,16 +111,28 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent)
     setAutoFillBackground(true);
 }
 
-void PictureBox::setPicture(const QPixmap& picture)
+void PictureBox::setPicture(Picture picture)
 {
     picture_ = picture;
     update();
 }
 
-void PictureBox::paintEvent(QPaintEvent*)
+void PictureBox::paintEvent(QPaintEvent* event)
 {
-    if (picture_.isNull())
+    if (picture_ != Picture::Background && picture_ != Picture::IdlePage)
         return;
     QPainter p(this);
-    p.drawPixmap(0, 0, picture_);
+    if (picture_ == Picture::Background) {
+        drawBackground(p, event->region());
+        return;
+    }
+    // The idle page's gradients come out a shade different when drawn at the
+    // page's place on the screen: it is drawn once at its own origin, as far
+    // as the box shows it, and kept.
+    if (page_.size() != size()) {
+        page_ = QPixmap(size());
+        QPainter pagePainter(&page_);
+        drawIdlePage(pagePainter, QRegion(rect()));
+    }
+    p.drawPixmap(0, 0, page_);
 }

@@ -45,18 +45,20 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-// A picture box: a background colour and a picture drawn at its own size from
-// the box's top-left corner, cut at the box's edges.
+// A picture box: a background colour and a picture (Picture::Background or
+// Picture::IdlePage) drawn at its own size from the box's top-left corner,
+// cut at the box's edges.
 class PictureBox : public QWidget {
     Q_OBJECT
 public:
     explicit PictureBox(QWidget* parent = nullptr);
-    void setPicture(const QPixmap& picture);
-    const QPixmap& picture() const { return picture_; }
+    void setPicture(Picture picture);
+    Picture picture() const { return picture_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QPixmap picture_;
+    Picture picture_ = Picture::None;
+    QPixmap page_; // the idle page as far as the box shows it
 };

@@ -3,11 +3,13 @@
 // what the screen shows.
 #include "ui/ControlCatalogue.h"
 #include "ui/StationForm.h"
+#include "ui/pictures/StationPictures.h"
 
 #include <QApplication>
 #include <QDate>
 #include <QFontInfo>
 #include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
@@ -535,6 +537,39 @@ TEST(StationScreenTest, WindowFillsTheScreenAndShowsThePictures)
         for (int x = 0; x < 554; x += 5)
             idleColours.insert(screen.pixel(idle.x() + x, idle.y() + y));
     EXPECT_GT(idleColours.size(), 50) << "the idle picture is missing";
+}
+
+TEST(StationScreenTest, BackgroundDrawnForPartsMatchesTheWholePicture)
+{
+    // The background is drawn only as far as the part being painted: each
+    // part must come out exactly as in the picture drawn whole, also where a
+    // slanted name only grazes it.
+    QImage whole(1024, 768, QImage::Format_RGB32);
+    {
+        QPainter p(&whole);
+        drawBackground(p, QRegion(whole.rect()));
+    }
+    // Thin strips across the whole picture cross the edges of many names.
+    QList<QRect> parts = {QRect(0, 0, 1024, 62), QRect(300, 200, 3, 3)};
+    for (int y = 70; y < 768; y += 67)
+        parts << QRect(0, y, 1024, 3);
+    for (int x = 100; x < 1024; x += 401)
+        parts << QRect(x, 0, 3, 768);
+    for (const QRect& part : parts) {
+        SCOPED_TRACE(QStringLiteral("%1,%2 %3x%4").arg(part.x()).arg(part.y()).arg(part.width()).arg(part.height()).toStdString());
+        QImage piece(1024, 768, QImage::Format_RGB32);
+        piece.fill(Qt::black);
+        {
+            QPainter p(&piece);
+            p.setClipRect(part);
+            drawBackground(p, QRegion(part));
+        }
+        int differing = 0;
+        for (int y = part.top(); y <= part.bottom(); ++y)
+            for (int x = part.left(); x <= part.right(); ++x)
+                differing += piece.pixel(x, y) != whole.pixel(x, y) ? 1 : 0;
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 TEST(StationScreenTest, PictureLegendsAreDrawnAndNotCut)

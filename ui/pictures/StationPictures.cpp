@@ -72,30 +72,51 @@ void drawCentred(QPainter& p, const QRectF& box, const QString& text)
     p.drawText(box, Qt::AlignCenter, text);
 }
 
+// The two knitted grounds, drawn once: every paint fills with them.
+const QImage& groundTile()
+{
+    static const QImage tile = knitTile(QSize(14, 12), 4, 4, QColor(0xE4, 0xE1, 0xD4), QColor(0xEE, 0xEC, 0xE2),
+                                        QColor(0xD2, 0xCE, 0xBE), 2.2)
+                                   .toImage();
+    return tile;
+}
+
+const QImage& swatchTile()
+{
+    static const QImage tile = knitTile(QSize(22, 18), 4, 4, QColor(0xCF, 0xCB, 0x93), QColor(0xE6, 0xE3, 0xB4),
+                                        QColor(0x9A, 0x96, 0x52), 3.4)
+                                   .toImage();
+    return tile;
+}
+
 } // namespace
 
-QPixmap backgroundPicture()
+void drawBackground(QPainter& p, const QRegion& area)
 {
-    QPixmap picture(1024, 768);
-    QPainter p(&picture);
+    const QSize size(1024, 768);
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
 
     // The knitted ground.
-    const QColor ground(0xE4, 0xE1, 0xD4);
-    p.fillRect(picture.rect(), QBrush(knitTile(QSize(14, 12), 4, 4, ground, QColor(0xEE, 0xEC, 0xE2),
-                                               QColor(0xD2, 0xCE, 0xBE), 2.2)));
+    p.fillRect(QRect(QPoint(0, 0), size), QBrush(groundTile()));
 
-    // The plant's name, set in a slanted repeat like a woven label.
+    // The plant's name, set in a slanted repeat like a woven label. A name
+    // wholly outside the area is not drawn: it would change no pixel there.
     p.save();
     p.setFont(pixelFont(30, true));
     p.setPen(QColor(0xC9, 0xC4, 0xAE, 150));
     p.translate(512, 384);
     p.rotate(-18);
+    const QTransform placed = p.transform();
     for (int row = -9; row <= 9; ++row)
         for (int col = -4; col <= 4; ++col) {
             const qreal x = col * 300 + (row % 2 ? 150 : 0);
-            p.drawText(QRectF(x - 140, row * 72 - 20, 280, 40), Qt::AlignCenter, kPlantName);
+            const QRectF box(x - 140, row * 72 - 20, 280, 40);
+            // The box with a margin for glyphs reaching past it, as the screen sees it.
+            if (!area.intersects(placed.mapRect(box.adjusted(-20, -20, 20, 20)).toAlignedRect()))
+                continue;
+            p.drawText(box, Qt::AlignCenter, kPlantName);
         }
     p.restore();
 
@@ -103,17 +124,16 @@ QPixmap backgroundPicture()
     QLinearGradient band(0, 0, 0, 62);
     band.setColorAt(0, QColor(0xF7, 0xF6, 0xF0));
     band.setColorAt(1, QColor(0xE9, 0xE7, 0xDC));
-    p.fillRect(QRect(0, 0, 1024, 62), band);
-    p.fillRect(QRect(0, 60, 1024, 2), kOlive);
-    return picture;
+    p.fillRect(QRect(0, 0, size.width(), 62), band);
+    p.fillRect(QRect(0, 60, size.width(), 2), kOlive);
+    p.restore();
 }
 
-QPixmap idlePicture()
+void drawIdlePage(QPainter& p, const QRegion& area)
 {
     const QSize size(558, 648);
-    QPixmap picture(size);
-    picture.fill(QColor(0xF4, 0xF2, 0xEA));
-    QPainter p(&picture);
+    p.save();
+    p.fillRect(QRect(QPoint(0, 0), size), QColor(0xF4, 0xF2, 0xEA));
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const int w = size.width();
@@ -139,8 +159,7 @@ QPixmap idlePicture()
 
     // A swatch of the fabric under a lens, with a roll lying on it.
     const QRect swatch(0, 108, w, 212);
-    p.fillRect(swatch, QBrush(knitTile(QSize(22, 18), 4, 4, QColor(0xCF, 0xCB, 0x93), QColor(0xE6, 0xE3, 0xB4),
-                                       QColor(0x9A, 0x96, 0x52), 3.4)));
+    p.fillRect(swatch, QBrush(swatchTile()));
     QLinearGradient fade(0, swatch.bottom() - 40, 0, swatch.bottom());
     fade.setColorAt(0, QColor(0xF4, 0xF2, 0xEA, 0));
     fade.setColorAt(1, QColor(0xF4, 0xF2, 0xEA, 255));
@@ -197,9 +216,10 @@ QPixmap idlePicture()
     p.fillRect(QRect(187, 420, 180, 3), kOlive);
 
     // Below the box's edge: the plain knitted hem of the page.
-    p.fillRect(QRect(0, 448, w, 200), QBrush(knitTile(QSize(14, 12), 4, 4, QColor(0xE4, 0xE1, 0xD4),
-                                                    QColor(0xEE, 0xEC, 0xE2), QColor(0xD2, 0xCE, 0xBE), 2.2)));
-    return picture;
+    const QRect hem(0, 448, w, 200);
+    if (area.intersects(hem))
+        p.fillRect(hem, QBrush(groundTile()));
+    p.restore();
 }
 
 void drawButtonPicture(QPainter& p, const QRect& rect, Picture picture, const QString& legend, bool enabled)
