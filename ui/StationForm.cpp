@@ -461,6 +461,37 @@ void applySpec(const ControlSpec& spec, QWidget* w)
         w->hide();
 }
 
+// Controls that cover every pixel of their box are marked so, and Qt paints
+// them alone when they change instead of the panel beneath them first (whose
+// bevel would be drawn again under every changed label or text box):
+//  - the text boxes, whose style fills their box and frames it solid;
+//  - the labels lying on the flat face of a panel, clear of its bevel and of
+//    every other control there: filled with the panel's own face colour, they
+//    look exactly as before.
+void markOpaqueControls(QWidget* form)
+{
+    for (QLineEdit* box : form->findChildren<QLineEdit*>()) {
+        box->ensurePolished(); // the style sheet's polish clears the mark
+        box->setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+    for (QLabel* label : form->findChildren<QLabel*>()) {
+        auto* panel = qobject_cast<Panel*>(label->parentWidget());
+        if (!panel || !panel->autoFillBackground() || label->autoFillBackground()
+            || !panel->contentsRect().contains(label->geometry()))
+            continue;
+        bool clear = true;
+        for (QObject* child : panel->children()) {
+            auto* other = qobject_cast<QWidget*>(child);
+            if (other && other != label && !other->isWindow() && other->geometry().intersects(label->geometry())) {
+                clear = false;
+                break;
+            }
+        }
+        if (clear)
+            label->setAutoFillBackground(true);
+    }
+}
+
 } // namespace
 
 StationForm::StationForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
@@ -489,6 +520,7 @@ StationForm::StationForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Fra
         box->setStyleSheet(textBoxStyle(password));
         box->setFrame(true);
     }
+    markOpaqueControls(this);
     TXTPW()->setEchoMode(QLineEdit::Password);
     TXTPW()->setAttribute(Qt::WA_InputMethodEnabled, false);
     TXTPW()->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSet>
 #include <QSignalSpy>
 #include <QStyle>
@@ -569,6 +570,45 @@ TEST(StationScreenTest, BackgroundDrawnForPartsMatchesTheWholePicture)
             for (int x = part.left(); x <= part.right(); ++x)
                 differing += piece.pixel(x, y) != whole.pixel(x, y) ? 1 : 0;
         EXPECT_EQ(differing, 0);
+    }
+}
+
+TEST(StationScreenTest, ChangedLabelsAndTextBoxesLeaveTheScreenAsAFreshPaintWould)
+{
+    // Text boxes and the labels on a panel's face are painted alone when they
+    // change, without the panel beneath: what reaches the screen must be what
+    // painting the whole window anew gives.
+    StationForm form;
+    form.placePanelsAtStartup(QDate(2024, 3, 7));
+    form.showStation();
+    QApplication::processEvents();
+    form.hidePanel(form.SP1());
+    form.showPanel(form.SPFAB_MERGE());
+    QApplication::processEvents();
+    int step = 0;
+    for (const QString& text : {QStringLiteral("ACME 거래처 Việt"), QStringLiteral("B"), QString()}) {
+        SCOPED_TRACE(step);
+        for (int element = 8; element <= 12; ++element) {
+            form.LBLSTD(element)->setText(text);
+            form.LBLMRG(element)->setText(text);
+        }
+        form.LBLMRG(15)->setText(QString::number(step * 13));
+        form.Rev_barcode()->setText(text);
+        form.LBLROLL1()->setText(QString::number(step));
+        form.LBLDN()->setText(step % 2 ? QStringLiteral("(Night)") : QStringLiteral("(Day)"));
+        form.TXTMEG_BARCODE(1)->setEnabled(step % 2 == 1);
+        form.TXTMEG_BARCODE(1)->setText(text);
+        form.TXTTRUCK_NO()->setText(QString::number(step * 7));
+        QApplication::processEvents();
+        const QImage screen = form.screen()->grabWindow(form.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage fresh = form.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(screen.size(), fresh.size());
+        int differing = 0;
+        for (int y = 0; y < screen.height(); ++y)
+            for (int x = 0; x < screen.width(); ++x)
+                differing += screen.pixel(x, y) != fresh.pixel(x, y) ? 1 : 0;
+        EXPECT_EQ(differing, 0);
+        ++step;
     }
 }
 
