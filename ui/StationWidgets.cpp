@@ -127,12 +127,13 @@ void PictureBox::paintEvent(QPaintEvent* event)
         return;
     }
     // The idle page's gradients come out a shade different when drawn at the
-    // page's place on the screen: it is drawn once at its own origin, as far
-    // as the box shows it, and kept.
-    if (page_.size() != size()) {
-        page_ = QPixmap(size());
-        QPainter pagePainter(&page_);
+    // page's place on the screen: it is drawn at its own origin, as far as
+    // the box shows it, and copied. It is not kept: the page is seldom
+    // uncovered, and the copy would cost its memory all the time.
+    QPixmap page(size());
+    {
+        QPainter pagePainter(&page);
         drawIdlePage(pagePainter, QRegion(rect()));
     }
-    p.drawPixmap(0, 0, page_);
+    p.drawPixmap(0, 0, page);
 }

@@ -60,5 +60,4 @@ protected:
 
 private:
     Picture picture_ = Picture::None;
-    QPixmap page_; // the idle page as far as the box shows it
 };
