@@ -512,6 +512,11 @@ StationForm::StationForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Fra
         QWidget* w = createControl(spec, container);
         applySpec(spec, w);
         controls_.insert(w->objectName(), w);
+        std::vector<QWidget*>& entries = byName_[std::string_view(spec.name)];
+        const size_t slot = size_t(spec.index + 1);
+        if (entries.size() <= slot)
+            entries.resize(slot + 1, nullptr);
+        entries[slot] = w;
     }
 
     // The text boxes: sunken, one line high, the scanner's fields limited.
@@ -556,18 +561,28 @@ QWidget* StationForm::control(const QString& name, int index) const
     return controls_.value(index < 0 ? name : name + QLatin1Char('_') + QString::number(index));
 }
 
+QWidget* StationForm::controlByName(std::string_view name, int index) const
+{
+    const auto found = byName_.find(name);
+    if (found == byName_.end())
+        return nullptr;
+    const std::vector<QWidget*>& entries = found->second;
+    const size_t slot = index < 0 ? 0 : size_t(index) + 1;
+    return slot < entries.size() ? entries[slot] : nullptr;
+}
+
 namespace {
 
 template <typename T>
 T* controlAs(const StationForm* form, const char* name, int index = -1)
 {
-    return qobject_cast<T*>(form->control(QString::fromLatin1(name), index));
+    return qobject_cast<T*>(form->controlByName(name, index));
 }
 
 } // namespace
 
-QWidget* StationForm::Picture1() const { return control(QStringLiteral("Picture1")); }
-QWidget* StationForm::Picture4() const { return control(QStringLiteral("Picture4")); }
+QWidget* StationForm::Picture1() const { return controlByName("Picture1", -1); }
+QWidget* StationForm::Picture4() const { return controlByName("Picture4", -1); }
 Panel* StationForm::SP1() const { return controlAs<Panel>(this, "SP1"); }
 Panel* StationForm::SPWORKER() const { return controlAs<Panel>(this, "SPWORKER"); }
 Panel* StationForm::SP2() const { return controlAs<Panel>(this, "SP2"); }

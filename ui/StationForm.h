@@ -7,6 +7,9 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QWidget>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 class QDate;
 class QTimer;
@@ -158,8 +161,14 @@ public:
     // shown, and LBLDATE captioned with the workstation's date ("2024 / 03 / 07").
     void placePanelsAtStartup(const QDate& today);
 
+    // The same by catalogue name and array index (-1 for a single control),
+    // without building the object name: for the handlers' accessors.
+    QWidget* controlByName(std::string_view name, int index) const;
+
 private:
     QHash<QString, QWidget*> controls_;
+    // Catalogue name -> controls by array index + 1 (slot 0: a single control).
+    std::unordered_map<std::string_view, std::vector<QWidget*>> byName_;
     QTimer* timer1_ = nullptr;
 };
 
