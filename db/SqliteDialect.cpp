@@ -3,6 +3,7 @@
 #include "db/LocalTimeText.h"
 
 #include <QRegularExpression>
+#include <array>
 #include <QSqlDriver>
 #include <QVariant>
 #include <mutex>
@@ -44,21 +45,17 @@ void forgetHandle(void* handle)
 }
 
 // Quotes, comments, ISNULL and line ends: where the translation may act.
+constexpr std::array<bool, 128> kMayStartChange = [] {
+    std::array<bool, 128> table{};
+    for (const char c : {'\'', '"', '[', '-', '/', 'I', 'i', '\n'})
+        table[size_t(c)] = true;
+    return table;
+}();
+
 bool mayStartChange(QChar c)
 {
-    switch (c.unicode()) {
-    case u'\'':
-    case u'"':
-    case u'[':
-    case u'-':
-    case u'/':
-    case u'I':
-    case u'i':
-    case u'\n':
-        return true;
-    default:
-        return false;
-    }
+    const char16_t u = c.unicode();
+    return u < kMayStartChange.size() && kMayStartChange[u];
 }
 
 bool isWordChar(QChar c)
@@ -69,16 +66,18 @@ bool isWordChar(QChar c)
 // A whole line that is "SET NOCOUNT ON" (blanks and a semicolon allowed).
 bool isNoCountLine(QStringView line)
 {
-    // Most lines are told at their first character: a line whose first
-    // non-blank character is plain ASCII other than S is no such line.
-    for (const QChar c : line) {
-        const char16_t u = c.unicode();
-        if (u == u' ' || (u >= u'\t' && u <= u'\r'))
-            continue;
-        if (u < 0x80 && u != u'S' && u != u's')
-            return false;
-        break;
-    }
+    // Most lines are told by their first word: a line whose first non-blank
+    // characters are plain ASCII other than SET is no such line.
+    qsizetype first = 0;
+    while (first < line.size()
+           && (line[first] == u' ' || (line[first] >= u'\t' && line[first] <= u'\r')))
+        ++first;
+    const QStringView word = line.mid(first, 3);
+    bool ascii = true;
+    for (const QChar c : word)
+        ascii = ascii && c.unicode() < 0x80;
+    if (ascii && word.compare(u"SET", Qt::CaseInsensitive) != 0)
+        return false;
     if (!line.contains(u"NOCOUNT", Qt::CaseInsensitive))
         return false;
     static const QRegularExpression re(QStringLiteral("^\\s*SET\\s+NOCOUNT\\s+ON\\s*;?\\s*$"),
@@ -90,8 +89,20 @@ bool isNoCountLine(QStringView line)
 
 QString toSqlite(const QString& tsql)
 {
+    // Only the changes are written out: the text between them goes over in
+    // one piece, and a statement that needs none is returned as it is.
     QString out;
-    out.reserve(tsql.size());
+    bool changed = false;
+    qsizetype kept = 0; // tsql from here on is not in out yet
+    const auto change = [&](qsizetype from, qsizetype to, QStringView replacement) {
+        if (!changed) {
+            out.reserve(tsql.size());
+            changed = true;
+        }
+        out += QStringView(tsql).mid(kept, from - kept);
+        out += replacement;
+        kept = to;
+    };
     const qsizetype n = tsql.size();
     qsizetype i = 0;
     bool lineStart = true;
@@ -101,7 +112,9 @@ QString toSqlite(const QString& tsql)
             qsizetype end = tsql.indexOf(u'\n', i);
             const qsizetype lineEnd = end < 0 ? n : end;
             if (isNoCountLine(QStringView(tsql).mid(i, lineEnd - i))) {
-                i = end < 0 ? n : end + 1;
+                const qsizetype next = end < 0 ? n : end + 1;
+                change(i, next, {});
+                i = next;
                 lineStart = true;
                 continue;
             }
@@ -126,22 +139,17 @@ QString toSqlite(const QString& tsql)
             for (qsizetype k = i; k < stop; ++k)
                 if (tsql[k] == u'\n')
                     lineStart = false; // a line inside a literal is not a statement line
-            out += QStringView(tsql).mid(i, stop - i);
             i = stop;
             continue;
         }
         if (c == u'-' && i + 1 < n && tsql[i + 1] == u'-') {
             const qsizetype end = tsql.indexOf(u'\n', i);
-            const qsizetype stop = end < 0 ? n : end;
-            out += QStringView(tsql).mid(i, stop - i);
-            i = stop;
+            i = end < 0 ? n : end;
             continue;
         }
         if (c == u'/' && i + 1 < n && tsql[i + 1] == u'*') {
             const qsizetype end = tsql.indexOf(QStringLiteral("*/"), i + 2);
-            const qsizetype stop = end < 0 ? n : end + 2;
-            out += QStringView(tsql).mid(i, stop - i);
-            i = stop;
+            i = end < 0 ? n : end + 2;
             continue;
         }
         if ((c == u'I' || c == u'i') && (i == 0 || !isWordChar(tsql[i - 1]))
@@ -151,25 +159,24 @@ QString toSqlite(const QString& tsql)
             while (j < n && tsql[j].isSpace())
                 ++j;
             if (j < n && tsql[j] == u'(') {
-                out += QStringLiteral("IFNULL");
+                change(i, i + 6, u"IFNULL");
                 i += 6;
                 continue;
             }
         }
-        out += c;
         ++i;
         if (c == u'\n') {
             lineStart = true;
             continue;
         }
         // Plain text up to the next character that may start something the
-        // dialect changes goes over in one piece.
-        qsizetype j = i;
-        while (j < n && !mayStartChange(tsql[j]))
-            ++j;
-        out += QStringView(tsql).mid(i, j - i);
-        i = j;
+        // dialect changes is passed over in one go.
+        while (i < n && !mayStartChange(tsql[i]))
+            ++i;
     }
+    if (!changed)
+        return tsql;
+    out += QStringView(tsql).mid(kept);
     return out;
 }
 
