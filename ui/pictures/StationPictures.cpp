@@ -2,7 +2,9 @@
 
 #include "ui/StationWidgets.h"
 
+#include <QFontMetricsF>
 #include <QLinearGradient>
+#include <QList>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -58,12 +60,26 @@ QFont pixelFont(int pixels, bool bold, Face face = Face::Gulim)
     return font;
 }
 
-// The largest pixel size, up to wanted, at which text fits width.
+// The largest pixel size, up to wanted, at which text fits width. Found once
+// for each legend and box: a key is painted again at every touch, and each
+// size tried measures the legend in a font of its own.
 int fittingSize(const QString& text, int wanted, qreal width, bool bold)
 {
+    struct Fit {
+        QString text;
+        int wanted;
+        qreal width;
+        bool bold;
+        int size;
+    };
+    static QList<Fit> found;
+    for (const Fit& fit : std::as_const(found))
+        if (fit.wanted == wanted && fit.width == width && fit.bold == bold && fit.text == text)
+            return fit.size;
     int size = wanted;
     while (size > 6 && QFontMetricsF(pixelFont(size, bold)).horizontalAdvance(text) > width)
         --size;
+    found.append({text, wanted, width, bold, size});
     return size;
 }
 
