@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QTextLayout>
 #include <cmath>
 
 namespace {
@@ -125,6 +126,24 @@ void drawBackground(QPainter& p, const QRegion& area)
     p.translate(512, 384);
     p.rotate(-18);
     const QTransform placed = p.transform();
+    // Every name is the same text in the same box: it is laid out once, and
+    // each name placed as drawText(box, Qt::AlignCenter, name) places it.
+    QTextLayout name(kPlantName, p.font());
+    QTextOption option;
+    option.setTextDirection(p.layoutDirection());
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    name.setTextOption(option);
+    name.setCacheEnabled(true);
+    name.beginLayout();
+    QTextLine line = name.createLine();
+    line.setLineWidth(0x01000000);
+    line.setPosition(QPointF(0, 0));
+    name.endLayout();
+    // drawText would also clip each name to its slanted box, as the face's
+    // line is a little taller than the box; the letters lie well inside it,
+    // so the clip, dearer than the name itself, would change no pixel.
+    const qreal top = (40 - (line.ascent() + line.descent())) / 2;
+    const qreal left = (280 - line.horizontalAdvance()) / 2;
     for (int row = -9; row <= 9; ++row)
         for (int col = -4; col <= 4; ++col) {
             const qreal x = col * 300 + (row % 2 ? 150 : 0);
@@ -132,7 +151,7 @@ void drawBackground(QPainter& p, const QRegion& area)
             // The box with a margin for glyphs reaching past it, as the screen sees it.
             if (!area.intersects(placed.mapRect(box.adjusted(-20, -20, 20, 20)).toAlignedRect()))
                 continue;
-            p.drawText(box, Qt::AlignCenter, kPlantName);
+            line.draw(&p, QPointF(box.x() + left, box.y() + top));
         }
     p.restore();
 
