@@ -205,6 +205,8 @@ void RosterGrid::clearCells()
                 delete kept;
                 kept = cell;
             }
+    // An empty grid marks no worker, as one emptied of its rows would not.
+    setActiveCell(0, 0);
     if (!wasSuspended)
         resumeRepaint();
 }

@@ -108,8 +108,19 @@ TEST_F(WorkerRosterTest, ChosenWorkerOnPageTwoIsShownAndMarked)
 
 TEST_F(WorkerRosterTest, FortyOneWorkersAreCutToForty)
 {
+    // A worker of another team was marked by the load before.
+    addWorker(QStringLiteral("2052"), QStringLiteral("K001"), QStringLiteral("Kim"));
+    addWorker(QStringLiteral("2052"), QStringLiteral("K002"), QStringLiteral("Lan"));
+    form.LBLWORKER()->setText(QStringLiteral("Lan\r\n(K002)"));
+    workers.LoadTeamRoster(QStringLiteral("2052"));
+    ASSERT_EQ(grid()->activeRow(), 2);
+    form.LBLWORKER()->setText(QString());
+
     addWorkers(QStringLiteral("2060"), 41);
-    messages.snapshot = [this] { return grid()->cellText(2, 1); };
+    messages.snapshot = [this] {
+        return grid()->cellText(2, 1) + QString::number(grid()->currentRow()) +
+               QString::number(grid()->activeRow());
+    };
 
     workers.LoadTeamRoster(QStringLiteral("2060"));
 
@@ -117,7 +128,8 @@ TEST_F(WorkerRosterTest, FortyOneWorkersAreCutToForty)
     EXPECT_EQ(messages.last().text, kTooManyText);
     EXPECT_EQ(messages.last().title, QStringLiteral("Server Error"));
     EXPECT_EQ(messages.last().icon, MsgIcon::Critical);
-    EXPECT_TRUE(messages.snapshots.first().isEmpty()) << "the box comes before any row";
+    EXPECT_EQ(messages.snapshots.first(), QStringLiteral("-10"))
+        << "the box comes before any row, and the last team's worker is no longer marked";
     expectWorkersFilled(40);
     EXPECT_EQ(grid()->cellText(16, 5), display(40));
     EXPECT_EQ(form.lblEMP_PAGE()->text(), QStringLiteral("1/2"));
