@@ -400,9 +400,9 @@ QString textBoxStyle(bool password)
     return style;
 }
 
-QWidget* createControl(const ControlSpec& spec, QWidget* parent)
+QWidget* createControl(const ControlSpec& entry, QWidget* parent)
 {
-    switch (spec.kind) {
+    switch (entry.kind) {
     case ControlKind::PictureBox:
         return new PictureBox(parent);
     case ControlKind::Panel:
@@ -416,7 +416,7 @@ QWidget* createControl(const ControlSpec& spec, QWidget* parent)
     case ControlKind::Button:
         return new StationButton(Picture::None, parent);
     case ControlKind::PictureButton:
-        return new StationButton(spec.picture, parent);
+        return new StationButton(entry.picture, parent);
     case ControlKind::Grid:
         return new RosterGrid(parent);
     case ControlKind::Line:
@@ -425,41 +425,41 @@ QWidget* createControl(const ControlSpec& spec, QWidget* parent)
     return new QWidget(parent);
 }
 
-void applySpec(const ControlSpec& spec, QWidget* w)
+void applySpec(const ControlSpec& entry, QWidget* w)
 {
-    w->setObjectName(spec.objectName());
-    w->setGeometry(twips(spec.left), twips(spec.top), twips(spec.width), qMax(1, twips(spec.height)));
-    if (spec.face != Face::None)
-        w->setFont(stationFont(spec.face, spec.points, spec.bold));
-    if (spec.fore) {
+    w->setObjectName(entry.objectName());
+    w->setGeometry(twips(entry.left), twips(entry.top), twips(entry.width), qMax(1, twips(entry.height)));
+    if (entry.face != Face::None)
+        w->setFont(stationFont(entry.face, entry.points, entry.bold));
+    if (entry.fore) {
         QPalette pal = w->palette();
         for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-            pal.setColor(group, QPalette::WindowText, colorOfText(spec.fore));
-            pal.setColor(group, QPalette::ButtonText, colorOfText(spec.fore));
-            pal.setColor(group, QPalette::Text, colorOfText(spec.fore));
+            pal.setColor(group, QPalette::WindowText, colorOfText(entry.fore));
+            pal.setColor(group, QPalette::ButtonText, colorOfText(entry.fore));
+            pal.setColor(group, QPalette::Text, colorOfText(entry.fore));
         }
         w->setPalette(pal);
     }
-    if (spec.back) {
-        const QColor back = colorOfText(spec.back);
+    if (entry.back) {
+        const QColor back = colorOfText(entry.back);
         setBackColor(w, valueOfColor(back));
     }
-    const QString caption = QString::fromUtf8(spec.caption);
+    const QString caption = QString::fromUtf8(entry.caption);
     if (auto* label = qobject_cast<QLabel*>(w)) {
         label->setTextFormat(Qt::PlainText);
-        label->setAlignment(alignmentOf(spec.align));
+        label->setAlignment(alignmentOf(entry.align));
         label->setText(caption);
     } else if (auto* box = qobject_cast<QLineEdit*>(w)) {
         box->setText(caption);
-        box->setAlignment(alignmentOf(spec.align));
+        box->setAlignment(alignmentOf(entry.align));
     } else if (auto* button = qobject_cast<QPushButton*>(w)) {
         button->setText(caption);
-        if (spec.legend)
-            button->setProperty("legend", QString::fromUtf8(spec.legend));
+        if (entry.legend)
+            button->setProperty("legend", QString::fromUtf8(entry.legend));
     }
-    if (spec.start == Start::Disabled || spec.start == Start::HiddenDisabled)
+    if (entry.start == Start::Disabled || entry.start == Start::HiddenDisabled)
         w->setEnabled(false);
-    if (spec.start == Start::Hidden || spec.start == Start::HiddenDisabled)
+    if (entry.start == Start::Hidden || entry.start == Start::HiddenDisabled)
         w->hide();
 }
 
@@ -508,14 +508,14 @@ StationForm::StationForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Fra
     setFont(stationFont(Face::Gulim, 9, false));
 
     controls_.insert(objectName(), this);
-    for (const ControlSpec& spec : controlCatalogue()) {
-        QWidget* container = controls_.value(QString::fromUtf8(spec.container));
-        Q_ASSERT_X(container, "StationForm", spec.container);
-        QWidget* w = createControl(spec, container);
-        applySpec(spec, w);
+    for (const ControlSpec& entry : controlCatalogue()) {
+        QWidget* container = controls_.value(QString::fromUtf8(entry.container));
+        Q_ASSERT_X(container, "StationForm", entry.container);
+        QWidget* w = createControl(entry, container);
+        applySpec(entry, w);
         controls_.insert(w->objectName(), w);
-        std::vector<QWidget*>& entries = byName_[std::string_view(spec.name)];
-        const size_t slot = size_t(spec.index + 1);
+        std::vector<QWidget*>& entries = byName_[std::string_view(entry.name)];
+        const size_t slot = size_t(entry.index + 1);
         if (entries.size() <= slot)
             entries.resize(slot + 1, nullptr);
         entries[slot] = w;
@@ -536,10 +536,10 @@ StationForm::StationForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Fra
         TXTMEG_BARCODE(i)->setInputMethodHints(Qt::ImhLatinOnly | Qt::ImhPreferUppercase | Qt::ImhNoPredictiveText);
     }
 
-    for (const ControlSpec& spec : controlCatalogue())
-        if (spec.kind == ControlKind::PictureBox && spec.picture != Picture::None)
-            if (auto* box = qobject_cast<PictureBox*>(control(QString::fromUtf8(spec.name), spec.index)))
-                box->setPicture(spec.picture);
+    for (const ControlSpec& entry : controlCatalogue())
+        if (entry.kind == ControlKind::PictureBox && entry.picture != Picture::None)
+            if (auto* box = qobject_cast<PictureBox*>(control(QString::fromUtf8(entry.name), entry.index)))
+                box->setPicture(entry.picture);
     // The main area takes the focus only when the station gives it (the roster
     // load does): a touch on a label or panel must leave a roll field focused,
     // or the next scan would go nowhere.

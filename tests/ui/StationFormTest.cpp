@@ -150,16 +150,16 @@ TEST_F(StationFormTest, ControlsStandWhereTheLayoutPutsThem)
 TEST_F(StationFormTest, EveryCatalogueRowIsOneControlFoundByItsName)
 {
     QSet<QString> names;
-    for (const ControlSpec& spec : controlCatalogue()) {
-        const QString name = spec.objectName();
+    for (const ControlSpec& entry : controlCatalogue()) {
+        const QString name = entry.objectName();
         SCOPED_TRACE(name.toStdString());
         EXPECT_FALSE(names.contains(name)) << "two rows share a name";
         names.insert(name);
-        QWidget* w = form.control(QString::fromUtf8(spec.name), spec.index);
+        QWidget* w = form.control(QString::fromUtf8(entry.name), entry.index);
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(form.findChild<QWidget*>(name), w);
         // A picture button shows its legend in the picture, never as a caption.
-        if (spec.kind == ControlKind::PictureButton) {
+        if (entry.kind == ControlKind::PictureButton) {
             EXPECT_TRUE(static_cast<QPushButton*>(w)->text().isEmpty());
         }
     }
@@ -234,13 +234,13 @@ TEST_F(StationFormTest, FacesAndColoursFollowTheLayout)
 
 TEST_F(StationFormTest, VisibleCaptionsFitTheirBoxes)
 {
-    for (const ControlSpec& spec : controlCatalogue()) {
-        if (spec.kind != ControlKind::Label || spec.start == Start::Hidden || !*spec.caption)
+    for (const ControlSpec& entry : controlCatalogue()) {
+        if (entry.kind != ControlKind::Label || entry.start == Start::Hidden || !*entry.caption)
             continue;
-        const QWidget* w = form.control(QString::fromUtf8(spec.name), spec.index);
+        const QWidget* w = form.control(QString::fromUtf8(entry.name), entry.index);
         SCOPED_TRACE(w->objectName().toStdString());
         const QFontMetrics fm(w->font());
-        EXPECT_LE(fm.horizontalAdvance(QString::fromUtf8(spec.caption)), w->width());
+        EXPECT_LE(fm.horizontalAdvance(QString::fromUtf8(entry.caption)), w->width());
         EXPECT_LE(QFontInfo(w->font()).pixelSize(), w->height() + 1);
     }
     // The shift label holds the longest shift name.
@@ -617,9 +617,9 @@ TEST(StationScreenTest, PictureLegendsAreDrawnAndNotCut)
     StationForm form;
     form.showStation();
     QList<QPushButton*> pictured;
-    for (const ControlSpec& spec : controlCatalogue())
-        if (spec.kind == ControlKind::PictureButton)
-            pictured << static_cast<QPushButton*>(form.control(QString::fromUtf8(spec.name), spec.index));
+    for (const ControlSpec& entry : controlCatalogue())
+        if (entry.kind == ControlKind::PictureButton)
+            pictured << static_cast<QPushButton*>(form.control(QString::fromUtf8(entry.name), entry.index));
     ASSERT_EQ(pictured.size(), 40 + 6); // keys, page arrows, close, exit, OK, cancel
     for (QPushButton* button : pictured) {
         SCOPED_TRACE(button->objectName().toStdString());
