@@ -57,60 +57,59 @@ Keypad::Keypad(StationContext& context, RollChecking& rolls) : ctx_(context), ro
 {
 }
 
-void Keypad::BTN_STR_Click(qint16 index)
+QLineEdit* Keypad::keyTarget()
 {
     ctx_.state.IdleTime = 0;
     StationForm& form = ctx_.form;
     if (!form.isPanelVisible(form.SP2()) && !form.isPanelVisible(form.SPFAB_MERGE()))
-        return;
-    const QString key = letterKey(index);
-
+        return nullptr;
     if (ctx_.state.InputTarget == kPasswordTarget) {
         QLineEdit* box = form.TXTPW();
-        if (!canTakeFocus(form, box, form.SP2()))
-            return;
-        box->setText(appended(box->text(), key));
-        box->setFocus();
-    } else if (ctx_.state.InputTarget == kRollTarget) {
-        QLineEdit* box = form.TXTMEG_BARCODE(ctx_.state.ActiveBarcodeIndex);
-        if (!canTakeFocus(form, box, form.SPFAB_MERGE()))
-            return;
-        setRollText(box, appended(box->text(), key));
-        box->setFocus();
-        // A roll number ended with a letter waits for Enter.
+        return canTakeFocus(form, box, form.SP2()) ? box : nullptr;
     }
+    if (ctx_.state.InputTarget == kRollTarget) {
+        QLineEdit* box = form.TXTMEG_BARCODE(ctx_.state.ActiveBarcodeIndex);
+        return canTakeFocus(form, box, form.SPFAB_MERGE()) ? box : nullptr;
+    }
+    return nullptr;
+}
+
+void Keypad::BTN_STR_Click(qint16 index)
+{
+    QLineEdit* box = keyTarget();
+    if (!box)
+        return;
+    const QString text = appended(box->text(), letterKey(index));
+    if (box == ctx_.form.TXTPW())
+        box->setText(text);
+    else
+        setRollText(box, text); // a roll number ended with a letter waits for Enter
+    box->setFocus();
 }
 
 void Keypad::BTN_NUM_Click(qint16 index)
 {
-    ctx_.state.IdleTime = 0;
-    StationForm& form = ctx_.form;
-    if (!form.isPanelVisible(form.SP2()) && !form.isPanelVisible(form.SPFAB_MERGE()))
+    QLineEdit* box = keyTarget();
+    if (!box)
         return;
     const QString key = numberKey(index);
-
-    if (ctx_.state.InputTarget == kPasswordTarget) {
-        QLineEdit* box = form.TXTPW();
-        if (!canTakeFocus(form, box, form.SP2()))
-            return;
+    if (box == ctx_.form.TXTPW()) {
         box->setText(appended(box->text(), key));
         box->setFocus();
-    } else if (ctx_.state.InputTarget == kRollTarget) {
-        const qint16 rollIndex = ctx_.state.ActiveBarcodeIndex;
-        QLineEdit* box = form.TXTMEG_BARCODE(rollIndex);
-        if (!canTakeFocus(form, box, form.SPFAB_MERGE()))
-            return;
-        if (index == kArrowKey) {
-            const QString kept = trimTrailingSpaces(box->text());
-            setRollText(box, kept.isEmpty() ? QString() : kept.chopped(1));
-        } else {
-            setRollText(box, trimSpaces(box->text()) + key);
-        }
-        box->setFocus();
-        // A full roll number typed on the number keys goes in as if Enter was pressed.
-        if (trimTrailingSpaces(box->text()).size() == kRollNumberLength)
-            rolls_.TXTMEG_BARCODE_KeyDown(rollIndex, kEnter, 0);
+        return;
     }
+
+    const qint16 rollIndex = ctx_.state.ActiveBarcodeIndex;
+    if (index == kArrowKey) {
+        const QString kept = trimTrailingSpaces(box->text());
+        setRollText(box, kept.isEmpty() ? QString() : kept.chopped(1));
+    } else {
+        setRollText(box, trimSpaces(box->text()) + key);
+    }
+    box->setFocus();
+    // A full roll number typed on the number keys goes in as if Enter was pressed.
+    if (trimTrailingSpaces(box->text()).size() == kRollNumberLength)
+        rolls_.TXTMEG_BARCODE_KeyDown(rollIndex, kEnter, 0);
 }
 
 void Keypad::TXTPW_GotFocus()

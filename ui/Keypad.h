@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+class QLineEdit;
 struct StationContext;
 class RollChecking;
 
@@ -20,6 +21,11 @@ public:
     void BTN_S_GotFocus(qint16 index);
 
 private:
+    // The box a key goes to: the password box or the active roll field, when
+    // a keypad panel is shown and the box could take the focus the key hands
+    // it. Null otherwise: the key then does nothing at all.
+    QLineEdit* keyTarget();
+
     StationContext& ctx_;
     RollChecking& rolls_;
 };
