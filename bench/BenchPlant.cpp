@@ -95,16 +95,6 @@ void typeRollAndEnter(Station& station, int index, const QString& roll)
     pressEnter(field);
 }
 
-long peakResidentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
 
 RawPlant::RawPlant(const QString& file)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bench/PeakMemory.h"
 #include "ui/MessageBox.h"
 
 #include <QString>
@@ -38,9 +39,6 @@ void openLoad(Station& station, const QString& truck, const QString& baseRoll);
 
 // A roll typed into a roll field, then Enter through the form's key handling.
 void typeRollAndEnter(Station& station, int index, const QString& roll);
-
-// The peak resident memory of this process in KiB (VmHWM).
-long peakResidentKiB();
 
 // A direct connection to a plant file through the SQLite C API.
 class RawPlant {

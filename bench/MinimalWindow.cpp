@@ -1,6 +1,8 @@
 // The smallest Qt Widgets program that shows one window: the yardstick of the
 // station's start-up time and memory. Prints "painted" and its peak resident
 // memory once the window's first frame is painted, then ends.
+#include "bench/PeakMemory.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QEvent>
@@ -10,16 +12,6 @@
 
 namespace {
 
-long peakResidentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
 
 class FirstPaint : public QObject {
 public:
