@@ -115,7 +115,6 @@ void DbRecordset::SetConnection(const QSqlDatabase& connection)
         sqlitedialect::prepareConnection(db_);
     rows_.clear();
     position_ = 0;
-    open_ = false;
 }
 
 void DbRecordset::connectionLost(const QString& detail)
@@ -238,12 +237,10 @@ bool DbRecordset::OpenQuery(const QString& sql, int, int)
 {
     rows_.clear();
     position_ = 0;
-    open_ = false;
     QVector<QStringList> rows;
     if (run(sql, &rows) != Outcome::Done)
         return false;
     rows_ = std::move(rows);
-    open_ = true;
     return true;
 }
 
@@ -266,7 +263,6 @@ void DbRecordset::MoveNext()
 void DbRecordset::CloseQuery()
 {
     // The rows stay: the current row is read after CloseQuery.
-    open_ = false;
 }
 
 qint32 DbRecordset::RecordCount() const

@@ -4,7 +4,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
-#include <memory>
 
 class QSqlQuery;
 
@@ -59,6 +58,5 @@ private:
     bool sqliteDialect_ = false; // the engine behind the connection is SQLite
     QVector<QStringList> rows_;
     int position_ = 0;
-    bool open_ = false;
     QString lastError_;
 };

@@ -84,8 +84,7 @@ bool DbSession::Connect()
 {
     closeConnection();
     lastError_.clear();
-    embedded_ = isEmbedded();
-    if (embedded_)
+    if (isEmbedded())
         return connectEmbedded();
     return ConnectOdbc(freeTdsConnectionString(server_, database_, login_, password_));
 }
@@ -154,7 +153,6 @@ bool DbSession::ConnectOdbc(const QString& connectionString)
 {
     closeConnection();
     lastError_.clear();
-    embedded_ = false;
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), connectionName_);
     db.setDatabaseName(connectionString);
     // The login timeout bounds connecting and logging in; FreeTDS takes the

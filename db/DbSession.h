@@ -53,5 +53,4 @@ private:
     QString lastError_;
     int loginTimeout_ = 10;
     int queryTimeout_ = 30;
-    bool embedded_ = false;
 };

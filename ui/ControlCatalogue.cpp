@@ -203,11 +203,3 @@ std::span<const ControlSpec> controlCatalogue()
     static const std::vector<ControlSpec> rows = buildCatalogue();
     return rows;
 }
-
-const ControlSpec* findControlSpec(const QString& name, int index)
-{
-    for (const ControlSpec& row : controlCatalogue())
-        if (row.index == index && QLatin1String(row.name) == name)
-            return &row;
-    return nullptr;
-}

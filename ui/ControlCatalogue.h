@@ -59,6 +59,3 @@ struct ControlSpec {
 };
 
 std::span<const ControlSpec> controlCatalogue();
-
-// The row of one control, or nullptr.
-const ControlSpec* findControlSpec(const QString& name, int index = -1);

@@ -8,7 +8,6 @@ class QWidget;
 class QtMessageBox : public MessageBox {
 public:
     explicit QtMessageBox(QWidget* parent = nullptr) : parent_(parent) {}
-    void setParent(QWidget* parent) { parent_ = parent; }
 
 protected:
     void present(const Message& message) override;
