@@ -1,5 +1,6 @@
 #include "ui/StationForm.h"
 
+#include "clock/ShiftRules.h"
 #include "ui/ControlCatalogue.h"
 #include "ui/StationWidgets.h"
 #include "ui/pictures/StationPictures.h"
@@ -664,5 +665,6 @@ void StationForm::placePanelsAtStartup(const QDate& today)
     hidePanel(SPWORKER());
     hidePanel(SPFAB_MERGE());
 
-    LBLDATE()->setText(today.toString(QStringLiteral("yyyy / MM / dd")));
+    // The caption form until the first tick writes the work date's own form.
+    LBLDATE()->setText(workDateCaption(today));
 }
