@@ -44,6 +44,16 @@ protected:
                 QString::fromLocal8Bit(process.readAllStandardError())};
     }
 
+    // A file holding an exit password, as the administrator would hand it over.
+    QString exitFile(const QByteArray& content) const
+    {
+        const QString file = dir.filePath(QStringLiteral("exit.txt"));
+        QFile out(file);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(content);
+        return file;
+    }
+
     QStringList writeArgs(const QString& server = QStringLiteral("plant db 1")) const
     {
         return {"write",   "--dir", dir.path(),   "--server", server,
@@ -71,12 +81,7 @@ TEST_F(ConfigTool, WritesWhatTheStationReadsWithOwnerOnlyMode)
 
 TEST_F(ConfigTool, ExitPasswordFromAFileOrTheSecondInputLine)
 {
-    const QString exitFile = dir.filePath(QStringLiteral("exit.txt"));
-    QFile file(exitFile);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("4242\nignored\n");
-    file.close();
-    ToolRun r = run(writeArgs() << "--exit-password-file" << exitFile, "secret\n");
+    ToolRun r = run(writeArgs() << "--exit-password-file" << exitFile("4242\nignored\n"), "secret\n");
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(ReadConfigFieldFrom(path(), 5), QStringLiteral("4242"));
     EXPECT_EQ(ReadConfigFieldFrom(path(), 3), QStringLiteral("secret"));
@@ -89,12 +94,7 @@ TEST_F(ConfigTool, ExitPasswordFromAFileOrTheSecondInputLine)
 
 TEST_F(ConfigTool, ShowMasksThePasswords)
 {
-    const QString exitFile = dir.filePath(QStringLiteral("exit.txt"));
-    QFile file(exitFile);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("8642");
-    file.close();
-    ASSERT_EQ(run(writeArgs() << "--exit-password-file" << exitFile, "Sup3r,Secret\n").exitCode, 0);
+    ASSERT_EQ(run(writeArgs() << "--exit-password-file" << exitFile("8642"), "Sup3r,Secret\n").exitCode, 0);
     const ToolRun shown = run({"show", "--dir", dir.path()});
     ASSERT_EQ(shown.exitCode, 0) << shown.err.toStdString();
     EXPECT_TRUE(shown.out.contains(QStringLiteral("plant db 1")));
