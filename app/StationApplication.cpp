@@ -4,16 +4,32 @@
 #include "app/Station.h"
 #include "app/StationError.h"
 #include "ui/MessageBox.h"
+#include "ui/StationFaces.h"
 
 #include <QFont>
 #include <QThread>
 #include <cstdio>
 #include <cstdlib>
 
-StationApplication::StationApplication(int& argc, char** argv) : QApplication(argc, argv)
+namespace {
+
+// The station's faces go to fontconfig before QApplication exists: Qt lists
+// fontconfig's fonts once, when the first font is needed.
+int& withStationFaces(int& argc)
+{
+    addStationFaces();
+    return argc;
+}
+
+} // namespace
+
+StationApplication::StationApplication(int& argc, char** argv) : QApplication(withStationFaces(argc), argv)
 {
     // One face for Hangul, Vietnamese and Latin in every box.
-    setFont(QFont(QStringLiteral("Noto Sans CJK KR"), 11));
+    QFont font;
+    font.setFamilies(stationSansFamilies());
+    font.setPointSize(11);
+    setFont(font);
     setApplicationName(QStringLiteral("rollcheck"));
 }
 

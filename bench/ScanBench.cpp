@@ -14,6 +14,7 @@
 #include "clock/StationClock.h"
 #include "db/SqliteDialect.h"
 #include "rolls/RollStatements.h"
+#include "ui/StationFaces.h"
 #include "ui/StationForm.h"
 #include "workers/RosterText.h"
 #include "workers/WorkerRoster.h"
@@ -287,6 +288,7 @@ int main(int argc, char** argv)
         return 0;
     }
     qputenv("QT_QPA_PLATFORM", offscreenPlatform(dir));
+    addStationFaces(); // as the station does, before the application
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
 

@@ -2,6 +2,7 @@
 // window ("NAME X Y", window at the screen origin), and of the roster's cells
 // ("SS2_cell_COL_ROW X Y", both pages), so scripts that drive the station with
 // real input touch exactly where an operator would.
+#include "ui/StationFaces.h"
 #include "ui/StationForm.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@ static void printCentre(const StationForm& form, const QString& name, const QWid
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    addStationFaces(); // as the station does, before the application
     QApplication app(argc, argv);
     StationForm form;
     form.placePanelsAtStartup(QDate::currentDate());

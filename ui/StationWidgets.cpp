@@ -1,5 +1,6 @@
 #include "ui/StationWidgets.h"
 
+#include "ui/StationFaces.h"
 #include "ui/pictures/StationPictures.h"
 
 #include <QFontInfo>
@@ -10,8 +11,8 @@
 
 QFont stationFont(Face face, double points, bool bold)
 {
-    QFont font(face == Face::GulimChe ? QStringLiteral("Noto Sans Mono CJK KR")
-                                      : QStringLiteral("Noto Sans CJK KR"));
+    QFont font;
+    font.setFamilies(face == Face::GulimChe ? stationMonoFamilies() : stationSansFamilies());
     if (points > 0)
         font.setPointSizeF(points);
     font.setBold(bold);

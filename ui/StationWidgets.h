@@ -7,9 +7,9 @@
 #include <QPixmap>
 #include <QPushButton>
 
-// The station's faces: Noto Sans CJK KR stands in for 굴림 (Gulim) and
-// Noto Sans Mono CJK KR for 굴림체 (GulimChe); both carry Hangul and the
-// Vietnamese letters in one face.
+// The station's faces (ui/StationFaces.h): Noto Sans CJK KR stands in for
+// 굴림 (Gulim) and Noto Sans Mono CJK KR for 굴림체 (GulimChe); both carry
+// Hangul and the Vietnamese letters in one face.
 QFont stationFont(Face face, double points, bool bold);
 
 // Text as the screen shows it: a CR LF pair (as the roster's two-line worker

@@ -1,5 +1,7 @@
 // main() of every test program: a QApplication on the offscreen platform with
 // one 1024 x 768 screen, and a private runtime folder.
+#include "ui/StationFaces.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -19,6 +21,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("ROLLCHECK_TEST_REAL_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screenConfig).toUtf8());
 
+    addStationFaces();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -2,6 +2,7 @@
 // stacking, the start-up placement, the team colours, the roster grid, and
 // what the screen shows.
 #include "ui/ControlCatalogue.h"
+#include "ui/StationFaces.h"
 #include "ui/StationForm.h"
 #include "ui/pictures/StationPictures.h"
 
@@ -209,11 +210,11 @@ TEST_F(StationFormTest, TextBoxesKeepTheirLimitsAndModes)
 TEST_F(StationFormTest, FacesAndColoursFollowTheLayout)
 {
     const QFont date = form.LBLDATE1()->font();
-    EXPECT_EQ(date.family(), QStringLiteral("Noto Sans CJK KR"));
+    EXPECT_EQ(date.families(), stationSansFamilies());
     EXPECT_DOUBLE_EQ(date.pointSizeF(), 18.0);
     EXPECT_TRUE(date.bold());
-    EXPECT_EQ(QFontInfo(date).family(), QStringLiteral("Noto Sans CJK KR")) << "the face is installed";
-    EXPECT_EQ(form.TXTMEG_BARCODE(0)->font().family(), QStringLiteral("Noto Sans Mono CJK KR"));
+    EXPECT_EQ(QFontInfo(date).family(), kStationSansFamily) << "the face is installed";
+    EXPECT_EQ(form.TXTMEG_BARCODE(0)->font().families(), stationMonoFamilies());
     EXPECT_DOUBLE_EQ(form.TXTMEG_BARCODE(0)->font().pointSizeF(), 15.75);
     EXPECT_DOUBLE_EQ(form.BTN_S(1)->font().pointSizeF(), 12.75);
 
