@@ -4,6 +4,7 @@
 #include "app/StationError.h"
 #include "db/FieldText.h"
 #include "db/SqliteDialect.h"
+#include "db/StatementCache.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -72,6 +73,30 @@ QString sqliteCell(sqlite3_stmt* stmt, int column, bool dateTime)
         return dateTime ? fieldtext::normalisedDateTime(text) : text;
     }
     }
+}
+
+// Steps a statement to its end. The rows of the first statement of a text
+// that returns columns are kept when rows is given. SQLITE_OK or the error.
+int stepRows(sqlite3_stmt* stmt, QVector<QStringList>* rows, bool& haveRows)
+{
+    const int columns = sqlite3_column_count(stmt);
+    const bool keep = rows && !haveRows && columns > 0;
+    QVarLengthArray<bool, 32> dateTime;
+    if (keep)
+        for (int c = 0; c < columns; ++c)
+            dateTime.append(declaredDateTime(stmt, c));
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        if (!keep)
+            continue;
+        QStringList row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            row << sqliteCell(stmt, c, dateTime[c]);
+        rows->append(std::move(row));
+    }
+    haveRows = haveRows || keep;
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
 bool odbcConnectionDead(const QSqlDatabase& db)
@@ -149,6 +174,10 @@ DbRecordset::Outcome DbRecordset::runEmbedded(const QString& sql, QVector<QStrin
         connectionLost(QStringLiteral("the database file was removed or replaced"));
 
     const QByteArray text = sqlitedialect::toSqlite(sql).toUtf8();
+    if (statementcache::Cache* cache = statementcache::cacheOf(handle))
+        if (const std::optional<statementcache::Shape> shape = statementcache::shapeOf(text))
+            return runShape(handle, *cache, *shape, rows);
+
     const char* next = text.constData();
     const char* const end = next + text.size();
     bool haveRows = false;
@@ -156,39 +185,93 @@ DbRecordset::Outcome DbRecordset::runEmbedded(const QString& sql, QVector<QStrin
         sqlite3_stmt* stmt = nullptr;
         const char* tail = nullptr;
         int rc = sqlite3_prepare_v2(handle, next, int(end - next), &stmt, &tail);
-        if (rc == SQLITE_OK && stmt) {
-            const int columns = sqlite3_column_count(stmt);
-            const bool keep = rows && !haveRows && columns > 0;
-            QVarLengthArray<bool, 32> dateTime;
-            if (keep)
-                for (int c = 0; c < columns; ++c)
-                    dateTime.append(declaredDateTime(stmt, c));
-            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-                if (!keep)
-                    continue;
-                QStringList row;
-                row.reserve(columns);
-                for (int c = 0; c < columns; ++c)
-                    row << sqliteCell(stmt, c, dateTime[c]);
-                rows->append(std::move(row));
-            }
-            haveRows = haveRows || keep;
-            if (rc == SQLITE_DONE)
-                rc = SQLITE_OK;
-        }
+        if (rc == SQLITE_OK && stmt)
+            rc = stepRows(stmt, rows, haveRows);
         if (rc != SQLITE_OK) {
             const int code = sqlite3_extended_errcode(handle);
             const QString message = QString::fromUtf8(sqlite3_errmsg(handle));
             sqlite3_finalize(stmt);
-            if (isLostConnection(code))
-                connectionLost(message);
-            lastError_ = message;
-            return Outcome::Failed;
+            return failed(code, message);
         }
         sqlite3_finalize(stmt);
         next = tail;
     }
     return Outcome::Done;
+}
+
+DbRecordset::Outcome DbRecordset::runShape(sqlite3* handle, statementcache::Cache& cache,
+                                           const statementcache::Shape& shape, QVector<QStringList>* rows)
+{
+    // The statements of a shape seen before are run again with this
+    // statement's values; a new shape is prepared statement by statement as
+    // it runs (a statement may need what the one before it made), and kept
+    // once all of them have run.
+    const QList<sqlite3_stmt*>* kept = cache.find(shape.text);
+    QList<sqlite3_stmt*> fresh;
+    const char* next = shape.text.constData();
+    const char* const end = next + shape.text.size();
+    qsizetype index = 0;
+    qsizetype value = 0;
+    bool haveRows = false;
+    int rc = SQLITE_OK;
+    int code = SQLITE_OK;
+    QString message;
+    for (;;) {
+        sqlite3_stmt* stmt = nullptr;
+        if (kept) {
+            if (index == kept->size())
+                break;
+            stmt = kept->at(index++);
+        } else {
+            if (next >= end)
+                break;
+            const char* tail = nullptr;
+            rc = sqlite3_prepare_v2(handle, next, int(end - next), &stmt, &tail);
+            if (rc != SQLITE_OK) {
+                code = sqlite3_extended_errcode(handle);
+                message = QString::fromUtf8(sqlite3_errmsg(handle));
+                break;
+            }
+            next = tail;
+            if (!stmt)
+                continue; // only blanks or a comment
+            fresh.append(stmt);
+        }
+        const int parameters = sqlite3_bind_parameter_count(stmt);
+        for (int p = 1; p <= parameters && rc == SQLITE_OK; ++p) {
+            const QByteArray& v = shape.values.at(value++);
+            rc = sqlite3_bind_text(stmt, p, v.constData(), int(v.size()), SQLITE_STATIC);
+        }
+        if (rc == SQLITE_OK)
+            rc = stepRows(stmt, rows, haveRows);
+        if (rc != SQLITE_OK) {
+            code = sqlite3_extended_errcode(handle);
+            message = QString::fromUtf8(sqlite3_errmsg(handle));
+        }
+        // Reset at once: a kept statement holds no lock or snapshot between uses.
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        if (rc != SQLITE_OK)
+            break;
+    }
+    if (rc != SQLITE_OK) {
+        if (kept)
+            cache.drop(shape.text);
+        for (sqlite3_stmt* stmt : fresh)
+            sqlite3_finalize(stmt);
+        return failed(code, message);
+    }
+    if (!kept)
+        cache.insert(shape.text, std::move(fresh));
+    return Outcome::Done;
+}
+
+DbRecordset::Outcome DbRecordset::failed(int code, const QString& message)
+{
+    if (isLostConnection(code))
+        connectionLost(message);
+    lastError_ = message;
+    return Outcome::Failed;
 }
 
 DbRecordset::Outcome DbRecordset::runOdbc(const QString& sql, QVector<QStringList>* rows)
@@ -289,6 +372,9 @@ bool DbRecordset::execControl(const char* sql)
     sqlite3* handle = sqlitedialect::handleOf(db_);
     if (!handle)
         return false;
+    if (statementcache::Cache* cache = statementcache::cacheOf(handle))
+        if (const std::optional<statementcache::Shape> shape = statementcache::shapeOf(QByteArray(sql)))
+            return runShape(handle, *cache, *shape, nullptr) == Outcome::Done;
     if (sqlite3_exec(handle, sql, nullptr, nullptr, nullptr) == SQLITE_OK)
         return true;
     const int code = sqlite3_extended_errcode(handle);

@@ -6,6 +6,11 @@
 #include <QVector>
 
 class QSqlQuery;
+struct sqlite3;
+namespace statementcache {
+class Cache;
+struct Shape;
+} // namespace statementcache
 
 // A query object bound to the session's connection. It runs one statement at a
 // time and buffers the rows, so RecordCount is exact at any position and the
@@ -49,7 +54,11 @@ private:
     enum class Outcome { Done, Failed };
     Outcome run(const QString& sql, QVector<QStringList>* rows);
     Outcome runEmbedded(const QString& sql, QVector<QStringList>* rows);
+    Outcome runShape(sqlite3* handle, statementcache::Cache& cache, const statementcache::Shape& shape,
+                     QVector<QStringList>* rows);
     Outcome runOdbc(const QString& sql, QVector<QStringList>* rows);
+    // A failed statement: lastError_ set, or the connection is gone.
+    Outcome failed(int code, const QString& message);
     bool execControl(const char* sql);
     [[noreturn]] void connectionLost(const QString& detail);
 

@@ -4,6 +4,7 @@
 #include "db/PlantSchema.h"
 #include "db/ServerAddress.h"
 #include "db/SqliteDialect.h"
+#include "db/StatementCache.h"
 
 #include <QAtomicInt>
 #include <QFileInfo>
@@ -75,6 +76,8 @@ void DbSession::closeConnection()
         return;
     {
         QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+        // SQLite closes no connection that still has prepared statements.
+        statementcache::releaseStatements(sqlitedialect::handleOf(db));
         db.close();
     }
     QSqlDatabase::removeDatabase(connectionName_);
@@ -135,7 +138,10 @@ bool DbSession::connectEmbedded()
             return false;
         }
     }
-    return found > 0;
+    if (found == 0)
+        return false;
+    statementcache::keepStatements(handle);
+    return true;
 }
 
 QString DbSession::freeTdsConnectionString(const QString& server, const QString& database,

@@ -1,0 +1,197 @@
+#include "db/StatementCache.h"
+
+#include <memory>
+#include <mutex>
+#include <sqlite3.h>
+#include <unordered_map>
+
+namespace statementcache {
+namespace {
+
+bool isBlank(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// A literal after one of these stands for a value.
+bool takesValue(char previous)
+{
+    switch (previous) {
+    case '=': case '<': case '>': case '(': case ',':
+    case '+': case '-': case '*': case '/': case '%': case '|':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Where a quoted part that starts at from ends (one past its closing
+// character), a doubled closing character inside it counting as one; -1 when
+// it is not closed.
+qsizetype quotedEnd(const QByteArray& text, qsizetype from, char close, bool doubled)
+{
+    const qsizetype n = text.size();
+    for (qsizetype j = from + 1; j < n; ++j) {
+        if (text[j] != close)
+            continue;
+        if (doubled && j + 1 < n && text[j + 1] == close) {
+            ++j;
+            continue;
+        }
+        return j + 1;
+    }
+    return -1;
+}
+
+std::mutex registryMutex;
+std::unordered_map<sqlite3*, std::unique_ptr<Cache>>& registry()
+{
+    static std::unordered_map<sqlite3*, std::unique_ptr<Cache>> caches;
+    return caches;
+}
+
+} // namespace
+
+std::optional<Shape> shapeOf(const QByteArray& text)
+{
+    // The engine ends a statement's text at a NUL, so the statement fails as a
+    // whole; as a parameter the NUL would go into the value and be written.
+    if (text.contains('\0'))
+        return std::nullopt;
+    Shape shape;
+    shape.text.reserve(text.size());
+    const qsizetype n = text.size();
+    char previous = 0; // the last character that is neither blank nor comment
+    qsizetype i = 0;
+    while (i < n) {
+        const char c = text[i];
+        if (c == '?' || c == ':' || c == '@' || c == '$')
+            return std::nullopt;
+        if (c == '\'') {
+            const qsizetype end = quotedEnd(text, i, '\'', true);
+            if (end < 0)
+                return std::nullopt; // the engine reports the unclosed literal
+            if (takesValue(previous)) {
+                QByteArray value = text.mid(i + 1, end - i - 2);
+                value.replace("''", "'");
+                shape.values.append(std::move(value));
+                shape.text += '?';
+            } else {
+                shape.text += text.mid(i, end - i);
+            }
+            previous = '\'';
+            i = end;
+            continue;
+        }
+        if (c == '"' || c == '[' || c == '`') {
+            const qsizetype end = quotedEnd(text, i, c == '[' ? ']' : c, c != '[');
+            if (end < 0)
+                return std::nullopt;
+            shape.text += text.mid(i, end - i);
+            previous = text[end - 1];
+            i = end;
+            continue;
+        }
+        if (c == '-' && i + 1 < n && text[i + 1] == '-') {
+            qsizetype end = text.indexOf('\n', i);
+            end = end < 0 ? n : end;
+            shape.text += text.mid(i, end - i);
+            i = end;
+            continue;
+        }
+        if (c == '/' && i + 1 < n && text[i + 1] == '*') {
+            qsizetype end = text.indexOf("*/", i + 2);
+            end = end < 0 ? n : end + 2;
+            shape.text += text.mid(i, end - i);
+            i = end;
+            continue;
+        }
+        shape.text += c;
+        if (!isBlank(c))
+            previous = c;
+        ++i;
+    }
+    return shape;
+}
+
+Cache::Cache(int capacity) : capacity_(capacity < 1 ? 1 : capacity) {}
+
+Cache::~Cache()
+{
+    for (Entry& entry : entries_)
+        finalize(entry);
+}
+
+void Cache::finalize(Entry& entry)
+{
+    for (sqlite3_stmt* stmt : entry.statements)
+        sqlite3_finalize(stmt);
+    entry.statements.clear();
+}
+
+const QList<sqlite3_stmt*>* Cache::find(const QByteArray& shapeText)
+{
+    for (qsizetype i = entries_.size() - 1; i >= 0; --i) {
+        if (entries_[i].shape != shapeText)
+            continue;
+        if (i != entries_.size() - 1)
+            entries_.move(i, entries_.size() - 1);
+        return &entries_.last().statements;
+    }
+    return nullptr;
+}
+
+void Cache::insert(const QByteArray& shapeText, QList<sqlite3_stmt*> statements)
+{
+    drop(shapeText);
+    if (entries_.size() >= capacity_) {
+        finalize(entries_.first());
+        entries_.removeFirst();
+    }
+    entries_.append({shapeText, std::move(statements)});
+}
+
+void Cache::drop(const QByteArray& shapeText)
+{
+    for (qsizetype i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].shape == shapeText) {
+            finalize(entries_[i]);
+            entries_.removeAt(i);
+            return;
+        }
+    }
+}
+
+void keepStatements(sqlite3* handle, int capacity)
+{
+    if (!handle)
+        return;
+    const std::lock_guard lock(registryMutex);
+    auto& caches = registry();
+    if (!caches.count(handle))
+        caches.emplace(handle, std::make_unique<Cache>(capacity));
+}
+
+void releaseStatements(sqlite3* handle)
+{
+    std::unique_ptr<Cache> cache;
+    {
+        const std::lock_guard lock(registryMutex);
+        auto& caches = registry();
+        const auto it = caches.find(handle);
+        if (it == caches.end())
+            return;
+        cache = std::move(it->second);
+        caches.erase(it);
+    }
+}
+
+Cache* cacheOf(sqlite3* handle)
+{
+    const std::lock_guard lock(registryMutex);
+    auto& caches = registry();
+    const auto it = caches.find(handle);
+    return it == caches.end() ? nullptr : it->second.get();
+}
+
+} // namespace statementcache

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <optional>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// The plant's server keeps the plan of a statement it has seen and reuses it
+// when the same statement comes again with other values. The embedded engine
+// gets the same from this cache: a statement's string literals are taken out
+// as parameters (its shape), and the statements of a shape are prepared once
+// per connection and kept, reset after every use so they hold no lock and no
+// snapshot between uses.
+//
+// Only connections a session has opened keep statements (keepStatements), and
+// the session finalizes them before it closes the connection: SQLite refuses
+// to close a connection that still has prepared statements.
+namespace statementcache {
+
+// A statement text with its string literals taken out.
+struct Shape {
+    QByteArray text;          // the statement with '?' for each literal taken out
+    QList<QByteArray> values; // the literals' values (quotes undone), in order
+};
+
+// The shape of an SQLite statement text. A literal is taken out where it
+// stands for a value: after "=", "<", ">", "(", "," or an arithmetic sign.
+// Elsewhere (a column alias, a literal right after SELECT) it stays in the
+// text. No shape (nothing is cached) for a text holding a NUL, or parameters
+// of its own.
+std::optional<Shape> shapeOf(const QByteArray& sqliteText);
+
+// From now on the connection keeps the statements it runs, up to capacity shapes.
+void keepStatements(sqlite3* handle, int capacity = 32);
+// Finalizes the connection's statements and stops keeping them. Call before
+// the connection closes.
+void releaseStatements(sqlite3* handle);
+
+class Cache;
+// The connection's cache, or null when the connection keeps no statements.
+Cache* cacheOf(sqlite3* handle);
+
+class Cache {
+public:
+    explicit Cache(int capacity);
+    ~Cache();
+    Cache(const Cache&) = delete;
+    Cache& operator=(const Cache&) = delete;
+
+    // The prepared statements of a shape, in text order, or null. The entry
+    // becomes the most recently used.
+    const QList<sqlite3_stmt*>* find(const QByteArray& shapeText);
+    // Keeps the statements of a shape (the cache finalizes them from now on),
+    // dropping the least recently used shape when the cache is full.
+    void insert(const QByteArray& shapeText, QList<sqlite3_stmt*> statements);
+    // Finalizes the statements of a shape and forgets it.
+    void drop(const QByteArray& shapeText);
+
+    int size() const { return int(entries_.size()); }
+
+private:
+    struct Entry {
+        QByteArray shape;
+        QList<sqlite3_stmt*> statements;
+    };
+    static void finalize(Entry& entry);
+
+    int capacity_;
+    QList<Entry> entries_; // most recently used last; a few dozen at most
+};
+
+} // namespace statementcache
