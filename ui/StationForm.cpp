@@ -89,10 +89,39 @@ public:
 
 } // namespace
 
+// A cell of the grid. Its text lives in the grid's own table of cell texts,
+// so a roster load writes plain texts and the view hears of them once, rather
+// than items being taken out, set and put back cell by cell.
+class RosterGrid::Cell : public QTableWidgetItem {
+public:
+    Cell(const RosterGrid* grid, qsizetype index) : grid_(grid), index_(index)
+    {
+        setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        setTextAlignment(Qt::AlignCenter);
+    }
+    QVariant data(int role) const override
+    {
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            return grid_->texts_.value(index_);
+        return QTableWidgetItem::data(role);
+    }
+    void setData(int role, const QVariant& value) override
+    {
+        if ((role == Qt::DisplayRole || role == Qt::EditRole) && index_ < grid_->texts_.size())
+            const_cast<RosterGrid*>(grid_)->texts_[index_] = value.toString();
+        QTableWidgetItem::setData(role, value); // tells the view
+    }
+
+private:
+    const RosterGrid* grid_;
+    qsizetype index_;
+};
+
 RosterGrid::RosterGrid(QWidget* parent) : QTableWidget(parent)
 {
     setColumnCount(kGridColumns);
     setRowCount(5);
+    makeCells(0);
     setItemDelegate(new RosterDelegate(this));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -138,9 +167,30 @@ RosterGrid::RosterGrid(QWidget* parent) : QTableWidget(parent)
     applyPage();
 }
 
-RosterGrid::~RosterGrid()
+RosterGrid::~RosterGrid() = default;
+
+void RosterGrid::makeCells(int fromRow)
 {
-    qDeleteAll(spare_);
+    const int columns = columnCount();
+    texts_.resize(qsizetype(rowCount()) * columns);
+    for (int row = fromRow; row < rowCount(); ++row)
+        for (int col = 0; col < columns; ++col)
+            setItem(row, col, new Cell(this, qsizetype(row) * columns + col));
+}
+
+qsizetype RosterGrid::cellIndex(int col, int row) const
+{
+    if (col < 1 || col > columnCount() || row < 1 || row > rowCount())
+        return -1;
+    return qsizetype(row - 1) * columnCount() + (col - 1);
+}
+
+void RosterGrid::cellsChanged(int fromRow, int fromCol, int toRow, int toCol)
+{
+    if (repaintSuspended())
+        return; // announced once when repaint resumes
+    QAbstractItemModel* cells = model();
+    emit cells->dataChanged(cells->index(fromRow, fromCol), cells->index(toRow, toCol));
 }
 
 void RosterGrid::setMaxRows(int rows)
@@ -148,7 +198,12 @@ void RosterGrid::setMaxRows(int rows)
     // The view must hear of rows coming and going, also while repaint is suspended.
     const bool quiet = model()->signalsBlocked();
     model()->blockSignals(false);
+    const int before = rowCount();
     setRowCount(qMax(0, rows));
+    // Rows that come back are empty.
+    for (qsizetype i = qsizetype(qMin(before, rowCount())) * columnCount(); i < texts_.size(); ++i)
+        texts_[i].clear();
+    makeCells(qMin(before, rowCount()));
     model()->blockSignals(quiet);
 }
 
@@ -165,59 +220,27 @@ void RosterGrid::setRowHeightUnits(int row, int units)
 
 void RosterGrid::setCellText(int col, int row, const QString& text)
 {
-    if (col < 1 || col > columnCount() || row < 1 || row > rowCount())
+    const qsizetype index = cellIndex(col, row);
+    if (index < 0 || texts_[index] == text)
         return;
-    QTableWidgetItem* cell = item(row - 1, col - 1);
-    if (cell) {
-        if (cell->text() != text)
-            cell->setText(text);
-        return;
-    }
-    if (text.isEmpty())
-        return; // an empty cell shows the same with or without an item
-    // The item this cell had before it was cleared, or a new one; its text is
-    // set before it joins the grid, so the grid hears of it once. A roster
-    // loaded again mostly writes what the item already holds.
-    const qsizetype spareIndex = qsizetype(row - 1) * columnCount() + (col - 1);
-    cell = spareIndex < spare_.size() ? std::exchange(spare_[spareIndex], nullptr) : nullptr;
-    if (!cell) {
-        cell = new QTableWidgetItem;
-        cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        cell->setTextAlignment(Qt::AlignCenter);
-    }
-    if (cell->text() != text)
-        cell->setText(text);
-    setItem(row - 1, col - 1, cell);
+    texts_[index] = text;
+    cellsChanged(row - 1, col - 1, row - 1, col - 1);
 }
 
 void RosterGrid::clearCells()
 {
-    const bool wasSuspended = repaintSuspended();
-    if (!wasSuspended)
-        suspendRepaint();
-    // The items are kept aside, each for its own cell, for the next load.
-    const qsizetype cells = qsizetype(rowCount()) * columnCount();
-    if (spare_.size() < cells)
-        spare_.resize(cells, nullptr);
-    for (int row = 0; row < rowCount(); ++row)
-        for (int col = 0; col < columnCount(); ++col)
-            if (QTableWidgetItem* cell = takeItem(row, col)) {
-                QTableWidgetItem*& kept = spare_[qsizetype(row) * columnCount() + col];
-                delete kept;
-                kept = cell;
-            }
+    for (QString& text : texts_)
+        text.clear();
     // An empty grid marks no worker, as one emptied of its rows would not.
     setActiveCell(0, 0);
-    if (!wasSuspended)
-        resumeRepaint();
+    if (rowCount() > 0)
+        cellsChanged(0, 0, rowCount() - 1, columnCount() - 1);
 }
 
 QString RosterGrid::cellText(int col, int row) const
 {
-    if (col < 1 || col > columnCount() || row < 1 || row > rowCount())
-        return {};
-    const QTableWidgetItem* cell = item(row - 1, col - 1);
-    return cell ? cell->text() : QString();
+    const qsizetype index = cellIndex(col, row);
+    return index < 0 ? QString() : texts_[index];
 }
 
 void RosterGrid::setColumnHidden(int col, bool hidden)

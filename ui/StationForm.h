@@ -73,10 +73,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    class Cell;
     void applyPage();
+    void makeCells(int fromRow); // items for the rows from fromRow (0-based) on
+    qsizetype cellIndex(int col, int row) const; // -1 outside the grid
+    void cellsChanged(int fromRow, int fromCol, int toRow, int toCol);
 
     QList<bool> hiddenColumns_; // by column 1..16 at index col - 1
-    QList<QTableWidgetItem*> spare_; // cleared cells' items, by (row - 1) * columns + col - 1; owned
+    QList<QString> texts_; // the cells' texts, by (row - 1) * columns + col - 1
     int firstVisible_ = 1;
     int activeCol_ = 0;
     int activeRow_ = 0;

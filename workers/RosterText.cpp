@@ -15,9 +15,28 @@ QString rosterStatement(const QString& teamCode)
            QStringLiteral("' ") + crlf + QStringLiteral("ORDER BY TEAM_CODE, EMP_KNAME");
 }
 
+namespace {
+
+QStringView withoutOuterSpaces(QStringView text)
+{
+    while (!text.isEmpty() && text.front() == u' ')
+        text = text.sliced(1);
+    while (!text.isEmpty() && text.back() == u' ')
+        text.chop(1);
+    return text;
+}
+
+} // namespace
+
 QString workerDisplayText(const QString& name, const QString& code)
 {
-    return trimSpaces(name) + QStringLiteral("\r\n(") + trimSpaces(code) + QStringLiteral(")");
+    // Built in one piece: a roster load makes one for every worker.
+    const QStringView n = withoutOuterSpaces(name);
+    const QStringView c = withoutOuterSpaces(code);
+    QString text;
+    text.reserve(n.size() + c.size() + 4);
+    text.append(n).append(u"\r\n(").append(c).append(u')');
+    return text;
 }
 
 QString rosterServerErrorText()
