@@ -14,10 +14,15 @@ struct LocalTimeText {
 
 inline LocalTimeText localTimeText()
 {
-    LocalTimeText result{};
+    // Formatted once per second: within a second the text cannot change.
+    thread_local std::time_t formatted = -1;
+    thread_local LocalTimeText result{};
     const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    result.size = std::strftime(result.text, sizeof result.text, "%Y-%m-%d %H:%M:%S", &local);
+    if (now != formatted) {
+        std::tm local{};
+        localtime_r(&now, &local);
+        result.size = std::strftime(result.text, sizeof result.text, "%Y-%m-%d %H:%M:%S", &local);
+        formatted = now;
+    }
     return result;
 }

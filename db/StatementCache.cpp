@@ -59,9 +59,10 @@ std::optional<Shape> shapeOf(const QByteArray& text)
     if (text.contains('\0'))
         return std::nullopt;
     Shape shape;
-    shape.text.reserve(text.size());
     const qsizetype n = text.size();
-    char previous = 0; // the last character that is neither blank nor comment
+    qsizetype kept = 0;     // text from here on is not in shape.text yet
+    bool changed = false;
+    char previous = 0;      // the last character that is neither blank nor comment
     qsizetype i = 0;
     while (i < n) {
         const char c = text[i];
@@ -72,12 +73,15 @@ std::optional<Shape> shapeOf(const QByteArray& text)
             if (end < 0)
                 return std::nullopt; // the engine reports the unclosed literal
             if (takesValue(previous)) {
+                if (!changed) {
+                    shape.text.reserve(n);
+                    changed = true;
+                }
+                shape.text.append(text.constData() + kept, i - kept).append('?');
+                kept = end;
                 QByteArray value = text.mid(i + 1, end - i - 2);
                 value.replace("''", "'");
                 shape.values.append(std::move(value));
-                shape.text += '?';
-            } else {
-                shape.text += text.mid(i, end - i);
             }
             previous = '\'';
             i = end;
@@ -87,30 +91,29 @@ std::optional<Shape> shapeOf(const QByteArray& text)
             const qsizetype end = quotedEnd(text, i, c == '[' ? ']' : c, c != '[');
             if (end < 0)
                 return std::nullopt;
-            shape.text += text.mid(i, end - i);
             previous = text[end - 1];
             i = end;
             continue;
         }
         if (c == '-' && i + 1 < n && text[i + 1] == '-') {
-            qsizetype end = text.indexOf('\n', i);
-            end = end < 0 ? n : end;
-            shape.text += text.mid(i, end - i);
-            i = end;
+            const qsizetype end = text.indexOf('\n', i);
+            i = end < 0 ? n : end;
             continue;
         }
         if (c == '/' && i + 1 < n && text[i + 1] == '*') {
-            qsizetype end = text.indexOf("*/", i + 2);
-            end = end < 0 ? n : end + 2;
-            shape.text += text.mid(i, end - i);
-            i = end;
+            const qsizetype end = text.indexOf("*/", i + 2);
+            i = end < 0 ? n : end + 2;
             continue;
         }
-        shape.text += c;
         if (!isBlank(c))
             previous = c;
         ++i;
     }
+    // A text without values to take out is its own shape, shared, not copied.
+    if (!changed)
+        shape.text = text;
+    else
+        shape.text.append(text.constData() + kept, n - kept);
     return shape;
 }
 
