@@ -31,11 +31,49 @@ QString stationFacesDir()
     return QDir::cleanPath(program.absolutePath() + QStringLiteral("/../share/rollcheck/fonts"));
 }
 
+namespace {
+
+const FcChar8* fcText(const QByteArray& bytes)
+{
+    return reinterpret_cast<const FcChar8*>(bytes.constData());
+}
+
+bool holdsFaces(const QString& dir)
+{
+    return !dir.isEmpty() && QFileInfo(dir + QStringLiteral("/station-sans-kr.otf")).isFile();
+}
+
+} // namespace
+
+FcConfig* makeStationFontConfig(const QString& facesDir)
+{
+    const QString file = facesDir + QStringLiteral("/fonts.conf");
+    if (!holdsFaces(facesDir) || !QFileInfo(file).isFile())
+        return nullptr;
+    FcConfig* config = FcConfigCreate();
+    if (!config)
+        return nullptr;
+    if (FcConfigParseAndLoad(config, fcText(QFile::encodeName(file)), FcTrue)
+        && FcConfigBuildFonts(config)
+        && FcConfigAppFontAddDir(config, fcText(QFile::encodeName(facesDir))))
+        return config;
+    FcConfigDestroy(config);
+    return nullptr;
+}
+
 bool addStationFaces()
 {
     const QString dir = stationFacesDir();
-    if (dir.isEmpty() || !QFileInfo(dir + QStringLiteral("/station-sans-kr.otf")).isFile())
+    if (!holdsFaces(dir))
         return false;
-    const QByteArray path = QFile::encodeName(dir);
-    return FcConfigAppFontAddDir(nullptr, reinterpret_cast<const FcChar8*>(path.constData())) == FcTrue;
+    // An administrator's FONTCONFIG_FILE stands; the faces join it.
+    if (!qEnvironmentVariableIsSet("FONTCONFIG_FILE")) {
+        if (FcConfig* config = makeStationFontConfig(dir)) {
+            const bool current = FcConfigSetCurrent(config) == FcTrue; // takes its own reference
+            FcConfigDestroy(config);
+            if (current)
+                return true;
+        }
+    }
+    return FcConfigAppFontAddDir(nullptr, fcText(QFile::encodeName(dir))) == FcTrue;
 }

@@ -22,8 +22,16 @@ QStringList stationMonoFamilies();
 // when set, otherwise share/rollcheck/fonts beside the program's bin folder.
 QString stationFacesDir();
 
-// Makes the cut faces known to fontconfig as application fonts. Must run
-// before the first QGuiApplication is made: Qt lists fontconfig's fonts once.
-// fontconfig keeps the folder's scan in its cache, so a start reads the cache
-// instead of parsing the faces. Returns false when the folder holds no faces.
+// Makes the station's font configuration (fonts.conf in the faces folder:
+// the cut faces and the system's Noto CJK faces behind them) fontconfig's
+// current one, or, where there is none or FONTCONFIG_FILE names another,
+// adds the cut faces to the system's configuration as application fonts.
+// Must run before the first QGuiApplication is made: Qt lists fontconfig's
+// fonts once. fontconfig keeps the folders' scans in its caches, so a start
+// reads caches instead of parsing faces. False when the folder holds no faces.
 bool addStationFaces();
+
+// The station's font configuration for the faces in a folder, built but not
+// made current (the caller owns it: FcConfigDestroy); null without one.
+struct _FcConfig;
+_FcConfig* makeStationFontConfig(const QString& facesDir);

@@ -9,9 +9,11 @@
 #include "ui/StationWidgets.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFontInfo>
 #include <QRawFont>
 #include <gtest/gtest.h>
+#include <fontconfig/fontconfig.h>
 #include <iconv.h>
 
 namespace {
@@ -127,6 +129,92 @@ TEST(StationFacesTest, ACharacterTheCutFacesLackIsDrawnFromTheSystemFace)
     }
     EXPECT_EQ(stationSansFamilies().value(1), kSystemSansFamily);
     EXPECT_EQ(stationMonoFamilies().value(1), kSystemMonoFamily);
+}
+
+// The station's own font configuration must draw exactly as the system's
+// does: the same face files, hinting, antialiasing, filters and synthetic
+// bold for every face the screen uses.
+TEST(StationFacesTest, TheStationsFontConfigurationDrawsAsTheSystemsDoes)
+{
+    const QString dir = stationFacesDir();
+    FcConfig* station = makeStationFontConfig(dir);
+    ASSERT_NE(station, nullptr) << "no fonts.conf in " << qPrintable(dir);
+    FcConfig* system = FcInitLoadConfigAndFonts();
+    ASSERT_NE(system, nullptr);
+    const QByteArray folder = QFile::encodeName(dir);
+    ASSERT_TRUE(FcConfigAppFontAddDir(system, reinterpret_cast<const FcChar8*>(folder.constData())));
+
+    const auto matched = [](FcConfig* config, const char* family, int weight, double pixels) {
+        FcPattern* pattern = FcPatternCreate();
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+        FcPatternAddInteger(pattern, FC_WEIGHT, weight);
+        FcPatternAddDouble(pattern, FC_PIXEL_SIZE, pixels);
+        FcConfigSubstitute(config, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result;
+        FcPattern* match = FcFontMatch(config, pattern, &result);
+        FcPatternDestroy(pattern);
+        QStringList drawing;
+        for (const char* property : {FC_FILE, FC_INDEX, FC_ANTIALIAS, FC_HINTING, FC_HINT_STYLE, FC_AUTOHINT,
+                                     FC_LCD_FILTER, FC_RGBA, FC_EMBOLDEN, FC_EMBEDDED_BITMAP, FC_MATRIX}) {
+            FcValue value;
+            QString text = QString::fromLatin1(property) + u'=';
+            if (match && FcPatternGet(match, property, 0, &value) == FcResultMatch) {
+                FcPattern* one = FcPatternCreate();
+                FcPatternAdd(one, property, value, FcTrue);
+                FcChar8* unparsed = FcNameUnparse(one);
+                text += QString::fromUtf8(reinterpret_cast<const char*>(unparsed));
+                FcStrFree(unparsed);
+                FcPatternDestroy(one);
+            }
+            drawing << text;
+        }
+        if (match)
+            FcPatternDestroy(match);
+        return drawing;
+    };
+    struct Case {
+        const char* family;
+        int weight;
+        double pixels;
+    } cases[] = {
+        {"Station Sans KR", FC_WEIGHT_REGULAR, 15},
+        {"Station Sans KR", FC_WEIGHT_BOLD, 24},
+        {"Station Mono KR", FC_WEIGHT_REGULAR, 21},
+        {"Station Mono KR", FC_WEIGHT_BOLD, 15}, // drawn with synthetic bold
+    };
+    for (const Case& c : cases) {
+        const QString mine = matched(station, c.family, c.weight, c.pixels).join(u"; ");
+        EXPECT_EQ(mine.toStdString(), matched(system, c.family, c.weight, c.pixels).join(u"; ").toStdString())
+            << c.family << " " << c.weight;
+        EXPECT_TRUE(mine.contains(QLatin1String("/station-"))) << qPrintable(mine);
+    }
+    FcConfigDestroy(system);
+
+    // A character the cut faces lack comes first from the face they were cut from.
+    for (const auto& [family, fallback] : {std::pair{"Station Sans KR", "Noto Sans CJK KR"},
+                                           std::pair{"Station Mono KR", "Noto Sans Mono CJK KR"}}) {
+        FcPattern* pattern = FcPatternCreate();
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+        FcConfigSubstitute(station, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result;
+        FcFontSet* sorted = FcFontSort(station, pattern, FcFalse, nullptr, &result);
+        QString first;
+        for (int i = 0; sorted && i < sorted->nfont && first.isEmpty(); ++i) {
+            FcCharSet* chars = nullptr;
+            FcChar8* name = nullptr;
+            if (FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &chars) == FcResultMatch
+                && FcCharSetHasChar(chars, 0x6F22)
+                && FcPatternGetString(sorted->fonts[i], FC_FAMILY, 0, &name) == FcResultMatch)
+                first = QString::fromUtf8(reinterpret_cast<const char*>(name));
+        }
+        EXPECT_EQ(first, QString::fromLatin1(fallback)) << family;
+        if (sorted)
+            FcFontSetDestroy(sorted);
+        FcPatternDestroy(pattern);
+    }
+    FcConfigDestroy(station);
 }
 
 } // namespace
