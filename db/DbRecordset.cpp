@@ -3,6 +3,7 @@
 #include "app/Log.h"
 #include "app/StationError.h"
 #include "db/FieldText.h"
+#include "db/ResultRows.h"
 #include "db/SqliteDialect.h"
 #include "db/StatementCache.h"
 
@@ -51,49 +52,45 @@ bool declaredDateTime(sqlite3_stmt* stmt, int column)
     return false;
 }
 
-// A column of the current row in the agreed text form (see db/FieldText.h).
-// SQLite's own text of a REAL is its plain decimal form ("12.5", "12.0").
-QString sqliteCell(sqlite3_stmt* stmt, int column, bool dateTime)
+// A column of the current row, kept for its text to be made when it is read
+// (see db/ResultRows.h). SQLite's own text of a REAL is its plain decimal form
+// ("12.5", "12.0"), of an INTEGER its decimal digits.
+void keepCell(ResultRows& rows, sqlite3_stmt* stmt, int column, bool dateTime)
 {
-    switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_NULL:
-        return QString();
-    case SQLITE_INTEGER:
-        return QString::number(sqlite3_column_int64(stmt, column));
-    case SQLITE_FLOAT:
-        return fieldtext::plainNumber(
-            QString::fromLatin1(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column))));
-    case SQLITE_BLOB:
-        return QString::fromUtf8(static_cast<const char*>(sqlite3_column_blob(stmt, column)),
-                                 sqlite3_column_bytes(stmt, column));
-    default: {
-        const QString text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
-                                               sqlite3_column_bytes(stmt, column));
-        // Date-time columns hold text on this engine; give them the one form.
-        return dateTime ? fieldtext::normalisedDateTime(text) : text;
-    }
+    using Kind = ResultRows::Kind;
+    const int type = sqlite3_column_type(stmt, column);
+    if (type == SQLITE_NULL) {
+        rows.addCell(Kind::Null);
+    } else if (type == SQLITE_BLOB) {
+        const char* blob = static_cast<const char*>(sqlite3_column_blob(stmt, column));
+        rows.addCell(Kind::Text, blob, sqlite3_column_bytes(stmt, column));
+    } else {
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+        const Kind kind = type == SQLITE_FLOAT                 ? Kind::Number
+                          : type == SQLITE_TEXT && dateTime ? Kind::DateTime // date-times are text here
+                                                            : Kind::Text;
+        rows.addCell(kind, text, sqlite3_column_bytes(stmt, column));
     }
 }
 
 // Steps a statement to its end. The rows of the first statement of a text
 // that returns columns are kept when rows is given. SQLITE_OK or the error.
-int stepRows(sqlite3_stmt* stmt, QVector<QStringList>* rows, bool& haveRows)
+int stepRows(sqlite3_stmt* stmt, ResultRows* rows, bool& haveRows)
 {
     const int columns = sqlite3_column_count(stmt);
     const bool keep = rows && !haveRows && columns > 0;
     QVarLengthArray<bool, 32> dateTime;
-    if (keep)
+    if (keep) {
+        rows->setColumns(columns);
         for (int c = 0; c < columns; ++c)
             dateTime.append(declaredDateTime(stmt, c));
+    }
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         if (!keep)
             continue;
-        QStringList row;
-        row.reserve(columns);
         for (int c = 0; c < columns; ++c)
-            row << sqliteCell(stmt, c, dateTime[c]);
-        rows->append(std::move(row));
+            keepCell(*rows, stmt, c, dateTime[c]);
     }
     haveRows = haveRows || keep;
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
@@ -149,7 +146,7 @@ void DbRecordset::connectionLost(const QString& detail)
     throw StationError(ErrorNumber::ConnectionLost, QString::fromLatin1(ConnectionLostText));
 }
 
-DbRecordset::Outcome DbRecordset::run(const QString& sql, QVector<QStringList>* rows)
+DbRecordset::Outcome DbRecordset::run(const QString& sql, ResultRows* rows)
 {
     lastError_.clear();
     if (!db_.isValid() || !db_.isOpen()) {
@@ -160,7 +157,7 @@ DbRecordset::Outcome DbRecordset::run(const QString& sql, QVector<QStringList>* 
     return embedded_ ? runEmbedded(sql, rows) : runOdbc(sql, rows);
 }
 
-DbRecordset::Outcome DbRecordset::runEmbedded(const QString& sql, QVector<QStringList>* rows)
+DbRecordset::Outcome DbRecordset::runEmbedded(const QString& sql, ResultRows* rows)
 {
     sqlite3* handle = sqlitedialect::handleOf(db_);
     if (!handle) {
@@ -200,7 +197,7 @@ DbRecordset::Outcome DbRecordset::runEmbedded(const QString& sql, QVector<QStrin
 }
 
 DbRecordset::Outcome DbRecordset::runShape(sqlite3* handle, statementcache::Cache& cache,
-                                           const statementcache::Shape& shape, QVector<QStringList>* rows)
+                                           const statementcache::Shape& shape, ResultRows* rows)
 {
     // The statements of a shape seen before are run again with this
     // statement's values; a new shape is prepared statement by statement as
@@ -274,7 +271,7 @@ DbRecordset::Outcome DbRecordset::failed(int code, const QString& message)
     return Outcome::Failed;
 }
 
-DbRecordset::Outcome DbRecordset::runOdbc(const QString& sql, QVector<QStringList>* rows)
+DbRecordset::Outcome DbRecordset::runOdbc(const QString& sql, ResultRows* rows)
 {
     QSqlQuery query(db_);
     query.setForwardOnly(true);
@@ -290,19 +287,17 @@ DbRecordset::Outcome DbRecordset::runOdbc(const QString& sql, QVector<QStringLis
     if (rows && query.isSelect()) {
         const QSqlRecord record = query.record();
         const int columns = record.count();
+        rows->setColumns(columns);
         while (query.next()) {
-            QStringList row;
-            row.reserve(columns);
             for (int c = 0; c < columns; ++c) {
                 const QVariant value = query.value(c);
                 const int declared = record.field(c).metaType().id();
                 if (value.typeId() == QMetaType::QString && !value.isNull()
                     && (declared == QMetaType::Double || declared == QMetaType::Float))
-                    row << fieldtext::plainNumber(value.toString());
+                    rows->addText(fieldtext::plainNumber(value.toString()));
                 else
-                    row << fieldtext::fromVariant(value);
+                    rows->addText(fieldtext::fromVariant(value));
             }
-            rows->append(std::move(row));
         }
         if (query.lastError().isValid()) {
             const QSqlError error = query.lastError();
@@ -320,7 +315,7 @@ bool DbRecordset::OpenQuery(const QString& sql, int, int)
 {
     rows_.clear();
     position_ = 0;
-    QVector<QStringList> rows;
+    ResultRows rows;
     if (run(sql, &rows) != Outcome::Done)
         return false;
     rows_ = std::move(rows);
@@ -329,7 +324,7 @@ bool DbRecordset::OpenQuery(const QString& sql, int, int)
 
 bool DbRecordset::IsEOF() const
 {
-    return position_ >= rows_.size();
+    return position_ >= rows_.rowCount();
 }
 
 void DbRecordset::MoveFirst()
@@ -339,7 +334,7 @@ void DbRecordset::MoveFirst()
 
 void DbRecordset::MoveNext()
 {
-    if (position_ < rows_.size())
+    if (position_ < rows_.rowCount())
         ++position_;
 }
 
@@ -350,15 +345,12 @@ void DbRecordset::CloseQuery()
 
 qint32 DbRecordset::RecordCount() const
 {
-    return qint32(rows_.size());
+    return qint32(rows_.rowCount());
 }
 
 QString DbRecordset::FieldValue(int column) const
 {
-    if (position_ >= rows_.size())
-        return QString();
-    const QStringList& row = rows_[position_];
-    return column >= 0 && column < row.size() ? row[column] : QString();
+    return rows_.field(position_, column);
 }
 
 bool DbRecordset::ExecuteSql(const QString& sql)

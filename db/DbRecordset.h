@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/ResultRows.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -52,11 +54,11 @@ public:
 
 private:
     enum class Outcome { Done, Failed };
-    Outcome run(const QString& sql, QVector<QStringList>* rows);
-    Outcome runEmbedded(const QString& sql, QVector<QStringList>* rows);
+    Outcome run(const QString& sql, ResultRows* rows);
+    Outcome runEmbedded(const QString& sql, ResultRows* rows);
     Outcome runShape(sqlite3* handle, statementcache::Cache& cache, const statementcache::Shape& shape,
-                     QVector<QStringList>* rows);
-    Outcome runOdbc(const QString& sql, QVector<QStringList>* rows);
+                     ResultRows* rows);
+    Outcome runOdbc(const QString& sql, ResultRows* rows);
     // A failed statement: lastError_ set, or the connection is gone.
     Outcome failed(int code, const QString& message);
     bool execControl(const char* sql);
@@ -65,7 +67,7 @@ private:
     QSqlDatabase db_;
     bool embedded_ = false;     // QSQLITE: statements run on the driver's sqlite3 handle
     bool sqliteDialect_ = false; // the engine behind the connection is SQLite
-    QVector<QStringList> rows_;
+    ResultRows rows_;
     int position_ = 0;
     QString lastError_;
 };

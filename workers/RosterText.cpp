@@ -4,6 +4,8 @@
 #include "db/SqlText.h"
 #include "ui/MessageBox.h"
 
+#include <algorithm>
+
 QString rosterStatement(const QString& teamCode)
 {
     // Fixed lines padded to one width, as the plant's statements are written;
@@ -33,9 +35,13 @@ QString workerDisplayText(const QString& name, const QString& code)
     // Built in one piece: a roster load makes one for every worker.
     const QStringView n = withoutOuterSpaces(name);
     const QStringView c = withoutOuterSpaces(code);
-    QString text;
-    text.reserve(n.size() + c.size() + 4);
-    text.append(n).append(u"\r\n(").append(c).append(u')');
+    QString text(n.size() + c.size() + 4, Qt::Uninitialized);
+    QChar* out = std::copy(n.begin(), n.end(), text.data());
+    for (const char16_t ch : u"\r\n(")
+        if (ch)
+            *out++ = QChar(ch);
+    out = std::copy(c.begin(), c.end(), out);
+    *out = u')';
     return text;
 }
 
