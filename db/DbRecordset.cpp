@@ -170,10 +170,16 @@ DbRecordset::Outcome DbRecordset::runEmbedded(const QString& sql, ResultRows* ro
     if (sqlite3_file_control(handle, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved)
         connectionLost(QStringLiteral("the database file was removed or replaced"));
 
+    statementcache::Cache* cache = statementcache::cacheOf(handle);
+    if (cache) {
+        const QByteArray* shapeText = nullptr;
+        if (cache->findText(sql, &shapeText))
+            return runShape(handle, *cache, statementcache::Shape{*shapeText, {}}, rows);
+    }
     const QByteArray text = sqlitedialect::toSqlite(sql).toUtf8();
-    if (statementcache::Cache* cache = statementcache::cacheOf(handle))
+    if (cache)
         if (const std::optional<statementcache::Shape> shape = statementcache::shapeOf(text))
-            return runShape(handle, *cache, *shape, rows);
+            return runShape(handle, *cache, *shape, rows, shape->values.isEmpty() ? sql : QString());
 
     const char* next = text.constData();
     const char* const end = next + text.size();
@@ -197,7 +203,8 @@ DbRecordset::Outcome DbRecordset::runEmbedded(const QString& sql, ResultRows* ro
 }
 
 DbRecordset::Outcome DbRecordset::runShape(sqlite3* handle, statementcache::Cache& cache,
-                                           const statementcache::Shape& shape, ResultRows* rows)
+                                           const statementcache::Shape& shape, ResultRows* rows,
+                                           const QString& source)
 {
     // The statements of a shape seen before are run again with this
     // statement's values; a new shape is prepared statement by statement as
@@ -259,7 +266,7 @@ DbRecordset::Outcome DbRecordset::runShape(sqlite3* handle, statementcache::Cach
         return failed(code, message);
     }
     if (!kept)
-        cache.insert(shape.text, std::move(fresh));
+        cache.insert(shape.text, std::move(fresh), source);
     return Outcome::Done;
 }
 
@@ -366,7 +373,7 @@ bool DbRecordset::execControl(const char* sql)
         return false;
     if (statementcache::Cache* cache = statementcache::cacheOf(handle))
         if (const std::optional<statementcache::Shape> shape = statementcache::shapeOf(QByteArray(sql)))
-            return runShape(handle, *cache, *shape, nullptr) == Outcome::Done;
+            return runShape(handle, *cache, *shape, nullptr, QString::fromLatin1(sql)) == Outcome::Done;
     if (sqlite3_exec(handle, sql, nullptr, nullptr, nullptr) == SQLITE_OK)
         return true;
     const int code = sqlite3_extended_errcode(handle);

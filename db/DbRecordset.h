@@ -56,8 +56,9 @@ private:
     enum class Outcome { Done, Failed };
     Outcome run(const QString& sql, ResultRows* rows);
     Outcome runEmbedded(const QString& sql, ResultRows* rows);
+    // source: the statement text, when its shape has no values (see Cache::findText).
     Outcome runShape(sqlite3* handle, statementcache::Cache& cache, const statementcache::Shape& shape,
-                     ResultRows* rows);
+                     ResultRows* rows, const QString& source = {});
     Outcome runOdbc(const QString& sql, ResultRows* rows);
     // A failed statement: lastError_ set, or the connection is gone.
     Outcome failed(int code, const QString& message);

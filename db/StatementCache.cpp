@@ -144,14 +144,27 @@ const QList<sqlite3_stmt*>* Cache::find(const QByteArray& shapeText)
     return nullptr;
 }
 
-void Cache::insert(const QByteArray& shapeText, QList<sqlite3_stmt*> statements)
+const QList<sqlite3_stmt*>* Cache::findText(const QString& text, const QByteArray** shapeText)
+{
+    for (qsizetype i = entries_.size() - 1; i >= 0; --i) {
+        if (entries_[i].source.isEmpty() || entries_[i].source != text)
+            continue;
+        if (i != entries_.size() - 1)
+            entries_.move(i, entries_.size() - 1);
+        *shapeText = &entries_.last().shape;
+        return &entries_.last().statements;
+    }
+    return nullptr;
+}
+
+void Cache::insert(const QByteArray& shapeText, QList<sqlite3_stmt*> statements, const QString& source)
 {
     drop(shapeText);
     if (entries_.size() >= capacity_) {
         finalize(entries_.first());
         entries_.removeFirst();
     }
-    entries_.append({shapeText, std::move(statements)});
+    entries_.append({shapeText, std::move(statements), source});
 }
 
 void Cache::drop(const QByteArray& shapeText)

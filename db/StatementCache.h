@@ -52,9 +52,14 @@ public:
     // The prepared statements of a shape, in text order, or null. The entry
     // becomes the most recently used.
     const QList<sqlite3_stmt*>* find(const QByteArray& shapeText);
+    // The shape and statements kept for a statement text that had no values to
+    // take out (its shape is its own translation), or null: such a statement
+    // (the clock's, a transaction's) is then run again without translating it.
+    const QList<sqlite3_stmt*>* findText(const QString& text, const QByteArray** shapeText);
     // Keeps the statements of a shape (the cache finalizes them from now on),
-    // dropping the least recently used shape when the cache is full.
-    void insert(const QByteArray& shapeText, QList<sqlite3_stmt*> statements);
+    // dropping the least recently used shape when the cache is full. source is
+    // the statement text the shape came from, kept when it had no values.
+    void insert(const QByteArray& shapeText, QList<sqlite3_stmt*> statements, const QString& source = {});
     // Finalizes the statements of a shape and forgets it.
     void drop(const QByteArray& shapeText);
 
@@ -64,6 +69,7 @@ private:
     struct Entry {
         QByteArray shape;
         QList<sqlite3_stmt*> statements;
+        QString source; // the statement text, for a shape without values
     };
     static void finalize(Entry& entry);
 

@@ -134,6 +134,24 @@ TEST_F(KeptStatements, AStatementRunAgainAnswersWithItsOwnValuesAndSeesOtherStat
     EXPECT_EQ(sqlite3_wal_checkpoint_v2(other, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &log, &done), SQLITE_OK);
 }
 
+TEST_F(KeptStatements, StatementsWithoutValuesAreKeptByTheirOwnText)
+{
+    // The clock's statement and the like run again without being translated.
+    const int before = statementsOfTheConnection();
+    for (int round = 0; round < 3; ++round) {
+        for (const char* sql : {" SELECT GETDATE() ", "SELECT 'one' AS ANSWER", "SELECT ISNULL(NULL, 'two')"}) {
+            ASSERT_TRUE(rs.OpenQuery(QString::fromLatin1(sql))) << sql;
+            EXPECT_FALSE(rs.FieldValue(0).isEmpty()) << sql;
+        }
+        ASSERT_TRUE(rs.OpenQuery(QStringLiteral("SELECT ISNULL(NULL, 'two')")));
+        EXPECT_EQ(rs.FieldValue(0), QStringLiteral("two"));
+        ASSERT_TRUE(rs.OpenQuery(QStringLiteral("SELECT 'one' AS ANSWER")));
+        EXPECT_EQ(rs.FieldValue(0), QStringLiteral("one"));
+    }
+    EXPECT_EQ(statementsOfTheConnection(), before + 3);
+    EXPECT_FALSE(anyStatementRunning());
+}
+
 TEST_F(KeptStatements, AFailedStatementIsNotReusedAndTheTransactionStillWorks)
 {
     const auto insert = [this](const char* roll) {
