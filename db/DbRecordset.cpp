@@ -3,6 +3,7 @@
 #include "app/Log.h"
 #include "app/StationError.h"
 #include "db/FieldText.h"
+#include "db/FileWatch.h"
 #include "db/ResultRows.h"
 #include "db/SqliteDialect.h"
 #include "db/StatementCache.h"
@@ -165,10 +166,15 @@ DbRecordset::Outcome DbRecordset::runEmbedded(const QString& sql, ResultRows* ro
         return Outcome::Failed;
     }
     // An open file that was deleted or replaced still reads, but nothing written
-    // to it would reach the plant.
-    int moved = 0;
-    if (sqlite3_file_control(handle, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved)
-        connectionLost(QStringLiteral("the database file was removed or replaced"));
+    // to it would reach the plant. SQLite is asked when the watch saw anything.
+    if (filewatch::mayHaveMoved(handle)) {
+        int moved = 0;
+        const int asked = sqlite3_file_control(handle, "main", SQLITE_FCNTL_HAS_MOVED, &moved);
+        if (asked == SQLITE_OK && moved)
+            connectionLost(QStringLiteral("the database file was removed or replaced"));
+        if (asked == SQLITE_OK)
+            filewatch::stillInPlace(handle);
+    }
 
     statementcache::Cache* cache = statementcache::cacheOf(handle);
     if (cache) {

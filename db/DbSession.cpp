@@ -1,5 +1,6 @@
 #include "db/DbSession.h"
 
+#include "db/FileWatch.h"
 #include "db/OdbcDriver.h"
 #include "db/PlantSchema.h"
 #include "db/ServerAddress.h"
@@ -77,7 +78,9 @@ void DbSession::closeConnection()
     {
         QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
         // SQLite closes no connection that still has prepared statements.
-        statementcache::releaseStatements(sqlitedialect::handleOf(db));
+        sqlite3* handle = sqlitedialect::handleOf(db);
+        statementcache::releaseStatements(handle);
+        filewatch::unwatch(handle);
         db.close();
     }
     QSqlDatabase::removeDatabase(connectionName_);
@@ -141,6 +144,7 @@ bool DbSession::connectEmbedded()
     if (found == 0)
         return false;
     statementcache::keepStatements(handle);
+    filewatch::watch(handle, file.absoluteFilePath());
     return true;
 }
 

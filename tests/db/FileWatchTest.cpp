@@ -1,0 +1,85 @@
+// The watch that spares most statements a stat of the database file: it must
+// see every way the file can be removed or replaced, and stay alarmed until
+// the engine has said the file is in place.
+#include "DbTestSupport.h"
+
+#include "app/StationError.h"
+#include "db/DbRecordset.h"
+#include "db/DbSession.h"
+#include "db/FileWatch.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+sqlite3* const kConnection = reinterpret_cast<sqlite3*>(0x5eed);
+
+QString writeFile(const QString& path)
+{
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write("x");
+    return path;
+}
+
+TEST(FileWatch, EveryWayTheFileCanGoIsSeenUntilTheEngineAnswers)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const QString& dir, const QString& file)> change;
+    } cases[] = {
+        {"removed", [](const QString&, const QString& file) { QFile::remove(file); }},
+        {"renamed away", [](const QString& dir, const QString& file) { QFile::rename(file, dir + "/away.db"); }},
+        {"replaced by a rename over it",
+         [](const QString& dir, const QString& file) {
+             writeFile(dir + "/new.db");
+             ::rename(QFile::encodeName(dir + "/new.db").constData(), QFile::encodeName(file).constData());
+         }},
+        {"given a second name", [](const QString& dir, const QString& file) {
+             ::link(QFile::encodeName(file).constData(), QFile::encodeName(dir + "/link.db").constData());
+         }},
+        {"another file made in its folder (the engine then finds it in place)", [](const QString& dir, const QString&) { writeFile(dir + "/plant.db-journal"); }},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const QString file = writeFile(dir.filePath("plant.db"));
+        filewatch::watch(kConnection, file);
+        EXPECT_FALSE(filewatch::mayHaveMoved(kConnection)) << c.what;
+        c.change(dir.path(), file);
+        EXPECT_TRUE(filewatch::mayHaveMoved(kConnection)) << c.what;
+        EXPECT_TRUE(filewatch::mayHaveMoved(kConnection)) << c.what << ": alarmed until the engine has answered";
+        filewatch::stillInPlace(kConnection);
+        EXPECT_FALSE(filewatch::mayHaveMoved(kConnection)) << c.what;
+        filewatch::unwatch(kConnection);
+        EXPECT_TRUE(filewatch::mayHaveMoved(kConnection)) << "without a watch the engine is always asked";
+    }
+}
+
+TEST(FileWatch, AFileReplacedUnderTheSessionIsALostConnectionAndANeighbourIsNot)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("plant.db");
+    ASSERT_TRUE(makePlantFile(path));
+    ASSERT_TRUE(makePlantFile(dir.filePath("other.db")));
+    DbSession session;
+    session.setServerName("sqlite");
+    session.setDatabaseName(path);
+    ASSERT_TRUE(session.Connect());
+    DbRecordset rs;
+    rs.SetConnection(session.Connection());
+    ASSERT_TRUE(rs.OpenQuery("SELECT COUNT(*) FROM MK_DAYMAKE"));
+
+    writeFile(dir.filePath("plant.db-note"));
+    EXPECT_TRUE(rs.OpenQuery("SELECT COUNT(*) FROM MK_DAYMAKE")) << "a neighbour in the folder changes nothing";
+    EXPECT_TRUE(rs.OpenQuery("SELECT COUNT(*) FROM MK_DAYMAKE"));
+
+    ASSERT_EQ(::rename(QFile::encodeName(dir.filePath("other.db")).constData(), QFile::encodeName(path).constData()), 0);
+    for (int attempt = 0; attempt < 2; ++attempt)
+        EXPECT_THROW(rs.OpenQuery("SELECT COUNT(*) FROM MK_DAYMAKE"), StationError) << attempt;
+}
+
+} // namespace
