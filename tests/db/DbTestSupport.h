@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/DbRecordset.h"
+#include "db/DbSession.h"
 #include "db/PlantSchema.h"
 #include "db/SqliteDialect.h"
 
@@ -7,6 +9,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 
 // A plant database file with the station's tables and the given statements run on it.
@@ -37,4 +40,15 @@ inline QStringList valueKindRows()
         "INSERT INTO MK_CHK_ROLLNUM (ROLL_NUM, CHK_DATE, TRUCK_NO, EMP_CODE, CHULHA_CHK, INS_DATE) "
         "VALUES ('R1', '2024/03/01', '', '123', 'N', '2024-03-01T06:00:05.250')",
     };
+}
+
+// Opens an embedded session on a plant file and binds a query object to it.
+inline ::testing::AssertionResult openEmbedded(DbSession& session, DbRecordset& rs, const QString& path)
+{
+    session.setServerName(QStringLiteral("sqlite"));
+    session.setDatabaseName(path);
+    if (!session.Connect())
+        return ::testing::AssertionFailure() << session.lastError().toStdString();
+    rs.SetConnection(session.Connection());
+    return ::testing::AssertionSuccess();
 }

@@ -66,10 +66,7 @@ protected:
     static void TearDownTestSuite() { delete dir; }
     void SetUp() override
     {
-        session.setServerName("sqlite");
-        session.setDatabaseName(dir->filePath("demo.db"));
-        ASSERT_TRUE(session.Connect()) << session.lastError().toStdString();
-        rs.SetConnection(session.Connection());
+        ASSERT_TRUE(openEmbedded(session, rs, dir->filePath("demo.db")));
     }
     QString single(const QString& sql)
     {

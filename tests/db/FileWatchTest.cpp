@@ -66,11 +66,8 @@ TEST(FileWatch, AFileReplacedUnderTheSessionIsALostConnectionAndANeighbourIsNot)
     ASSERT_TRUE(makePlantFile(path));
     ASSERT_TRUE(makePlantFile(dir.filePath("other.db")));
     DbSession session;
-    session.setServerName("sqlite");
-    session.setDatabaseName(path);
-    ASSERT_TRUE(session.Connect());
     DbRecordset rs;
-    rs.SetConnection(session.Connection());
+    ASSERT_TRUE(openEmbedded(session, rs, path));
     ASSERT_TRUE(rs.OpenQuery("SELECT COUNT(*) FROM MK_DAYMAKE"));
 
     writeFile(dir.filePath("plant.db-note"));

@@ -96,11 +96,8 @@ protected:
 TEST_F(OdbcThroughSqlite, GivesTheSameTextsAsTheEmbeddedEngine)
 {
     DbSession embedded;
-    embedded.setServerName("sqlite");
-    embedded.setDatabaseName(path);
-    ASSERT_TRUE(embedded.Connect());
     DbRecordset direct;
-    direct.SetConnection(embedded.Connection());
+    ASSERT_TRUE(openEmbedded(embedded, direct, path));
 
     const auto viaOdbc = allRows(rs, ValueKindsQuery, 9);
     EXPECT_EQ(viaOdbc, allRows(direct, ValueKindsQuery, 9));

@@ -70,10 +70,7 @@ protected:
                                          "INSERT INTO MK_CHK_ROLLNUM (ROLL_NUM, CHK_DATE, TRUCK_NO, EMP_CODE) "
                                          "VALUES ('R1', '2024/03/01', 'T1', '7'), ('R2', '2024/03/01', 'T2', '7')"}));
         session = std::make_unique<DbSession>();
-        session->setServerName("sqlite");
-        session->setDatabaseName(path);
-        ASSERT_TRUE(session->Connect()) << session->lastError().toStdString();
-        rs.SetConnection(session->Connection());
+        ASSERT_TRUE(openEmbedded(*session, rs, path));
         handle = sqlitedialect::handleOf(session->Connection());
         ASSERT_TRUE(sqlite3_open(path.toUtf8().constData(), &other) == SQLITE_OK);
     }
