@@ -8,12 +8,14 @@
 #include <unistd.h>
 #include <unordered_map>
 
-namespace filewatch {
-namespace {
+namespace filewatch
+{
+namespace
+{
 
 struct Watch {
-    int fd;          // inotify descriptor
-    bool noted;      // a note came that SQLite has not yet answered
+    int fd;     // inotify descriptor
+    bool noted; // a note came that SQLite has not yet answered
 };
 
 std::mutex watchesMutex;
@@ -39,10 +41,10 @@ void watch(sqlite3* handle, const QString& path)
     // going (the file removed, renamed, or another file moved over its name);
     // the folder itself removed or renamed.
     const bool watched =
-        inotify_add_watch(fd, file.constData(), IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF) >= 0
-        && inotify_add_watch(fd, folder.constData(),
-                             IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF)
-               >= 0;
+        inotify_add_watch(fd, file.constData(), IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF) >= 0 &&
+        inotify_add_watch(fd, folder.constData(),
+                          IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                              IN_MOVE_SELF) >= 0;
     if (!watched) {
         ::close(fd);
         return;

@@ -15,7 +15,8 @@ struct sqlite3;
 //
 // Not seen by the watch: a folder above the file's own renamed while the
 // station runs.
-namespace filewatch {
+namespace filewatch
+{
 
 // Watches the file of a connection a session has opened; without a watch
 // (inotify unavailable) every statement asks SQLite.

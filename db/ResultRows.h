@@ -10,7 +10,8 @@
 // rather than a text per cell and a list per row: the station reads most
 // cells once or not at all (a roster of 41 workers reads two of its three
 // columns), and a cell's text is made then.
-class ResultRows {
+class ResultRows
+{
 public:
     // What an embedded engine's cell holds, and so how its text is made.
     enum class Kind : quint8 {

@@ -1,12 +1,15 @@
 #include "db/StatementCache.h"
 
+#include <cctype>
 #include <memory>
 #include <mutex>
 #include <sqlite3.h>
 #include <unordered_map>
 
-namespace statementcache {
-namespace {
+namespace statementcache
+{
+namespace
+{
 
 bool isBlank(char c)
 {
@@ -17,8 +20,17 @@ bool isBlank(char c)
 bool takesValue(char previous)
 {
     switch (previous) {
-    case '=': case '<': case '>': case '(': case ',':
-    case '+': case '-': case '*': case '/': case '%': case '|':
+    case '=':
+    case '<':
+    case '>':
+    case '(':
+    case ',':
+    case '+':
+    case '-':
+    case '*':
+    case '/':
+    case '%':
+    case '|':
         return true;
     default:
         return false;
@@ -50,19 +62,49 @@ std::unordered_map<sqlite3*, std::unique_ptr<Cache>>& registry()
     return caches;
 }
 
+// Whether a text begins with a statement that takes parameters: SQLite
+// refuses them in a PRAGMA or a table's definition.
+bool takesParameters(const QByteArray& text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    for (;;) {
+        while (i < n && isBlank(text[i]))
+            ++i;
+        if (text.mid(i, 2) == "--") {
+            const qsizetype end = text.indexOf('\n', i);
+            i = end < 0 ? n : end;
+        } else if (text.mid(i, 2) == "/*") {
+            const qsizetype end = text.indexOf("*/", i + 2);
+            i = end < 0 ? n : end + 2;
+        } else {
+            break;
+        }
+    }
+    qsizetype end = i;
+    while (end < n && std::isalpha(static_cast<unsigned char>(text[end])))
+        ++end;
+    const QByteArray word = text.mid(i, end - i).toUpper();
+    for (const char* known : {"SELECT", "INSERT", "UPDATE", "DELETE", "REPLACE", "WITH", "VALUES",
+                              "BEGIN", "COMMIT", "END", "ROLLBACK", "SAVEPOINT", "RELEASE"})
+        if (word == known)
+            return true;
+    return false;
+}
+
 } // namespace
 
 std::optional<Shape> shapeOf(const QByteArray& text)
 {
     // The engine ends a statement's text at a NUL, so the statement fails as a
     // whole; as a parameter the NUL would go into the value and be written.
-    if (text.contains('\0'))
+    if (text.contains('\0') || !takesParameters(text))
         return std::nullopt;
     Shape shape;
     const qsizetype n = text.size();
-    qsizetype kept = 0;     // text from here on is not in shape.text yet
+    qsizetype kept = 0; // text from here on is not in shape.text yet
     bool changed = false;
-    char previous = 0;      // the last character that is neither blank nor comment
+    char previous = 0; // the last character that is neither blank nor comment
     qsizetype i = 0;
     while (i < n) {
         const char c = text[i];
@@ -117,7 +159,9 @@ std::optional<Shape> shapeOf(const QByteArray& text)
     return shape;
 }
 
-Cache::Cache(int capacity) : capacity_(capacity < 1 ? 1 : capacity) {}
+Cache::Cache(int capacity) : capacity_(capacity < 1 ? 1 : capacity)
+{
+}
 
 Cache::~Cache()
 {
@@ -157,7 +201,8 @@ const QList<sqlite3_stmt*>* Cache::findText(const QString& text, const QByteArra
     return nullptr;
 }
 
-void Cache::insert(const QByteArray& shapeText, QList<sqlite3_stmt*> statements, const QString& source)
+void Cache::insert(const QByteArray& shapeText, QList<sqlite3_stmt*> statements,
+                   const QString& source)
 {
     drop(shapeText);
     if (entries_.size() >= capacity_) {

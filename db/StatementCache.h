@@ -17,7 +17,8 @@ struct sqlite3_stmt;
 // Only connections a session has opened keep statements (keepStatements), and
 // the session finalizes them before it closes the connection: SQLite refuses
 // to close a connection that still has prepared statements.
-namespace statementcache {
+namespace statementcache
+{
 
 // A statement text with its string literals taken out.
 struct Shape {
@@ -28,8 +29,10 @@ struct Shape {
 // The shape of an SQLite statement text. A literal is taken out where it
 // stands for a value: after "=", "<", ">", "(", "," or an arithmetic sign.
 // Elsewhere (a column alias, a literal right after SELECT) it stays in the
-// text. No shape (nothing is cached) for a text holding a NUL, or parameters
-// of its own.
+// text. No shape (nothing is cached) for a text holding a NUL or parameters
+// of its own, or one that does not begin with a query, a change or a
+// transaction statement (SQLite takes no parameters in a PRAGMA or a table's
+// definition).
 std::optional<Shape> shapeOf(const QByteArray& sqliteText);
 
 // From now on the connection keeps the statements it runs, up to capacity shapes.
@@ -42,7 +45,8 @@ class Cache;
 // The connection's cache, or null when the connection keeps no statements.
 Cache* cacheOf(sqlite3* handle);
 
-class Cache {
+class Cache
+{
 public:
     explicit Cache(int capacity);
     ~Cache();
@@ -59,7 +63,8 @@ public:
     // Keeps the statements of a shape (the cache finalizes them from now on),
     // dropping the least recently used shape when the cache is full. source is
     // the statement text the shape came from, kept when it had no values.
-    void insert(const QByteArray& shapeText, QList<sqlite3_stmt*> statements, const QString& source = {});
+    void insert(const QByteArray& shapeText, QList<sqlite3_stmt*> statements,
+                const QString& source = {});
     // Finalizes the statements of a shape and forgets it.
     void drop(const QByteArray& shapeText);
 

@@ -31,7 +31,8 @@ QString stationFacesDir()
     return QDir::cleanPath(program.absolutePath() + QStringLiteral("/../share/rollcheck/fonts"));
 }
 
-namespace {
+namespace
+{
 
 const FcChar8* fcText(const QByteArray& bytes)
 {
@@ -53,9 +54,9 @@ FcConfig* makeStationFontConfig(const QString& facesDir)
     FcConfig* config = FcConfigCreate();
     if (!config)
         return nullptr;
-    if (FcConfigParseAndLoad(config, fcText(QFile::encodeName(file)), FcTrue)
-        && FcConfigBuildFonts(config)
-        && FcConfigAppFontAddDir(config, fcText(QFile::encodeName(facesDir))))
+    if (FcConfigParseAndLoad(config, fcText(QFile::encodeName(file)), FcTrue) &&
+        FcConfigBuildFonts(config) &&
+        FcConfigAppFontAddDir(config, fcText(QFile::encodeName(facesDir))))
         return config;
     FcConfigDestroy(config);
     return nullptr;

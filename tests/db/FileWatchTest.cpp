@@ -14,7 +14,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 sqlite3* const kConnection = reinterpret_cast<sqlite3*>(0x5eed);
 
@@ -33,16 +34,21 @@ TEST(FileWatch, EveryWayTheFileCanGoIsSeenUntilTheEngineAnswers)
         std::function<void(const QString& dir, const QString& file)> change;
     } cases[] = {
         {"removed", [](const QString&, const QString& file) { QFile::remove(file); }},
-        {"renamed away", [](const QString& dir, const QString& file) { QFile::rename(file, dir + "/away.db"); }},
+        {"renamed away",
+         [](const QString& dir, const QString& file) { QFile::rename(file, dir + "/away.db"); }},
         {"replaced by a rename over it",
          [](const QString& dir, const QString& file) {
              writeFile(dir + "/new.db");
-             ::rename(QFile::encodeName(dir + "/new.db").constData(), QFile::encodeName(file).constData());
+             ::rename(QFile::encodeName(dir + "/new.db").constData(),
+                      QFile::encodeName(file).constData());
          }},
-        {"given a second name", [](const QString& dir, const QString& file) {
-             ::link(QFile::encodeName(file).constData(), QFile::encodeName(dir + "/link.db").constData());
+        {"given a second name",
+         [](const QString& dir, const QString& file) {
+             ::link(QFile::encodeName(file).constData(),
+                    QFile::encodeName(dir + "/link.db").constData());
          }},
-        {"another file made in its folder (the engine then finds it in place)", [](const QString& dir, const QString&) { writeFile(dir + "/plant.db-journal"); }},
+        {"another file made in its folder (the engine then finds it in place)",
+         [](const QString& dir, const QString&) { writeFile(dir + "/plant.db-journal"); }},
     };
     for (const Case& c : cases) {
         QTemporaryDir dir;
@@ -51,11 +57,13 @@ TEST(FileWatch, EveryWayTheFileCanGoIsSeenUntilTheEngineAnswers)
         EXPECT_FALSE(filewatch::mayHaveMoved(kConnection)) << c.what;
         c.change(dir.path(), file);
         EXPECT_TRUE(filewatch::mayHaveMoved(kConnection)) << c.what;
-        EXPECT_TRUE(filewatch::mayHaveMoved(kConnection)) << c.what << ": alarmed until the engine has answered";
+        EXPECT_TRUE(filewatch::mayHaveMoved(kConnection))
+            << c.what << ": alarmed until the engine has answered";
         filewatch::stillInPlace(kConnection);
         EXPECT_FALSE(filewatch::mayHaveMoved(kConnection)) << c.what;
         filewatch::unwatch(kConnection);
-        EXPECT_TRUE(filewatch::mayHaveMoved(kConnection)) << "without a watch the engine is always asked";
+        EXPECT_TRUE(filewatch::mayHaveMoved(kConnection))
+            << "without a watch the engine is always asked";
     }
 }
 
@@ -71,10 +79,13 @@ TEST(FileWatch, AFileReplacedUnderTheSessionIsALostConnectionAndANeighbourIsNot)
     ASSERT_TRUE(rs.OpenQuery("SELECT COUNT(*) FROM MK_DAYMAKE"));
 
     writeFile(dir.filePath("plant.db-note"));
-    EXPECT_TRUE(rs.OpenQuery("SELECT COUNT(*) FROM MK_DAYMAKE")) << "a neighbour in the folder changes nothing";
+    EXPECT_TRUE(rs.OpenQuery("SELECT COUNT(*) FROM MK_DAYMAKE"))
+        << "a neighbour in the folder changes nothing";
     EXPECT_TRUE(rs.OpenQuery("SELECT COUNT(*) FROM MK_DAYMAKE"));
 
-    ASSERT_EQ(::rename(QFile::encodeName(dir.filePath("other.db")).constData(), QFile::encodeName(path).constData()), 0);
+    ASSERT_EQ(::rename(QFile::encodeName(dir.filePath("other.db")).constData(),
+                       QFile::encodeName(path).constData()),
+              0);
     for (int attempt = 0; attempt < 2; ++attempt)
         EXPECT_THROW(rs.OpenQuery("SELECT COUNT(*) FROM MK_DAYMAKE"), StationError) << attempt;
 }

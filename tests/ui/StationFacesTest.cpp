@@ -2,21 +2,22 @@
 // shows but the cut face lacks would be drawn from another face (another
 // look, another width) or as an empty box. These tests read the cut faces
 // themselves, not through Qt's fallback.
+#include "ui/StationFaces.h"
 #include "app/StartupTexts.h"
 #include "rolls/RollMessages.h"
 #include "ui/ControlCatalogue.h"
-#include "ui/StationFaces.h"
 #include "ui/StationWidgets.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
 #include <QRawFont>
-#include <gtest/gtest.h>
 #include <fontconfig/fontconfig.h>
+#include <gtest/gtest.h>
 #include <iconv.h>
 
-namespace {
+namespace
+{
 
 struct CutFace {
     const char* file;
@@ -63,12 +64,13 @@ QString textsTheScreenShows()
     }
     using namespace RollMessages;
     for (const Message& m : {noBaseRoll(), noRollNumber(), sameRollTwice(), existenceQueryFailed(),
-                             detailQueryFailed(), rollNotFound(), alreadyShipped(), alreadyMerged(), notInspected(),
-                             lotDiffers(), registerQueryFailed(), alreadyRecorded(), insertFailed(), deleteFailed(),
-                             codesDiffer(), loopLengthsDiffer()})
+                             detailQueryFailed(), rollNotFound(), alreadyShipped(), alreadyMerged(),
+                             notInspected(), lotDiffers(), registerQueryFailed(), alreadyRecorded(),
+                             insertFailed(), deleteFailed(), codesDiffer(), loopLengthsDiffer()})
         all += m.text + m.title;
     using namespace StartupTexts;
-    all += kAlreadyRunningKo + kAlreadyRunningEn + kInitFailedFirst + kInitFailedSecond + kTitleError;
+    all +=
+        kAlreadyRunningKo + kAlreadyRunningEn + kInitFailedFirst + kInitFailedSecond + kTitleError;
     const QString syllables = ksX1001Syllables();
     EXPECT_EQ(syllables.size(), 2350);
     all += syllables;
@@ -91,7 +93,8 @@ TEST(StationFacesTest, CutFacesHoldEveryCharacterTheScreenShows)
         EXPECT_EQ(raw.weight() >= QFont::Bold, face.bold) << face.file;
         QString missing;
         for (const QChar c : texts)
-            if (!c.isSpace() && c.unicode() >= 0x20 && !raw.supportsCharacter(c) && !missing.contains(c))
+            if (!c.isSpace() && c.unicode() >= 0x20 && !raw.supportsCharacter(c) &&
+                !missing.contains(c))
                 missing += c;
         EXPECT_TRUE(missing.isEmpty()) << face.file << " lacks: " << qPrintable(missing);
     }
@@ -142,7 +145,8 @@ TEST(StationFacesTest, TheStationsFontConfigurationDrawsAsTheSystemsDoes)
     FcConfig* system = FcInitLoadConfigAndFonts();
     ASSERT_NE(system, nullptr);
     const QByteArray folder = QFile::encodeName(dir);
-    ASSERT_TRUE(FcConfigAppFontAddDir(system, reinterpret_cast<const FcChar8*>(folder.constData())));
+    ASSERT_TRUE(
+        FcConfigAppFontAddDir(system, reinterpret_cast<const FcChar8*>(folder.constData())));
 
     const auto matched = [](FcConfig* config, const char* family, int weight, double pixels) {
         FcPattern* pattern = FcPatternCreate();
@@ -155,8 +159,9 @@ TEST(StationFacesTest, TheStationsFontConfigurationDrawsAsTheSystemsDoes)
         FcPattern* match = FcFontMatch(config, pattern, &result);
         FcPatternDestroy(pattern);
         QStringList drawing;
-        for (const char* property : {FC_FILE, FC_INDEX, FC_ANTIALIAS, FC_HINTING, FC_HINT_STYLE, FC_AUTOHINT,
-                                     FC_LCD_FILTER, FC_RGBA, FC_EMBOLDEN, FC_EMBEDDED_BITMAP, FC_MATRIX}) {
+        for (const char* property :
+             {FC_FILE, FC_INDEX, FC_ANTIALIAS, FC_HINTING, FC_HINT_STYLE, FC_AUTOHINT,
+              FC_LCD_FILTER, FC_RGBA, FC_EMBOLDEN, FC_EMBEDDED_BITMAP, FC_MATRIX}) {
             FcValue value;
             QString text = QString::fromLatin1(property) + u'=';
             if (match && FcPatternGet(match, property, 0, &value) == FcResultMatch) {
@@ -185,7 +190,8 @@ TEST(StationFacesTest, TheStationsFontConfigurationDrawsAsTheSystemsDoes)
     };
     for (const Case& c : cases) {
         const QString mine = matched(station, c.family, c.weight, c.pixels).join(u"; ");
-        EXPECT_EQ(mine.toStdString(), matched(system, c.family, c.weight, c.pixels).join(u"; ").toStdString())
+        EXPECT_EQ(mine.toStdString(),
+                  matched(system, c.family, c.weight, c.pixels).join(u"; ").toStdString())
             << c.family << " " << c.weight;
         EXPECT_TRUE(mine.contains(QLatin1String("/station-"))) << qPrintable(mine);
     }
@@ -204,9 +210,9 @@ TEST(StationFacesTest, TheStationsFontConfigurationDrawsAsTheSystemsDoes)
         for (int i = 0; sorted && i < sorted->nfont && first.isEmpty(); ++i) {
             FcCharSet* chars = nullptr;
             FcChar8* name = nullptr;
-            if (FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &chars) == FcResultMatch
-                && FcCharSetHasChar(chars, 0x6F22)
-                && FcPatternGetString(sorted->fonts[i], FC_FAMILY, 0, &name) == FcResultMatch)
+            if (FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &chars) == FcResultMatch &&
+                FcCharSetHasChar(chars, 0x6F22) &&
+                FcPatternGetString(sorted->fonts[i], FC_FAMILY, 0, &name) == FcResultMatch)
                 first = QString::fromUtf8(reinterpret_cast<const char*>(name));
         }
         EXPECT_EQ(first, QString::fromLatin1(fallback)) << family;
