@@ -39,18 +39,26 @@ void drawStitch(QPainter& p, const QRectF& cell, const QColor& yarn, const QColo
 }
 
 // A tile of knitted fabric: columns of stitches (wales), rows of courses.
+// Every stitch is the same, so one is drawn (with the part of its loops that
+// reaches into the cells around it) and laid down at every cell in the order
+// the stitches would be drawn one by one.
 QPixmap knitTile(const QSize& stitch, int columns, int rows, const QColor& ground, const QColor& yarn,
                  const QColor& shade, qreal thickness)
 {
+    QImage one(stitch * 3, QImage::Format_ARGB32_Premultiplied);
+    one.fill(Qt::transparent);
+    {
+        QPainter p(&one);
+        p.setRenderHint(QPainter::Antialiasing);
+        drawStitch(p, QRectF(QPointF(stitch.width(), stitch.height()), QSizeF(stitch)), yarn, shade, thickness);
+    }
     QPixmap tile(stitch.width() * columns, stitch.height() * rows);
     tile.fill(ground);
     QPainter p(&tile);
-    p.setRenderHint(QPainter::Antialiasing);
     // One course beyond each edge so the loops run on across the tile's seams.
     for (int r = -1; r <= rows; ++r)
         for (int c = 0; c < columns; ++c)
-            drawStitch(p, QRectF(c * stitch.width(), r * stitch.height(), stitch.width(), stitch.height()), yarn,
-                       shade, thickness);
+            p.drawImage(QPoint((c - 1) * stitch.width(), (r - 1) * stitch.height()), one);
     return tile;
 }
 
