@@ -11,17 +11,22 @@ void stationLog(const QString& line)
 
 QString escapeForLog(const QString& text)
 {
+    // Most texts have nothing to escape and go as they are; the others are
+    // copied in runs between the characters that need it.
+    qsizetype from = 0;
     QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        if (c == u'\\')
-            out += u"\\\\";
-        else if (c == u'\r')
-            out += u"\\r";
-        else if (c == u'\n')
-            out += u"\\n";
-        else
-            out += c;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const char16_t* escaped = c == u'\\' ? u"\\\\" : c == u'\r' ? u"\\r" : c == u'\n' ? u"\\n" : nullptr;
+        if (!escaped)
+            continue;
+        if (out.isNull())
+            out.reserve(text.size() + 16);
+        out.append(QStringView(text).mid(from, i - from)).append(QStringView(escaped));
+        from = i + 1;
     }
+    if (out.isNull())
+        return text;
+    out.append(QStringView(text).mid(from));
     return out;
 }

@@ -18,16 +18,16 @@ void ResultRows::setColumns(int columns)
 void ResultRows::addCell(Kind kind, const char* utf8, qsizetype size)
 {
     if (kind == Kind::Null || !utf8) {
-        cells_.append({Form::Null, 0, 0});
+        cells_.push_back({Form::Null, 0, 0});
         return;
     }
-    cells_.append({Form(kind), bytes_.size(), size});
-    bytes_.append(utf8, size);
+    cells_.push_back({Form(kind), qsizetype(bytes_.size()), size});
+    bytes_.append(utf8, size_t(size));
 }
 
 void ResultRows::addText(const QString& text)
 {
-    cells_.append({Form::Made, made_.size(), 0});
+    cells_.push_back({Form::Made, made_.size(), 0});
     made_.append(text);
 }
 
@@ -36,10 +36,10 @@ QString ResultRows::field(qsizetype row, int column) const
     if (row < 0 || column < 0 || column >= columns_)
         return QString();
     const qsizetype index = row * columns_ + column;
-    if (index >= cells_.size())
+    if (index >= qsizetype(cells_.size()))
         return QString();
-    const Cell& cell = cells_[index];
-    const char* bytes = bytes_.constData() + cell.offset;
+    const Cell& cell = cells_[size_t(index)];
+    const char* bytes = bytes_.data() + cell.offset;
     switch (cell.form) {
     case Form::Null:
         return QString();

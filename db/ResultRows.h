@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QByteArray>
-#include <QList>
 #include <QString>
 #include <QStringList>
+#include <string>
+#include <vector>
 
 // The rows of a result as the engine gave them, made into the agreed text
 // form (db/FieldText.h) when a field is read. A result is a few buffers
@@ -25,7 +25,7 @@ public:
     // The number of columns; set before the first cell.
     void setColumns(int columns);
     int columns() const { return columns_; }
-    qsizetype rowCount() const { return columns_ > 0 ? cells_.size() / columns_ : 0; }
+    qsizetype rowCount() const { return columns_ > 0 ? qsizetype(cells_.size()) / columns_ : 0; }
 
     // Cells go in row by row, every row with all its columns.
     void addCell(Kind kind, const char* utf8 = nullptr, qsizetype size = 0);
@@ -43,7 +43,7 @@ private:
     };
 
     int columns_ = 0;
-    QByteArray bytes_;
-    QList<Cell> cells_;
+    std::string bytes_;       // plain containers: a roster of 41 workers adds
+    std::vector<Cell> cells_; // 123 cells, each append inlined
     QStringList made_;
 };

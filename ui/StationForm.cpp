@@ -180,9 +180,10 @@ void RosterGrid::makeCells(int fromRow)
 
 qsizetype RosterGrid::cellIndex(int col, int row) const
 {
-    if (col < 1 || col > columnCount() || row < 1 || row > rowCount())
+    // texts_ holds a text for every cell of the grid's rows (see makeCells).
+    if (col < 1 || col > kGridColumns || row < 1 || qsizetype(row) * kGridColumns > texts_.size())
         return -1;
-    return qsizetype(row - 1) * columnCount() + (col - 1);
+    return qsizetype(row - 1) * kGridColumns + (col - 1);
 }
 
 void RosterGrid::cellsChanged(int fromRow, int fromCol, int toRow, int toCol)
