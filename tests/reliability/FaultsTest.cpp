@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <memory>
 #include <random>
 #include <sqlite3.h>
 #include <sys/mount.h>
@@ -71,13 +72,24 @@ TEST(Faults, AWriterHoldingTheLockPastTheWaitGetsTheWarningAndTheStationGoesOn)
     recordFigure(QStringLiteral("lock held past the wait"), QStringLiteral("W3 for each roll, recorded once the lock is gone"));
 }
 
-TEST(Faults, DatabaseFileRemovedMidLoadEndsTheStationWithTheErrorBox)
+// A station in the middle of a load: truck T1 opened, its first roll accepted.
+class FaultsMidLoad : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        process = std::make_unique<StationProcess>(plant, plant.path(QStringLiteral("run")));
+        ASSERT_TRUE(process->started());
+        openLoad(*process, QStringLiteral("T1"));
+        ASSERT_EQ(process->command(QStringLiteral("scan"), rollNumber(1)), QStringLiteral("accepted"));
+    }
+
+    PlantFolder plant{10};
+    std::unique_ptr<StationProcess> process;
+};
+
+TEST_F(FaultsMidLoad, DatabaseFileRemovedEndsTheStationWithTheErrorBox)
 {
-    PlantFolder plant(10);
-    StationProcess station(plant, plant.path(QStringLiteral("run")));
-    ASSERT_TRUE(station.started());
-    openLoad(station, QStringLiteral("T1"));
-    ASSERT_EQ(station.command(QStringLiteral("scan"), rollNumber(1)), QStringLiteral("accepted"));
+    StationProcess& station = *process;
     ASSERT_TRUE(QFile::remove(plant.databasePath()));
     const QString answer = station.command(QStringLiteral("scan"), rollNumber(2), 20000);
     EXPECT_TRUE(clearStop(answer, station)) << answer.toStdString() << "\n" << station.log().toStdString();
@@ -104,13 +116,9 @@ private:
     QStringList files_;
 };
 
-TEST(Faults, DatabaseFileMadeReadOnlyMidLoad)
+TEST_F(FaultsMidLoad, DatabaseFileMadeReadOnly)
 {
-    PlantFolder plant(10);
-    StationProcess station(plant, plant.path(QStringLiteral("run")));
-    ASSERT_TRUE(station.started());
-    openLoad(station, QStringLiteral("T1"));
-    ASSERT_EQ(station.command(QStringLiteral("scan"), rollNumber(1)), QStringLiteral("accepted"));
+    StationProcess& station = *process;
     ImmutableFiles readOnly;
     if (!readOnly.set({plant.databasePath(), plant.databasePath() + QStringLiteral("-wal")}))
         GTEST_SKIP() << "this file system cannot mark files immutable";
