@@ -179,13 +179,14 @@ DbRecordset::Outcome DbRecordset::runEmbedded(const QString& sql, ResultRows* ro
     statementcache::Cache* cache = statementcache::cacheOf(handle);
     if (cache) {
         const QByteArray* shapeText = nullptr;
-        if (cache->findText(sql, &shapeText))
-            return runShape(handle, *cache, statementcache::Shape{*shapeText, {}}, rows);
+        if (const QList<sqlite3_stmt*>* kept = cache->findText(sql, &shapeText))
+            return runShape(handle, *cache, statementcache::Shape{*shapeText, {}}, kept, rows);
     }
     const QByteArray text = sqlitedialect::toSqlite(sql).toUtf8();
     if (cache)
         if (const std::optional<statementcache::Shape> shape = statementcache::shapeOf(text))
-            return runShape(handle, *cache, *shape, rows, shape->values.isEmpty() ? sql : QString());
+            return runShape(handle, *cache, *shape, cache->find(shape->text), rows,
+                            shape->values.isEmpty() ? sql : QString());
 
     const char* next = text.constData();
     const char* const end = next + text.size();
@@ -209,14 +210,14 @@ DbRecordset::Outcome DbRecordset::runEmbedded(const QString& sql, ResultRows* ro
 }
 
 DbRecordset::Outcome DbRecordset::runShape(sqlite3* handle, statementcache::Cache& cache,
-                                           const statementcache::Shape& shape, ResultRows* rows,
+                                           const statementcache::Shape& shape,
+                                           const QList<sqlite3_stmt*>* kept, ResultRows* rows,
                                            const QString& source)
 {
     // The statements of a shape seen before are run again with this
     // statement's values; a new shape is prepared statement by statement as
     // it runs (a statement may need what the one before it made), and kept
     // once all of them have run.
-    const QList<sqlite3_stmt*>* kept = cache.find(shape.text);
     QList<sqlite3_stmt*> fresh;
     const char* next = shape.text.constData();
     const char* const end = next + shape.text.size();
@@ -377,9 +378,14 @@ bool DbRecordset::execControl(const char* sql)
     sqlite3* handle = sqlitedialect::handleOf(db_);
     if (!handle)
         return false;
-    if (statementcache::Cache* cache = statementcache::cacheOf(handle))
+    if (statementcache::Cache* cache = statementcache::cacheOf(handle)) {
+        const QString text = QString::fromLatin1(sql);
+        const QByteArray* shapeText = nullptr;
+        if (const QList<sqlite3_stmt*>* kept = cache->findText(text, &shapeText))
+            return runShape(handle, *cache, statementcache::Shape{*shapeText, {}}, kept, nullptr) == Outcome::Done;
         if (const std::optional<statementcache::Shape> shape = statementcache::shapeOf(QByteArray(sql)))
-            return runShape(handle, *cache, *shape, nullptr, QString::fromLatin1(sql)) == Outcome::Done;
+            return runShape(handle, *cache, *shape, nullptr, nullptr, text) == Outcome::Done;
+    }
     if (sqlite3_exec(handle, sql, nullptr, nullptr, nullptr) == SQLITE_OK)
         return true;
     const int code = sqlite3_extended_errcode(handle);

@@ -9,6 +9,7 @@
 
 class QSqlQuery;
 struct sqlite3;
+struct sqlite3_stmt;
 namespace statementcache {
 class Cache;
 struct Shape;
@@ -56,9 +57,11 @@ private:
     enum class Outcome { Done, Failed };
     Outcome run(const QString& sql, ResultRows* rows);
     Outcome runEmbedded(const QString& sql, ResultRows* rows);
-    // source: the statement text, when its shape has no values (see Cache::findText).
+    // Runs a shape through the connection's kept statements (kept: those found
+    // for it, or null to prepare and keep them). source: the statement text,
+    // when its shape has no values (see Cache::findText).
     Outcome runShape(sqlite3* handle, statementcache::Cache& cache, const statementcache::Shape& shape,
-                     ResultRows* rows, const QString& source = {});
+                     const QList<sqlite3_stmt*>* kept, ResultRows* rows, const QString& source = {});
     Outcome runOdbc(const QString& sql, ResultRows* rows);
     // A failed statement: lastError_ set, or the connection is gone.
     Outcome failed(int code, const QString& message);

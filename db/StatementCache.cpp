@@ -55,6 +55,24 @@ qsizetype quotedEnd(const QByteArray& text, qsizetype from, char close, bool dou
     return -1;
 }
 
+// Where a comment that starts at i ends (its line's end, or past "*/"); -1
+// when none starts there.
+qsizetype commentEnd(const QByteArray& text, qsizetype i)
+{
+    const qsizetype n = text.size();
+    if (i + 1 >= n)
+        return -1;
+    if (text[i] == '-' && text[i + 1] == '-') {
+        const qsizetype end = text.indexOf('\n', i);
+        return end < 0 ? n : end;
+    }
+    if (text[i] == '/' && text[i + 1] == '*') {
+        const qsizetype end = text.indexOf("*/", i + 2);
+        return end < 0 ? n : end + 2;
+    }
+    return -1;
+}
+
 std::mutex registryMutex;
 std::unordered_map<sqlite3*, std::unique_ptr<Cache>>& registry()
 {
@@ -71,15 +89,10 @@ bool takesParameters(const QByteArray& text)
     for (;;) {
         while (i < n && isBlank(text[i]))
             ++i;
-        if (text.mid(i, 2) == "--") {
-            const qsizetype end = text.indexOf('\n', i);
-            i = end < 0 ? n : end;
-        } else if (text.mid(i, 2) == "/*") {
-            const qsizetype end = text.indexOf("*/", i + 2);
-            i = end < 0 ? n : end + 2;
-        } else {
+        const qsizetype comment = commentEnd(text, i);
+        if (comment < 0)
             break;
-        }
+        i = comment;
     }
     qsizetype end = i;
     while (end < n && std::isalpha(static_cast<unsigned char>(text[end])))
@@ -137,14 +150,8 @@ std::optional<Shape> shapeOf(const QByteArray& text)
             i = end;
             continue;
         }
-        if (c == '-' && i + 1 < n && text[i + 1] == '-') {
-            const qsizetype end = text.indexOf('\n', i);
-            i = end < 0 ? n : end;
-            continue;
-        }
-        if (c == '/' && i + 1 < n && text[i + 1] == '*') {
-            const qsizetype end = text.indexOf("*/", i + 2);
-            i = end < 0 ? n : end + 2;
+        if (const qsizetype comment = commentEnd(text, i); comment >= 0) {
+            i = comment;
             continue;
         }
         if (!isBlank(c))
@@ -176,29 +183,34 @@ void Cache::finalize(Entry& entry)
     entry.statements.clear();
 }
 
+Cache::Entry* Cache::use(qsizetype i)
+{
+    if (i < 0)
+        return nullptr;
+    if (i != entries_.size() - 1)
+        entries_.move(i, entries_.size() - 1);
+    return &entries_.last();
+}
+
 const QList<sqlite3_stmt*>* Cache::find(const QByteArray& shapeText)
 {
-    for (qsizetype i = entries_.size() - 1; i >= 0; --i) {
-        if (entries_[i].shape != shapeText)
-            continue;
-        if (i != entries_.size() - 1)
-            entries_.move(i, entries_.size() - 1);
-        return &entries_.last().statements;
-    }
-    return nullptr;
+    qsizetype i = entries_.size() - 1;
+    while (i >= 0 && entries_[i].shape != shapeText)
+        --i;
+    const Entry* entry = use(i);
+    return entry ? &entry->statements : nullptr;
 }
 
 const QList<sqlite3_stmt*>* Cache::findText(const QString& text, const QByteArray** shapeText)
 {
-    for (qsizetype i = entries_.size() - 1; i >= 0; --i) {
-        if (entries_[i].source.isEmpty() || entries_[i].source != text)
-            continue;
-        if (i != entries_.size() - 1)
-            entries_.move(i, entries_.size() - 1);
-        *shapeText = &entries_.last().shape;
-        return &entries_.last().statements;
-    }
-    return nullptr;
+    qsizetype i = entries_.size() - 1;
+    while (i >= 0 && (entries_[i].source.isEmpty() || entries_[i].source != text))
+        --i;
+    const Entry* entry = use(i);
+    if (!entry)
+        return nullptr;
+    *shapeText = &entry->shape;
+    return &entry->statements;
 }
 
 void Cache::insert(const QByteArray& shapeText, QList<sqlite3_stmt*> statements,

@@ -77,6 +77,8 @@ private:
         QString source; // the statement text, for a shape without values
     };
     static void finalize(Entry& entry);
+    // The entry at i (none for -1), made the most recently used.
+    Entry* use(qsizetype i);
 
     int capacity_;
     QList<Entry> entries_; // most recently used last; a few dozen at most
