@@ -171,11 +171,11 @@ RosterGrid::~RosterGrid() = default;
 
 void RosterGrid::makeCells(int fromRow)
 {
-    const int columns = columnCount();
-    texts_.resize(qsizetype(rowCount()) * columns);
+    // Rows gone take their texts along; rows added start empty.
+    texts_.resize(qsizetype(rowCount()) * kGridColumns);
     for (int row = fromRow; row < rowCount(); ++row)
-        for (int col = 0; col < columns; ++col)
-            setItem(row, col, new Cell(this, qsizetype(row) * columns + col));
+        for (int col = 0; col < kGridColumns; ++col)
+            setItem(row, col, new Cell(this, qsizetype(row) * kGridColumns + col));
 }
 
 qsizetype RosterGrid::cellIndex(int col, int row) const
@@ -201,10 +201,7 @@ void RosterGrid::setMaxRows(int rows)
     model()->blockSignals(false);
     const int before = rowCount();
     setRowCount(qMax(0, rows));
-    // Rows that come back are empty.
-    for (qsizetype i = qsizetype(qMin(before, rowCount())) * columnCount(); i < texts_.size(); ++i)
-        texts_[i].clear();
-    makeCells(qMin(before, rowCount()));
+    makeCells(qMin(before, rowCount())); // rows that come back are empty
     model()->blockSignals(quiet);
 }
 
