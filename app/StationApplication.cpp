@@ -5,8 +5,8 @@
 #include "app/StationError.h"
 #include "ui/MessageBox.h"
 #include "ui/StationFaces.h"
+#include "ui/StationWidgets.h"
 
-#include <QFont>
 #include <QThread>
 #include <cstdio>
 #include <cstdlib>
@@ -26,10 +26,7 @@ int& withStationFaces(int& argc)
 StationApplication::StationApplication(int& argc, char** argv) : QApplication(withStationFaces(argc), argv)
 {
     // One face for Hangul, Vietnamese and Latin in every box.
-    QFont font;
-    font.setFamilies(stationSansFamilies());
-    font.setPointSize(11);
-    setFont(font);
+    setFont(stationFont(Face::Gulim, 11, false));
     setApplicationName(QStringLiteral("rollcheck"));
 }
 
