@@ -14,6 +14,7 @@
 #include "app/StationApplication.h"
 #include "app/StationMain.h"
 #include "bench/BenchPlant.h"
+#include "bench/FirstPaint.h"
 #include "config/ConfigFile.h"
 #include "ui/QtMessageBox.h"
 #include "ui/StationForm.h"
@@ -28,31 +29,17 @@
 namespace {
 
 QStringList args;
-bool painted = false;
 
 const QString kTruck = QStringLiteral("B9");
 
-class FirstPaint : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && !painted) {
-            painted = true;
-            // After this paint has reached the window's surface.
-            QTimer::singleShot(0, [] {
-                std::printf("painted\n");
-                std::fflush(stdout);
-                QCoreApplication::exit(0);
-            });
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 void startedForPaint(Station& station)
 {
-    station.form().installEventFilter(new FirstPaint(&station));
+    station.form().installEventFilter(new FirstPaint(
+        [] {
+            std::printf("painted\n");
+            std::fflush(stdout);
+        },
+        &station));
 }
 
 void startedForScans(Station& station)
