@@ -157,10 +157,14 @@ bool RollChecking::ValidateRoll(qint16 index)
     StationForm& form = ctx_.form;
     DbRecordset& rs = ctx_.QueryRs;
     QLineEdit* field = form.TXTMEG_BARCODE(index);
+    // A refused roll stays on show, selected: the scanner's next characters
+    // replace it instead of being added to it (and cut at 13 characters, which
+    // would check the refused roll again). Keypad keys still add to the text.
     const auto refuse = [&](const Message& message, bool focus) {
         ctx_.messages.show(message);
         if (focus)
             field->setFocus();
+        field->selectAll();
         return false;
     };
 
@@ -223,7 +227,11 @@ bool RollChecking::ValidateRoll(qint16 index)
     if (form.LBLSTD(kLotElement)->text() != form.LBLMRG(kLotElement)->text())
         return refuse(RollMessages::lotDiffers(), true);
 
-    return CheckMergeCompatibility();
+    if (!CheckMergeCompatibility()) {
+        field->selectAll(); // the focus stays where it is
+        return false;
+    }
+    return true;
 }
 
 // ---- Check register ----

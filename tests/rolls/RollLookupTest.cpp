@@ -4,6 +4,7 @@
 #include "tests/rolls/RollFixture.h"
 
 #include <QLineEdit>
+#include <QTest>
 #include <functional>
 
 namespace
@@ -156,6 +157,7 @@ TEST_F(RollLookup, BaseRollStatusTests)
             EXPECT_EQ(s->messages.last().icon, MsgIcon::None);
             EXPECT_TRUE(s->messages.last().title.isEmpty());
             EXPECT_EQ(s->form.TXTMEG_BARCODE(0)->text(), QString::fromLatin1(c.roll));
+            EXPECT_EQ(s->form.TXTMEG_BARCODE(0)->selectedText(), QString::fromLatin1(c.roll));
             EXPECT_TRUE(s->form.TXTMEG_BARCODE(0)->hasFocus());
             EXPECT_TRUE(s->form.TXTMEG_BARCODE(0)->isEnabled());
             EXPECT_TRUE(s->form.LBLWORKER()->isEnabled());
@@ -262,6 +264,8 @@ TEST_F(MergeRollTest, RefusalsInTheirOrder)
         ASSERT_EQ(s.messages.count(), 1);
         EXPECT_EQ(s.messages.last().text, c.refusal().text);
         EXPECT_EQ(s.form.TXTMEG_BARCODE(1)->text(), QString::fromLatin1(c.fieldAfter));
+        // What stays in the field is selected, so the next scan replaces it.
+        EXPECT_EQ(s.form.TXTMEG_BARCODE(1)->selectedText(), QString::fromLatin1(c.fieldAfter));
         if (c.focus == Focus::Field)
             EXPECT_TRUE(s.form.TXTMEG_BARCODE(1)->hasFocus());
         else
@@ -273,6 +277,47 @@ TEST_F(MergeRollTest, RefusalsInTheirOrder)
     }
     EXPECT_EQ(column(QStringLiteral("SELECT ROLL_NUM FROM MK_CHK_ROLLNUM ORDER BY rowid")),
               rowsBefore);
+}
+
+// The scanner types into the focused field and ends with Enter (the key-down
+// handler, as the station routes it). After a
+// refusal its next roll replaces the refused one, whatever the length of
+// either: a 13-character refusal followed by a good 13-character roll, and a
+// short refusal followed by a longer roll.
+TEST_F(MergeRollTest, NextScanAfterARefusalReplacesTheRefusedRoll)
+{
+    addRoll(QStringLiteral("2403010000003"), base,
+            {QStringLiteral("LOT-OTHER"), QStringLiteral("N"), QStringLiteral("Y")});
+    addRoll(QStringLiteral("2403010000002"), base);
+    Fabric otherTg;
+    otherTg.tg = QStringLiteral("TG02");
+    addRoll(QStringLiteral("M-TG"), addFabric(otherTg));
+    const struct {
+        const char* refused;
+        MessageFn refusal;
+    } cases[] = {
+        {"2403010000003", RollMessages::lotDiffers}, // the focus moves to the field
+        {"NOSUCH", RollMessages::rollNotFound},
+        {"M-TG", RollMessages::codesDiffer}, // the focus stays in the field
+    };
+    TestStation& s = *station;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refused);
+        exec(QStringLiteral("DELETE FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = 'B1'"));
+        s.messages.clear();
+        QLineEdit* field = s.form.TXTMEG_BARCODE(1);
+        field->setFocus();
+        QTest::keyClicks(nullptr, QString::fromLatin1(c.refused));
+        s.rolls.TXTMEG_BARCODE_KeyDown(1, 13, 0);
+        ASSERT_EQ(s.messages.count(), 1);
+        EXPECT_EQ(s.messages.last().text, c.refusal().text);
+
+        QTest::keyClicks(nullptr, QStringLiteral("B1"));
+        s.rolls.TXTMEG_BARCODE_KeyDown(1, 13, 0);
+        EXPECT_EQ(s.messages.count(), 1) << texts(s.messages.shown).toStdString();
+        EXPECT_EQ(s.form.Rev_barcode()->text(), QStringLiteral("B1"));
+        EXPECT_EQ(countOf(QStringLiteral("SELECT COUNT(*) FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = 'B1'")), 1);
+    }
 }
 
 TEST_F(MergeRollTest, SameRollTwiceIsRefusedBeforeAnyLookup)
@@ -381,6 +426,7 @@ TEST_F(RollLookup, ServerErrorsOnTheLookupLeaveTheFocus)
         EXPECT_EQ(s->messages.last().icon, MsgIcon::Critical);
         EXPECT_EQ(s->messages.last().title, QStringLiteral("Server Error"));
         EXPECT_TRUE(elsewhere->hasFocus());
+        EXPECT_EQ(s->form.TXTMEG_BARCODE(0)->selectedText(), QStringLiteral("R1"));
         EXPECT_TRUE(s->form.TXTMEG_BARCODE(0)->isEnabled());
         EXPECT_EQ(countOf(QStringLiteral("SELECT COUNT(*) FROM MK_CHK_ROLLNUM")), 0);
         exec(QString::fromLatin1(c.breakIt).contains(QLatin1String("TSL15"))
