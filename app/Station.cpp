@@ -17,6 +17,7 @@
 #include "ui/StationForm.h"
 #include "workers/WorkerRoster.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
@@ -26,16 +27,47 @@
 
 using namespace StartupTexts;
 
+// Sees every press of the program before the control under it. A touch on the
+// inactive window (after another program's window came and went) activates
+// it; Qt reports that activation only after the press was handled, and an
+// activation arms the idle return, which would then close the worker panel
+// the touch had just opened. Activation therefore runs before the press, as
+// it does where the window system activates a window on the touch itself.
+class PressWatch : public QObject {
+public:
+    explicit PressWatch(Station& station) : station_(station) {}
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::TouchBegin:
+            station_.activateBeforePress(receiver);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    Station& station_;
+};
+
 Station::Station(MessageBox& messages, QObject* parent)
     : QObject(parent), messages_(messages), form_(std::make_unique<StationForm>())
 {
     form_->setObjectName(QStringLiteral("FRMFAC"));
     form_->installEventFilter(this);
+    pressWatch_ = std::make_unique<PressWatch>(*this);
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(pressWatch_.get());
 }
 
 Station::~Station()
 {
     // The handlers and the form refer to QueryRs and the session: they go first.
+    pressWatch_.reset();
     buttons_.reset();
     keypad_.reset();
     clock_.reset();
@@ -183,15 +215,20 @@ bool Station::eventFilter(QObject* watched, QEvent* event)
         switch (event->type()) {
         case QEvent::WindowDeactivate:
             deactivatedByBox_ = MessageBox::openBoxes() > 0;
+            activatedByPress_ = false;
             break;
         case QEvent::WindowActivate:
-            // Coming back from one of the station's own boxes is no activation.
-            if (!deactivatedByBox_)
+            // Coming back from one of the station's own boxes is no activation,
+            // and one that a press started has run before the press.
+            if (!deactivatedByBox_ && !activatedByPress_)
                 Form_Activate();
             deactivatedByBox_ = false;
+            activatedByPress_ = false;
             break;
         case QEvent::Close:
-            Form_Unload();
+            // The Exit button unloads the form itself; a close from outside
+            // (the window system) is not an end the plant asked for.
+            Form_Unload(kClosedFromOutside);
             break;
         default:
             break;
@@ -200,6 +237,7 @@ bool Station::eventFilter(QObject* watched, QEvent* event)
     }
 
     if (event->type() == QEvent::FocusIn) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (watched == f->TXTPW())
             keypad_->TXTPW_GotFocus();
         else if (watched == f->TXTTRUCK_NO())
@@ -209,8 +247,12 @@ bool Station::eventFilter(QObject* watched, QEvent* event)
         else if (watched == f->TXTMEG_BARCODE(1))
             keypad_->TXTMEG_BARCODE_GotFocus(1);
         else
+            // Only a press is the operator's touch. Qt also hands a team-group
+            // button the focus by itself (when the window is activated, a
+            // panel hidden, a box closed); counted as a touch, that would put
+            // off the idle return that writes the server's date after start-up.
             for (int i = 1; i <= 4; ++i)
-                if (watched == f->BTN_S(i))
+                if (watched == f->BTN_S(i) && reason == Qt::MouseFocusReason)
                     keypad_->BTN_S_GotFocus(qint16(i));
     } else if (event->type() == QEvent::KeyPress) {
         // The key-down handlers run before the key changes the field.
@@ -230,23 +272,37 @@ void Station::Form_Activate()
     context_->state.IdleTime = 60000;
 }
 
-void Station::Form_Unload()
+void Station::activateBeforePress(QObject* receiver)
+{
+    StationForm* f = form_.get();
+    if (!f || !context_ || unloaded_ || activatedByPress_ || !receiver->isWidgetType())
+        return;
+    const auto* widget = static_cast<QWidget*>(receiver);
+    // A press on one of the station's own boxes, or on the active window, is no activation.
+    if (widget->window() != f || f->isActiveWindow() || MessageBox::openBoxes() > 0)
+        return;
+    activatedByPress_ = true;
+    Form_Activate();
+}
+
+void Station::Form_Unload(int status)
 {
     if (unloaded_)
         return;
     unloaded_ = true;
-    Data_Exit();
+    Data_Exit(status);
 }
 
-void Station::Data_Exit()
+void Station::Data_Exit(int status)
 {
     if (form_)
         form_->Timer1()->stop();
     // Closed, not destroyed: the handlers hold it until the station goes.
     if (QueryRs_)
         QueryRs_->CloseQuery();
-    stationLog(QStringLiteral("ended"));
-    throw ProgramEnd{0};
+    stationLog(status == kClosedFromOutside ? QStringLiteral("ended: the window was closed from outside")
+                                            : QStringLiteral("ended"));
+    throw ProgramEnd{status};
 }
 
 void Station::showStation()

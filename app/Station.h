@@ -21,6 +21,11 @@ struct ProgramEnd {
     int status;
 };
 
+// The exit status of a station whose window was closed by anything but the
+// Exit button (a window manager's close, the end of the X session): not an end
+// the plant asked for, so the kiosk's service starts the station again.
+constexpr int kClosedFromOutside = 3;
+
 // The station form's code: start-up, activation and shutdown, and the wiring of
 // the controls' events to the plant's handlers.
 class Station : public QObject {
@@ -35,9 +40,11 @@ public:
     void Form_Load();
     // Every activation of the window: the first tick then makes an idle return.
     void Form_Activate();
-    // Any unloading of the form; the program then ends with status 0.
-    void Form_Unload();
-    void Data_Exit();
+    // Any unloading of the form; the program then ends with the status: 0 for
+    // the Exit button with its password, kClosedFromOutside for a window
+    // closed any other way.
+    void Form_Unload(int status = 0);
+    void Data_Exit(int status = 0);
 
     // Shows the window full-screen and starts Timer1.
     void showStation();
@@ -72,4 +79,11 @@ private:
     std::unique_ptr<FunctionButtons> buttons_;
     bool unloaded_ = false;
     bool deactivatedByBox_ = false;
+    // Set when a press on the inactive window activated it (see
+    // activateBeforePress); the activation event that follows is then no new one.
+    bool activatedByPress_ = false;
+    std::unique_ptr<QObject> pressWatch_;
+
+    friend class PressWatch;
+    void activateBeforePress(QObject* receiver);
 };

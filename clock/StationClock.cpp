@@ -39,9 +39,14 @@ void StationClock::writeWorkDateLabels(const QDateTime& serverTime)
 {
     const WorkShift shift = shiftAt(serverTime);
     StationForm& form = ctx_.form;
+    const QString checkDate = checkDateText(shift.workDate);
+    // Support reads from the log under which work date and shift the checks
+    // are filed from now on: one line when they change, not one a minute.
+    if (form.LBLDATE()->text() != checkDate || form.LBLDN()->text() != shift.name)
+        stationLog(QStringLiteral("work date %1 %2").arg(checkDate, shift.name));
     form.LBLDN()->setText(shift.name);
     form.LBLDATE1()->setText(workDateCaption(shift.workDate));
-    form.LBLDATE()->setText(checkDateText(shift.workDate));
+    form.LBLDATE()->setText(checkDate);
 }
 
 void StationClock::RefreshWorkDate()

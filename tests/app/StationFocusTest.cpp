@@ -67,3 +67,33 @@ TEST(StationFocus, ClosingAPanelThatHeldTheFocusIsNoTouchOfATeamButton)
     EXPECT_EQ(ctx.state.IdleTime, 30000);
     EXPECT_EQ(ctx.state.InputTarget, QStringLiteral("SPFAB_MERGE"));
 }
+
+// Only a press on a team-group button is the operator's touch. Focus that Qt
+// hands the button by itself (activation, a hidden panel, a closed box) must
+// neither put off the idle return nor take the keypad's target away.
+TEST(StationFocus, FocusQtGivesATeamButtonIsNoTouch)
+{
+    RunningStation s;
+    StationForm& form = s.form();
+    StationContext& ctx = s.station.context();
+    for (Qt::FocusReason reason : {Qt::ActiveWindowFocusReason, Qt::OtherFocusReason, Qt::TabFocusReason,
+                                   Qt::PopupFocusReason}) {
+        SCOPED_TRACE(int(reason));
+        form.Picture1()->setFocus();
+        ctx.state.IdleTime = 60000;
+        ctx.state.InputTarget = QStringLiteral("SPFAB_MERGE");
+        form.BTN_S(1)->setFocus(reason);
+        ASSERT_TRUE(form.BTN_S(1)->hasFocus());
+        EXPECT_EQ(ctx.state.IdleTime, 60000);
+        EXPECT_EQ(ctx.state.InputTarget, QStringLiteral("SPFAB_MERGE"));
+    }
+
+    form.Picture1()->setFocus();
+    ctx.state.IdleTime = 60000;
+    ctx.state.InputTarget = QStringLiteral("SPFAB_MERGE");
+    QTest::mousePress(form.BTN_S(2), Qt::LeftButton);
+    EXPECT_TRUE(form.BTN_S(2)->hasFocus());
+    EXPECT_EQ(ctx.state.IdleTime, 0);
+    EXPECT_EQ(ctx.state.InputTarget, QString());
+    QTest::mouseRelease(form.BTN_S(2), Qt::LeftButton);
+}

@@ -7,6 +7,9 @@
 #include "ui/FunctionButtons.h"
 #include "ui/StationForm.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QTimer>
 #include <QDate>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -135,17 +138,23 @@ TEST(StationStartup, ActivationArmsTheIdleReturnAndExitEndsWithStatusZero)
     }
 }
 
+// A close from outside (a window manager, the end of the X session) still
+// shuts the station down, but not with the Exit button's status 0: the kiosk's
+// service starts a station again after any other end.
 TEST(StationStartup, ClosingTheWindowAnyOtherWayStillShutsDown)
 {
     StationFixture fixture;
     RecordingMessageBox boxes;
     Station station(boxes);
     ASSERT_EQ(endStatus(station), -1);
+    QCloseEvent close;
     try {
-        station.Form_Unload();
-        FAIL() << "unloading must end the program";
+        QCoreApplication::sendEvent(&station.form(), &close);
+        FAIL() << "closing the window must end the program";
     } catch (const ProgramEnd& end) {
-        EXPECT_EQ(end.status, 0);
+        EXPECT_EQ(end.status, kClosedFromOutside);
+        EXPECT_NE(end.status, 0);
     }
     EXPECT_EQ(boxes.count(), 0);
+    EXPECT_FALSE(station.form().Timer1()->isActive());
 }
