@@ -105,6 +105,10 @@ protected:
     }
     void TearDown() override
     {
+        // The folder is the whole program's: odbc.ini goes whatever a test
+        // made of it (read-only, a link to a folder that is gone), so the next
+        // test starts from the folder as it was.
+        QFile::remove(odbcIni());
         qputenv("STATION_SYSTEM_DIR", savedSystemDir);
         qputenv("FREETDSCONF", savedFreeTds);
     }
