@@ -4,6 +4,7 @@
 #include "app/StationContext.h"
 #include "db/DbRecordset.h"
 #include "rolls/RollMessages.h"
+#include "rolls/RollRules.h"
 #include "rolls/RollStatements.h"
 #include "rolls/RollValues.h"
 #include "ui/MessageBox.h"
@@ -28,9 +29,21 @@ constexpr int kCheckColumn = 13;      // CHK_STATUS
 constexpr int kTgColumn = 9;          // TG weave code
 constexpr int kLoopLengthColumn = 16; // F, B, T follow
 
-QLabel* display(StationForm& form, qint16 index, int element)
+QLabel* display(const StationForm& form, qint16 index, int element)
 {
     return index == kBaseRoll ? form.LBLSTD(element) : form.LBLMRG(element);
+}
+
+// What the panel shows of a roll's kind: its LOT NO, codes and loop lengths.
+RollRules::RollFacts shownFacts(const StationForm& form, qint16 index)
+{
+    RollRules::RollFacts facts;
+    facts.lot = display(form, index, kLotElement)->text();
+    for (int k = 0; k < 4; ++k)
+        facts.codes[size_t(k)] = display(form, index, kFirstCodeElement + k)->text();
+    facts.loops = {form.LblLL_F(index)->text(), form.LblLL_B(index)->text(),
+                   form.LblLL_T(index)->text()};
+    return facts;
 }
 
 // Clears the value elements of both rolls: texts empty, weights "0", and the
@@ -203,29 +216,24 @@ bool RollChecking::ValidateRoll(qint16 index)
     // The roll's data stays on display even when a test below refuses it.
     for (int column = 0; column <= kLastElement - kFirstValueElement; ++column)
         display(form, index, kFirstValueElement + column)->setText(rs.FieldValue(column));
-    const QString shipped = rs.FieldValue(kShippedColumn);
-    const QString checkStatus = rs.FieldValue(kCheckColumn);
-    const QString tgCode = rs.FieldValue(kTgColumn);
     form.LblLL_F(index)->setText(RollValues::generalNumberText(rs.FieldValue(kLoopLengthColumn)));
     form.LblLL_B(index)->setText(
         RollValues::generalNumberText(rs.FieldValue(kLoopLengthColumn + 1)));
     form.LblLL_T(index)->setText(
         RollValues::generalNumberText(rs.FieldValue(kLoopLengthColumn + 2)));
+    RollRules::RollFacts roll = shownFacts(form, index);
+    roll.shipped = rs.FieldValue(kShippedColumn);
+    roll.checkStatus = rs.FieldValue(kCheckColumn);
+    roll.tgCode = rs.FieldValue(kTgColumn);
     rs.CloseQuery();
 
-    // In this order: a roll both shipped and merged is reported as shipped.
-    if (shipped == QLatin1String("Y"))
-        return refuse(RollMessages::alreadyShipped(), true);
-    if (checkStatus == QLatin1String("M"))
-        return refuse(RollMessages::alreadyMerged(), true);
-    if (checkStatus == QLatin1String("N") && !RollValues::isInspectionExempt(tgCode))
-        return refuse(RollMessages::notInspected(), true);
-
+    const RollRules::RollFacts base = shownFacts(form, kBaseRoll);
+    const std::optional<RollRules::Refusal> refusal =
+        RollRules::refusalOf(roll, index == kBaseRoll ? nullptr : &base);
+    if (refusal && !RollRules::isComparison(*refusal))
+        return refuse(RollRules::messageOf(*refusal), true);
     if (index == kBaseRoll)
         return true;
-
-    if (form.LBLSTD(kLotElement)->text() != form.LBLMRG(kLotElement)->text())
-        return refuse(RollMessages::lotDiffers(), true);
 
     if (!CheckMergeCompatibility()) {
         field->selectAll(); // the focus stays where it is
@@ -329,23 +337,15 @@ void RollChecking::DeleteTruckChecks()
 
 bool RollChecking::CheckMergeCompatibility()
 {
+    // The merge roll against the base roll, both as the panel shows them.
     StationForm& form = ctx_.form;
-    // Codes first: a roll of another yarn or weave is reported as such even
-    // when its loop lengths differ too.
-    for (int element = kFirstCodeElement; element <= kLastElement; ++element) {
-        if (form.LBLSTD(element)->text() != form.LBLMRG(element)->text()) {
-            ctx_.messages.show(RollMessages::codesDiffer());
-            return false;
-        }
-    }
-    // The lengths are compared in their general number form, so 12.50 and 12.5 match.
-    if (form.LblLL_F(kBaseRoll)->text() != form.LblLL_F(kMergeRoll)->text() ||
-        form.LblLL_B(kBaseRoll)->text() != form.LblLL_B(kMergeRoll)->text() ||
-        form.LblLL_T(kBaseRoll)->text() != form.LblLL_T(kMergeRoll)->text()) {
-        ctx_.messages.show(RollMessages::loopLengthsDiffer());
-        return false;
-    }
-    return true;
+    const RollRules::RollFacts base = shownFacts(form, kBaseRoll);
+    const std::optional<RollRules::Refusal> refusal =
+        RollRules::refusalOf(shownFacts(form, kMergeRoll), &base);
+    if (!refusal)
+        return true;
+    ctx_.messages.show(RollRules::messageOf(*refusal));
+    return false;
 }
 
 void RollChecking::CmdMer_OK_Click()

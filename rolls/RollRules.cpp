@@ -1,0 +1,55 @@
+#include "rolls/RollRules.h"
+
+#include "rolls/RollMessages.h"
+#include "rolls/RollValues.h"
+
+namespace RollRules
+{
+
+std::optional<Refusal> refusalOf(const RollFacts& roll, const RollFacts* base)
+{
+    // In this order: a roll both shipped and merged is reported as shipped.
+    if (roll.shipped == QLatin1String("Y"))
+        return Refusal::Shipped;
+    if (roll.checkStatus == QLatin1String("M"))
+        return Refusal::Merged;
+    if (roll.checkStatus == QLatin1String("N") && !RollValues::isInspectionExempt(roll.tgCode))
+        return Refusal::NotInspected;
+    if (!base)
+        return std::nullopt;
+    if (roll.lot != base->lot)
+        return Refusal::LotDiffers;
+    // Codes first: a roll of another yarn or weave is reported as such even
+    // when its loop lengths differ too.
+    if (roll.codes != base->codes)
+        return Refusal::CodesDiffer;
+    if (roll.loops != base->loops)
+        return Refusal::LoopLengthsDiffer;
+    return std::nullopt;
+}
+
+Message messageOf(Refusal refusal)
+{
+    switch (refusal) {
+    case Refusal::Shipped:
+        return RollMessages::alreadyShipped();
+    case Refusal::Merged:
+        return RollMessages::alreadyMerged();
+    case Refusal::NotInspected:
+        return RollMessages::notInspected();
+    case Refusal::LotDiffers:
+        return RollMessages::lotDiffers();
+    case Refusal::CodesDiffer:
+        return RollMessages::codesDiffer();
+    case Refusal::LoopLengthsDiffer:
+        return RollMessages::loopLengthsDiffer();
+    }
+    return {};
+}
+
+bool isComparison(Refusal refusal)
+{
+    return refusal == Refusal::CodesDiffer || refusal == Refusal::LoopLengthsDiffer;
+}
+
+} // namespace RollRules
