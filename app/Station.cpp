@@ -23,7 +23,10 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
+#include <cstdio>
+#include <cstdlib>
 
 using namespace StartupTexts;
 
@@ -96,26 +99,37 @@ void Station::Form_Load()
         instanceLock_.reset();
         messages_.show({bilingual(kAlreadyRunningKo, kAlreadyRunningEn), MsgIcon::Information,
                         kTitleWarning});
-        throw ProgramEnd{1};
+        endProgram(1);
+        return;
     }
 
     // 2. The database session from the configuration file.
-    OpenDatabaseSession();
+    if (!OpenDatabaseSession())
+        return;
 
-    // 3. The form's query object, bound to the session's connection.
-    QueryRs_ = std::make_unique<DbRecordset>();
-    QueryRs_->SetConnection(session_->Connection());
-    createHandlers();
+    // Steps 3 to 5 trap no error of their own: one stops the program with its report.
+    try {
+        // 3. The form's query object, bound to the session's connection.
+        QueryRs_ = std::make_unique<DbRecordset>();
+        QueryRs_->SetConnection(session_->Connection());
+        createHandlers();
 
-    // 4. The data source and server alias for the plant's report tools.
-    RegisterDataSource();
+        // 4. The data source and server alias for the plant's report tools.
+        RegisterDataSource();
 
-    // 5. Panels to their working places, the idle panel in front, the first date caption.
-    form_->placePanelsAtStartup(QDate::currentDate());
+        // 5. Panels to their working places, the idle panel in front, the first date caption.
+        form_->placePanelsAtStartup(QDate::currentDate());
+    } catch (const StationError& error) {
+        fail(error.number(), error.message());
+        return;
+    } catch (const std::exception& error) {
+        fail(0, QString::fromLocal8Bit(error.what()));
+        return;
+    }
     stationLog(QStringLiteral("started"));
 }
 
-void Station::OpenDatabaseSession()
+bool Station::OpenDatabaseSession()
 {
     try {
         session_ = std::make_unique<DbSession>();
@@ -136,15 +150,17 @@ void Station::OpenDatabaseSession()
         stationLog(QStringLiteral("initialisation failed: %1").arg(escapeForLog(error.message())));
         messages_.show({kInitFailedFirst + u'\n' + kInitFailedSecond, MsgIcon::Exclamation,
                         kTitleError});
-        throw ProgramEnd{1};
+        endProgram(1);
+        return false;
     }
+    return true;
 }
 
 void Station::createHandlers()
 {
     context_.reset(new StationContext{*form_, *QueryRs_, messages_, {}, {}, {}, {}, {}});
     context_->serverDateTime = [this] { return GetServerDateTime(*session_); };
-    context_->endProgram = [](int status) { throw ProgramEnd{status}; };
+    context_->endProgram = [this](int status) { endProgram(status); };
     context_->unloadForm = [this] { Form_Unload(); };
     context_->exitPassword = ReadExitPassword();
 
@@ -170,30 +186,35 @@ void Station::wireControls()
     for (int i = 0; i <= 12; ++i)
         f.BTN_NUM(i)->setFocusPolicy(Qt::NoFocus);
     for (int i = 0; i <= 26; ++i)
-        connect(f.BTN_STR(i), &QPushButton::clicked, this, [this, i] { keypad_->BTN_STR_Click(qint16(i)); });
+        connect(f.BTN_STR(i), &QPushButton::clicked, this,
+                guarded([this, i] { keypad_->BTN_STR_Click(qint16(i)); }));
     for (int i = 0; i <= 12; ++i)
-        connect(f.BTN_NUM(i), &QPushButton::clicked, this, [this, i] { keypad_->BTN_NUM_Click(qint16(i)); });
+        connect(f.BTN_NUM(i), &QPushButton::clicked, this,
+                guarded([this, i] { keypad_->BTN_NUM_Click(qint16(i)); }));
     for (int i = 1; i <= 4; ++i) {
-        connect(f.BTN_S(i), &QPushButton::clicked, this, [this, i] { buttons_->BTN_S_Click(qint16(i)); });
+        connect(f.BTN_S(i), &QPushButton::clicked, this,
+                guarded([this, i] { buttons_->BTN_S_Click(qint16(i)); }));
         connect(f.cmdWORKER_TEAM(i), &QPushButton::clicked, this,
-                [this, i] { workers_->cmdWORKER_TEAM_Click(qint16(i)); });
+                guarded([this, i] { workers_->cmdWORKER_TEAM_Click(qint16(i)); }));
         filterEvents(f.BTN_S(i));
     }
     for (int i = 0; i <= 1; ++i) {
-        connect(f.cmdMOVE(i), &QPushButton::clicked, this, [this, i] { workers_->cmdMOVE_Click(qint16(i)); });
+        connect(f.cmdMOVE(i), &QPushButton::clicked, this,
+                guarded([this, i] { workers_->cmdMOVE_Click(qint16(i)); }));
         filterEvents(f.TXTMEG_BARCODE(i));
     }
     filterEvents(f.TXTTRUCK_NO());
     filterEvents(f.TXTPW());
-    connect(f.LBL(), &TouchLabel::doubleClicked, this, [this] { buttons_->LBL_DblClick(); });
-    connect(f.cmdEXIT(), &QPushButton::clicked, this, [this] { buttons_->cmdEXIT_Click(); });
-    connect(f.LBLWORKER(), &QPushButton::clicked, this, [this] { workers_->LBLWORKER_Click(); });
-    connect(f.SPWORKER(), &Panel::clicked, this, [this] { workers_->SPWORKER_Click(); });
-    connect(f.SS2(), &RosterGrid::cellTouched, this, [this](int col, int row) { workers_->SS2_Click(col, row); });
-    connect(f.BTNCLOSE(), &QPushButton::clicked, this, [this] { workers_->BTNCLOSE_Click(); });
-    connect(f.CmdMer_OK(), &QPushButton::clicked, this, [this] { rolls_->CmdMer_OK_Click(); });
-    connect(f.CmdMer_Cancel(), &QPushButton::clicked, this, [this] { rolls_->CmdMer_Cancel_Click(); });
-    connect(f.Timer1(), &QTimer::timeout, this, [this] { clock_->Timer1_Timer(); });
+    connect(f.LBL(), &TouchLabel::doubleClicked, this, guarded([this] { buttons_->LBL_DblClick(); }));
+    connect(f.cmdEXIT(), &QPushButton::clicked, this, guarded([this] { buttons_->cmdEXIT_Click(); }));
+    connect(f.LBLWORKER(), &QPushButton::clicked, this, guarded([this] { workers_->LBLWORKER_Click(); }));
+    connect(f.SPWORKER(), &Panel::clicked, this, guarded([this] { workers_->SPWORKER_Click(); }));
+    connect(f.SS2(), &RosterGrid::cellTouched, this,
+            [this](int col, int row) { handle([&] { workers_->SS2_Click(col, row); }); });
+    connect(f.BTNCLOSE(), &QPushButton::clicked, this, guarded([this] { workers_->BTNCLOSE_Click(); }));
+    connect(f.CmdMer_OK(), &QPushButton::clicked, this, guarded([this] { rolls_->CmdMer_OK_Click(); }));
+    connect(f.CmdMer_Cancel(), &QPushButton::clicked, this, guarded([this] { rolls_->CmdMer_Cancel_Click(); }));
+    connect(f.Timer1(), &QTimer::timeout, this, guarded([this] { clock_->Timer1_Timer(); }));
 }
 
 static int keyCodeOf(const QKeyEvent* key)
@@ -208,8 +229,15 @@ bool Station::eventFilter(QObject* watched, QEvent* event)
 {
     StationForm* f = form_.get();
     // After the unload the program is ending: no handler runs again.
-    if (!f || !context_ || unloaded_)
+    if (!f || !context_ || unloaded_ || endStatus_)
         return QObject::eventFilter(watched, event);
+    handle([&] { routeEvent(watched, event); });
+    return QObject::eventFilter(watched, event);
+}
+
+void Station::routeEvent(QObject* watched, QEvent* event)
+{
+    StationForm* f = form_.get();
 
     if (watched == f) {
         switch (event->type()) {
@@ -233,7 +261,7 @@ bool Station::eventFilter(QObject* watched, QEvent* event)
         default:
             break;
         }
-        return false;
+        return;
     }
 
     if (event->type() == QEvent::FocusIn) {
@@ -264,7 +292,42 @@ bool Station::eventFilter(QObject* watched, QEvent* event)
         else if (watched == f->TXTMEG_BARCODE(1))
             rolls_->TXTMEG_BARCODE_KeyDown(1, keyCodeOf(key), int(key->modifiers() >> 25));
     }
-    return QObject::eventFilter(watched, event);
+}
+
+void Station::handle(const std::function<void()>& handler)
+{
+    if (endStatus_)
+        return;
+    try {
+        handler();
+    } catch (const StationError& error) {
+        fail(error.number(), error.message());
+    } catch (const std::exception& error) {
+        fail(0, QString::fromLocal8Bit(error.what()));
+    }
+}
+
+void Station::fail(int number, const QString& text)
+{
+    stationLog(QStringLiteral("error %1: %2").arg(number).arg(escapeForLog(text)));
+    messages_.show(fatalErrorBox(number, text));
+    endProgram(1);
+}
+
+void Station::endProgram(int status)
+{
+    if (endStatus_)
+        return;
+    endStatus_ = status;
+    if (form_)
+        form_->Timer1()->stop();
+    // Inside a box's own event loop, leaving the loops would let the handler
+    // that opened the box carry on: the program ends here and now instead.
+    if (QThread::currentThread()->loopLevel() > 1) {
+        std::fflush(stderr);
+        std::_Exit(status);
+    }
+    QCoreApplication::exit(status);
 }
 
 void Station::Form_Activate()
@@ -302,7 +365,7 @@ void Station::Data_Exit(int status)
         QueryRs_->CloseQuery();
     stationLog(status == kClosedFromOutside ? QStringLiteral("ended: the window was closed from outside")
                                             : QStringLiteral("ended"));
-    throw ProgramEnd{status};
+    endProgram(status);
 }
 
 void Station::showStation()

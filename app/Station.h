@@ -2,7 +2,9 @@
 
 #include <QLockFile>
 #include <QObject>
+#include <functional>
 #include <memory>
+#include <optional>
 
 class DbSession;
 class DbRecordset;
@@ -14,12 +16,6 @@ class StationClock;
 class StationForm;
 class WorkerRoster;
 struct StationContext;
-
-// Thrown to end the program at once with an exit status; caught at the event
-// loop's edge (StationApplication) or around the start-up sequence.
-struct ProgramEnd {
-    int status;
-};
 
 // The exit status of a station whose window was closed by anything but the
 // Exit button (a window manager's close, the end of the X session): not an end
@@ -35,8 +31,9 @@ public:
     ~Station() override;
 
     // The start-up sequence: single-instance test, database session, QueryRs,
-    // data-source registration, panel placement. Raises ProgramEnd when the
-    // program must end (a second copy, a failed initialisation).
+    // data-source registration, panel placement. When the program must end (a
+    // second copy, a failed initialisation) its box has been shown and
+    // endStatus() holds the exit status.
     void Form_Load();
     // Every activation of the window: the first tick then makes an idle return.
     void Form_Activate();
@@ -49,6 +46,14 @@ public:
     // Shows the window full-screen and starts Timer1.
     void showStation();
 
+    // Ends the program with an exit status: Timer1 stops, no handler runs
+    // again, and the event loop ends with the status. Inside one of the
+    // station's boxes (its own event loop) the process ends at once, so the
+    // handler that opened the box cannot carry on.
+    void endProgram(int status);
+    // The exit status once the program is ending.
+    std::optional<int> endStatus() const { return endStatus_; }
+
     StationForm& form() const;
     StationContext& context() const;
     RollChecking& rolls() const;
@@ -60,7 +65,21 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void OpenDatabaseSession();
+    // Runs one handler of an event. An error it does not trap itself (a
+    // component call that failed outright) is shown with its number and ends
+    // the program with status 1: no exception leaves a handler into Qt.
+    void handle(const std::function<void()>& handler);
+    void fail(int number, const QString& text);
+    // Wraps a handler without arguments for a signal connection.
+    template <typename Handler>
+    auto guarded(Handler handler)
+    {
+        return [this, handler] { handle(handler); };
+    }
+    // Hands an event of the form or a text box to its handler.
+    void routeEvent(QObject* watched, QEvent* event);
+
+    bool OpenDatabaseSession();
     void createHandlers();
     void wireControls();
     void filterEvents(QObject* control);
@@ -78,6 +97,7 @@ private:
     std::unique_ptr<Keypad> keypad_;
     std::unique_ptr<FunctionButtons> buttons_;
     bool unloaded_ = false;
+    std::optional<int> endStatus_;
     bool deactivatedByBox_ = false;
     // Set when a press on the inactive window activated it (see
     // activateBeforePress); the activation event that follows is then no new one.

@@ -1,7 +1,6 @@
 #include "app/StationApplication.h"
 
 #include "app/Log.h"
-#include "app/Station.h"
 #include "app/StationError.h"
 #include "ui/MessageBox.h"
 #include "ui/StationFaces.h"
@@ -34,14 +33,10 @@ bool StationApplication::notify(QObject* receiver, QEvent* event)
 {
     try {
         return QApplication::notify(receiver, event);
-    } catch (const ProgramEnd& end) {
-        endWith(end.status);
     } catch (const StationError& error) {
         reportFatal(error.number(), error.message());
-        endWith(1);
     } catch (const std::exception& error) {
         reportFatal(0, QString::fromLocal8Bit(error.what()));
-        endWith(1);
     }
     return true;
 }
@@ -49,22 +44,16 @@ bool StationApplication::notify(QObject* receiver, QEvent* event)
 void StationApplication::reportFatal(int number, const QString& text)
 {
     stationLog(QStringLiteral("error %1: %2").arg(number).arg(escapeForLog(text)));
-    if (messages_ && !ending_) {
-        const QString shown = number ? QStringLiteral("Run-time error '%1':\n\n%2").arg(number).arg(text) : text;
-        messages_->show({shown, MsgIcon::Critical, QString()});
-    }
-}
-
-void StationApplication::endWith(int status)
-{
     if (ending_)
         return;
     ending_ = true;
-    // Inside a box's own event loop, leaving the loops would let the handler that
+    if (messages_)
+        messages_->show(fatalErrorBox(number, text));
+    // Inside a box's own event loop, leaving the loops would let the code that
     // opened the box carry on: the program ends here and now instead.
     if (QThread::currentThread()->loopLevel() > 1) {
         std::fflush(stderr);
-        std::_Exit(status);
+        std::_Exit(1);
     }
-    exit(status);
+    exit(1);
 }

@@ -4,9 +4,10 @@
 
 class MessageBox;
 
-// The one place where errors that stop the program end up: no exception
-// crosses Qt's event loop. ProgramEnd ends the program with its status; any
-// other error is shown and logged, and ends the program with status 1.
+// The station's application object. The station's handlers trap their own
+// errors (Station::handle); an exception that still reaches the event loop's
+// edge is a fault of the program: it is shown and logged, and the program
+// ends with status 1.
 class StationApplication : public QApplication {
     Q_OBJECT
 public:
@@ -15,11 +16,8 @@ public:
     void setMessageBox(MessageBox* messages) { messages_ = messages; }
     bool notify(QObject* receiver, QEvent* event) override;
 
-    // Shows the box for an error no handler took care of.
-    void reportFatal(int number, const QString& text);
-
 private:
-    void endWith(int status);
+    void reportFatal(int number, const QString& text);
 
     MessageBox* messages_ = nullptr;
     bool ending_ = false;

@@ -75,11 +75,10 @@ struct Plant {
         useFolder(folder);
         messages = std::make_unique<CountingMessageBox>();
         station = std::make_unique<Station>(*messages);
-        try {
-            station->Form_Load();
-        } catch (const ProgramEnd& end) {
+        station->Form_Load();
+        if (station->endStatus()) {
             std::fprintf(stderr, "bench: the station did not start on %s (%d)\n",
-                         qPrintable(file), end.status);
+                         qPrintable(file), *station->endStatus());
             std::exit(3);
         }
         station->showStation();

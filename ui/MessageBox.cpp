@@ -39,6 +39,12 @@ Message dataManagementBox(const QString& errorText)
     return {errorText, MsgIcon::Exclamation, QStringLiteral("자료 관리")};
 }
 
+Message fatalErrorBox(int number, const QString& text)
+{
+    const QString shown = number ? QStringLiteral("Run-time error '%1':\n\n%2").arg(number).arg(text) : text;
+    return {shown, MsgIcon::Critical, QString()};
+}
+
 static QString iconName(MsgIcon icon)
 {
     switch (icon) {

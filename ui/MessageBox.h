@@ -41,5 +41,9 @@ Message serverErrorBox(const QString& text);
 // text, the warning icon and the title "자료 관리".
 Message dataManagementBox(const QString& errorText);
 
+// The report of an error that stops the program: its number and standard
+// text, the critical icon, the application's title.
+Message fatalErrorBox(int number, const QString& text);
+
 // The log line of a box: "message icon=<icon> title=<title> text=<text>".
 QString messageLogLine(const Message& message);

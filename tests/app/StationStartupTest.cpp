@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QDate>
 #include <QFile>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace StartupTexts;
@@ -20,12 +21,8 @@ namespace {
 
 int endStatus(Station& station)
 {
-    try {
-        station.Form_Load();
-    } catch (const ProgramEnd& end) {
-        return end.status;
-    }
-    return -1; // started
+    station.Form_Load();
+    return station.endStatus().value_or(-1); // -1: started
 }
 
 bool registered(const StationFixture& fixture)
@@ -128,14 +125,13 @@ TEST(StationStartup, ActivationArmsTheIdleReturnAndExitEndsWithStatusZero)
     EXPECT_EQ(station.context().state.IdleTime, 60000);
 
     station.form().TXTPW()->setText(QStringLiteral("3917"));
-    EXPECT_NO_THROW(station.buttons().cmdEXIT_Click()); // the default no longer opens it
+    QTest::mouseClick(station.form().cmdEXIT(), Qt::LeftButton); // the default no longer opens it
+    EXPECT_EQ(station.endStatus(), std::nullopt);
     station.form().TXTPW()->setText(QStringLiteral("2468"));
-    try {
-        station.buttons().cmdEXIT_Click();
-        FAIL() << "the right password must end the program";
-    } catch (const ProgramEnd& end) {
-        EXPECT_EQ(end.status, 0);
-    }
+    station.form().showPanel(station.form().SP2());
+    QTest::mouseClick(station.form().cmdEXIT(), Qt::LeftButton);
+    EXPECT_EQ(station.endStatus(), 0) << "the right password must end the program";
+    EXPECT_FALSE(station.form().Timer1()->isActive());
 }
 
 // A close from outside (a window manager, the end of the X session) still
@@ -148,13 +144,10 @@ TEST(StationStartup, ClosingTheWindowAnyOtherWayStillShutsDown)
     Station station(boxes);
     ASSERT_EQ(endStatus(station), -1);
     QCloseEvent close;
-    try {
-        QCoreApplication::sendEvent(&station.form(), &close);
-        FAIL() << "closing the window must end the program";
-    } catch (const ProgramEnd& end) {
-        EXPECT_EQ(end.status, kClosedFromOutside);
-        EXPECT_NE(end.status, 0);
-    }
+    QCoreApplication::sendEvent(&station.form(), &close);
+    ASSERT_TRUE(station.endStatus()) << "closing the window must end the program";
+    EXPECT_EQ(*station.endStatus(), kClosedFromOutside);
+    EXPECT_NE(*station.endStatus(), 0);
     EXPECT_EQ(boxes.count(), 0);
     EXPECT_FALSE(station.form().Timer1()->isActive());
 }
