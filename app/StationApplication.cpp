@@ -1,8 +1,8 @@
 #include "app/StationApplication.h"
 
-#include "app/Log.h"
-#include "app/StationError.h"
-#include "ui/MessageBox.h"
+#include "base/Log.h"
+#include "base/StationError.h"
+#include "base/MessageBox.h"
 #include "ui/StationFaces.h"
 #include "ui/StationWidgets.h"
 

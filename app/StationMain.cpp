@@ -1,8 +1,8 @@
 #include "app/StationMain.h"
 
-#include "app/Station.h"
+#include "station/Station.h"
 #include "app/StationApplication.h"
-#include "ui/MessageBox.h"
+#include "base/MessageBox.h"
 
 int runStation(StationApplication& app, MessageBox& messages, void (*started)(Station&))
 {

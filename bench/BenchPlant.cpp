@@ -1,11 +1,11 @@
 #include "bench/BenchPlant.h"
 
-#include "app/Station.h"
+#include "station/Station.h"
 #include "config/ConfigWriter.h"
-#include "rolls/RollChecking.h"
-#include "ui/FunctionButtons.h"
+#include "station/RollChecking.h"
+#include "station/FunctionButtons.h"
 #include "ui/StationForm.h"
-#include "workers/WorkerRoster.h"
+#include "station/WorkerRoster.h"
 
 #include <QApplication>
 #include <QDir>

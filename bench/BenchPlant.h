@@ -1,7 +1,7 @@
 #pragma once
 
 #include "bench/PeakMemory.h"
-#include "ui/MessageBox.h"
+#include "base/MessageBox.h"
 
 #include <QString>
 #include <memory>

@@ -8,16 +8,16 @@
 // DIR holds p10k/plant.db, p100k/plant.db and p1m/plant.db made by
 // rollcheck-demo-db with 10 thousand, 100 thousand and 1 million rolls; each
 // check table is grown here to the same size.
-#include "app/Station.h"
-#include "app/StationContext.h"
+#include "station/Station.h"
+#include "station/StationContext.h"
 #include "bench/BenchPlant.h"
-#include "clock/StationClock.h"
+#include "station/StationClock.h"
 #include "db/SqliteDialect.h"
 #include "rolls/RollStatements.h"
 #include "ui/StationFaces.h"
 #include "ui/StationForm.h"
 #include "workers/RosterText.h"
-#include "workers/WorkerRoster.h"
+#include "station/WorkerRoster.h"
 
 #include <QApplication>
 #include <QDir>

@@ -10,7 +10,7 @@
 //   rollcheck-bench-station ready BASE
 //       opens a load with BASE, prints "ready" and runs on with the real
 //       message box, for keystrokes sent through the X server.
-#include "app/Station.h"
+#include "station/Station.h"
 #include "app/StationApplication.h"
 #include "app/StationMain.h"
 #include "bench/BenchPlant.h"

@@ -1,6 +1,6 @@
 #include "clock/ShiftRules.h"
 
-#include "app/StationError.h"
+#include "base/StationError.h"
 
 #include <QRegularExpression>
 

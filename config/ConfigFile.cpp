@@ -1,8 +1,8 @@
 #include "config/ConfigFile.h"
 
-#include "app/PlantText.h"
+#include "base/PlantText.h"
 
-#include "app/StationError.h"
+#include "base/StationError.h"
 #include "config/ConfigRandom.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "config/DataSourceRegistration.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "config/AtomicFile.h"
 #include "config/ConfigFile.h"
 #include "config/IniText.h"

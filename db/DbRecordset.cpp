@@ -1,7 +1,7 @@
 #include "db/DbRecordset.h"
 
-#include "app/Log.h"
-#include "app/StationError.h"
+#include "base/Log.h"
+#include "base/StationError.h"
 #include "db/FieldText.h"
 #include "db/FileWatch.h"
 #include "db/ResultRows.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/MessageBox.h"
+#include "base/MessageBox.h"
 
 // The operator's messages of roll checking. Each box holds two texts, in the
 // order of languages the plant wrote for it; an empty title shows the

@@ -1,6 +1,6 @@
 #include "rolls/RollStatements.h"
 
-#include "app/PlantText.h"
+#include "base/PlantText.h"
 #include "db/SqlText.h"
 
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "rolls/RollValues.h"
 
-#include "app/PlantText.h"
-#include "app/StationError.h"
+#include "base/PlantText.h"
+#include "base/StationError.h"
 
 #include <cmath>
 #include <limits>

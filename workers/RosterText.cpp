@@ -1,8 +1,8 @@
 #include "workers/RosterText.h"
 
-#include "app/PlantText.h"
+#include "base/PlantText.h"
 #include "db/SqlText.h"
-#include "ui/MessageBox.h"
+#include "base/MessageBox.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // One log line per box: line breaks and backslashes in a box's text are
 // escaped, so a line of the log is always one whole message.
-#include "app/Log.h"
-#include "ui/MessageBox.h"
+#include "base/Log.h"
+#include "base/MessageBox.h"
 
 #include <gtest/gtest.h>
 

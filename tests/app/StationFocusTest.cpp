@@ -1,11 +1,11 @@
 // Where the focus goes on the running station: a scan goes to the field that
 // has the focus, so nothing but the station's own rules may move it.
-#include "app/Station.h"
-#include "app/StationContext.h"
+#include "station/Station.h"
+#include "station/StationContext.h"
 #include "tests/app/StationFixture.h"
 #include "tests/support/RecordingMessageBox.h"
 #include "ui/StationForm.h"
-#include "workers/WorkerRoster.h"
+#include "station/WorkerRoster.h"
 
 #include <QApplication>
 #include <QTest>

@@ -1,10 +1,10 @@
 // Start-up, activation and shutdown of the real station form, in process.
-#include "app/StartupTexts.h"
-#include "app/Station.h"
-#include "app/StationContext.h"
+#include "station/StartupTexts.h"
+#include "station/Station.h"
+#include "station/StationContext.h"
 #include "tests/app/StationFixture.h"
 #include "tests/support/RecordingMessageBox.h"
-#include "ui/FunctionButtons.h"
+#include "station/FunctionButtons.h"
 #include "ui/StationForm.h"
 
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
 // The shift and work date every check is filed under, from the server's time.
 #include "clock/ShiftRules.h"
-#include "app/StationError.h"
+#include "base/StationError.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>

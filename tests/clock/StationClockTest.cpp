@@ -1,7 +1,7 @@
 // The labels written from the server's clock, and the half-second tick.
 #include "tests/ui_road/RoadFixture.h"
 
-#include "app/StationError.h"
+#include "base/StationError.h"
 
 #include <QTemporaryFile>
 #include <QTimer>

@@ -1,7 +1,7 @@
 // The configuration file reader: key hash, generator, descrambler, the
 // comma-delimited reading rules, the field cut, and bad files.
 #include "config/ConfigFile.h"
-#include "app/StationError.h"
+#include "base/StationError.h"
 #include "config/ConfigRandom.h"
 
 #include <QDir>

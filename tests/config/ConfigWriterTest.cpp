@@ -1,7 +1,7 @@
 // The administrator's writer: every record it accepts reads back exactly, and
 // what it cannot store it refuses, naming the field.
 #include "config/ConfigWriter.h"
-#include "app/PlantText.h"
+#include "base/PlantText.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The data source and server alias written for the plant's report tools,
 // against private copies of unixODBC's and FreeTDS's files.
 #include "config/DataSourceRegistration.h"
-#include "app/StationError.h"
+#include "base/StationError.h"
 #include "config/ConfigWriter.h"
 #include "db/DbSession.h"
 

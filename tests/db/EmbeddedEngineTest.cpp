@@ -1,6 +1,6 @@
 #include "DbTestSupport.h"
 
-#include "app/StationError.h"
+#include "base/StationError.h"
 #include "db/DbRecordset.h"
 #include "db/DbSession.h"
 #include "db/ServerDate.h"

@@ -3,7 +3,7 @@
 // the engine has said the file is in place.
 #include "DbTestSupport.h"
 
-#include "app/StationError.h"
+#include "base/StationError.h"
 #include "db/DbRecordset.h"
 #include "db/DbSession.h"
 #include "db/FileWatch.h"

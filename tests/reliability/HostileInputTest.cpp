@@ -1,12 +1,12 @@
 // Whatever an operator types, pastes or a scanner misreads into the truck
 // field or a roll field, the real station answers with the rule's message and
 // the database changes by the rows the rules allow, and no more.
-#include "app/Station.h"
+#include "station/Station.h"
 #include "rolls/RollMessages.h"
 #include "tests/reliability/ReliabilitySupport.h"
 #include "tests/support/RecordingMessageBox.h"
 #include "ui/StationForm.h"
-#include "workers/WorkerRoster.h"
+#include "station/WorkerRoster.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

@@ -16,17 +16,17 @@
 // and the names of the boxes shown (W2, V3, ... as the plant numbers them;
 // "other" for a box no name is known for). "ready" once the station is up.
 // Every box is also logged on standard error by the station itself.
-#include "app/Station.h"
+#include "station/Station.h"
 #include "app/StationApplication.h"
 #include "app/StationMain.h"
 #include "db/SqliteDialect.h"
-#include "rolls/RollChecking.h"
+#include "station/RollChecking.h"
 #include "rolls/RollMessages.h"
-#include "ui/FunctionButtons.h"
-#include "ui/Keypad.h"
-#include "ui/MessageBox.h"
+#include "station/FunctionButtons.h"
+#include "station/Keypad.h"
+#include "base/MessageBox.h"
 #include "ui/StationForm.h"
-#include "workers/WorkerRoster.h"
+#include "station/WorkerRoster.h"
 
 #include <QDir>
 #include <QFile>

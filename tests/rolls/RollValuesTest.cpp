@@ -1,6 +1,6 @@
 #include "rolls/RollValues.h"
-#include "app/PlantText.h"
-#include "app/StationError.h"
+#include "base/PlantText.h"
+#include "base/StationError.h"
 #include "db/SqlText.h"
 #include "rolls/RollStatements.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/MessageBox.h"
+#include "base/MessageBox.h"
 
 #include <QList>
 

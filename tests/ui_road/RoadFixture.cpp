@@ -1,6 +1,6 @@
 #include "tests/ui_road/RoadFixture.h"
 
-#include "app/StationError.h"
+#include "base/StationError.h"
 #include "db/PlantSchema.h"
 
 #include <QSqlQuery>

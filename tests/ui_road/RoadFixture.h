@@ -1,15 +1,15 @@
 #pragma once
 
-#include "app/StationContext.h"
-#include "clock/StationClock.h"
+#include "station/StationContext.h"
+#include "station/StationClock.h"
 #include "db/DbRecordset.h"
 #include "db/DbSession.h"
-#include "rolls/RollChecking.h"
+#include "station/RollChecking.h"
 #include "tests/support/RecordingMessageBox.h"
-#include "ui/FunctionButtons.h"
-#include "ui/Keypad.h"
+#include "station/FunctionButtons.h"
+#include "station/Keypad.h"
 #include "ui/StationForm.h"
-#include "workers/WorkerRoster.h"
+#include "station/WorkerRoster.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

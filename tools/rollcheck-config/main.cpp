@@ -8,7 +8,7 @@
 // the command line (where every user of the machine could read it). The exit
 // password comes from the first line of file F, or with F = "-" from the
 // second line of standard input.
-#include "app/StationError.h"
+#include "base/StationError.h"
 #include "config/ConfigFile.h"
 #include "config/ConfigWriter.h"
 

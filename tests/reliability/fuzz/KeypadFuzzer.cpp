@@ -2,13 +2,13 @@
 // changes and field contents on the real form and handlers, over a plant
 // database file. No crash, no escaped error; a roll field never holds more
 // than 13 characters and the keypad's target is always one it knows.
-#include "app/StationContext.h"
+#include "station/StationContext.h"
 #include "db/DbRecordset.h"
 #include "db/DbSession.h"
-#include "rolls/RollChecking.h"
+#include "station/RollChecking.h"
 #include "tests/db/DbTestSupport.h"
-#include "ui/Keypad.h"
-#include "ui/MessageBox.h"
+#include "station/Keypad.h"
+#include "base/MessageBox.h"
 #include "ui/StationForm.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "app/PlantText.h"
+#include "base/PlantText.h"
 
 QString trimSpaces(const QString& text)
 {

@@ -1,4 +1,4 @@
-#include "app/StationError.h"
+#include "base/StationError.h"
 
 StationError::StationError(int number, const QString& message)
     : std::runtime_error(message.toStdString()), number_(number), message_(message)

@@ -1,6 +1,6 @@
-#include "ui/MessageBox.h"
+#include "base/MessageBox.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 
 static int g_openBoxes = 0;
 

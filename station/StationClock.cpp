@@ -1,10 +1,10 @@
-#include "clock/StationClock.h"
+#include "station/StationClock.h"
 
-#include "app/Log.h"
-#include "app/StationContext.h"
-#include "app/StationError.h"
+#include "base/Log.h"
+#include "station/StationContext.h"
+#include "base/StationError.h"
 #include "clock/ShiftRules.h"
-#include "ui/MessageBox.h"
+#include "base/MessageBox.h"
 #include "ui/StationForm.h"
 
 #include <QTimer>

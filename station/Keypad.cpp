@@ -1,10 +1,9 @@
-#include "ui/Keypad.h"
+#include "station/Keypad.h"
 
-#include "app/PlantText.h"
-#include "app/StationContext.h"
-#include "rolls/RollChecking.h"
+#include "base/PlantText.h"
+#include "station/StationContext.h"
+#include "station/RollChecking.h"
 #include "ui/StationForm.h"
-#include "workers/RosterText.h"
 
 namespace
 {

@@ -1,13 +1,13 @@
-#include "rolls/RollChecking.h"
+#include "station/RollChecking.h"
 
-#include "app/PlantText.h"
-#include "app/StationContext.h"
+#include "base/PlantText.h"
+#include "station/StationContext.h"
 #include "db/DbRecordset.h"
 #include "rolls/RollMessages.h"
 #include "rolls/RollRules.h"
 #include "rolls/RollStatements.h"
 #include "rolls/RollValues.h"
-#include "ui/MessageBox.h"
+#include "base/MessageBox.h"
 #include "ui/StationForm.h"
 
 namespace

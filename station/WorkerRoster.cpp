@@ -1,10 +1,10 @@
-#include "workers/WorkerRoster.h"
+#include "station/WorkerRoster.h"
 
-#include "app/PlantText.h"
-#include "app/StationContext.h"
-#include "app/StationError.h"
+#include "base/PlantText.h"
+#include "station/StationContext.h"
+#include "base/StationError.h"
 #include "db/DbRecordset.h"
-#include "ui/MessageBox.h"
+#include "base/MessageBox.h"
 #include "ui/StationForm.h"
 #include "workers/RosterText.h"
 

@@ -1,12 +1,12 @@
-#include "ui/FunctionButtons.h"
+#include "station/FunctionButtons.h"
 
-#include "app/StationContext.h"
-#include "app/StationError.h"
-#include "clock/StationClock.h"
-#include "rolls/RollChecking.h"
-#include "ui/MessageBox.h"
+#include "station/StationContext.h"
+#include "base/StationError.h"
+#include "station/StationClock.h"
+#include "station/RollChecking.h"
+#include "base/MessageBox.h"
 #include "ui/StationForm.h"
-#include "workers/WorkerRoster.h"
+#include "station/WorkerRoster.h"
 
 #include <algorithm>
 
