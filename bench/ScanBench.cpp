@@ -22,8 +22,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QSqlDatabase>
 #include <QLineEdit>
+#include <QSqlDatabase>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -31,7 +31,8 @@
 #include <sqlite3.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 const QString kTruck = QStringLiteral("B7");
 const QString kBaseRoll = QStringLiteral("2403010000001");
@@ -87,10 +88,10 @@ struct Plant {
         QApplication::processEvents();
 
         raw = std::make_unique<RawPlant>(file);
-        sqlite3_create_function_v2(raw->handle(), "GETDATE", 0, SQLITE_UTF8, nullptr,
-                                   floorGetDate, nullptr, nullptr, nullptr);
-        forgetMerge = "DELETE FROM MK_CHK_ROLLNUM WHERE ROLL_NUM IN ('" +
-                      kMergeRoll.toStdString() + "', '" + kBaseRoll.toStdString() + "')";
+        sqlite3_create_function_v2(raw->handle(), "GETDATE", 0, SQLITE_UTF8, nullptr, floorGetDate,
+                                   nullptr, nullptr, nullptr);
+        forgetMerge = "DELETE FROM MK_CHK_ROLLNUM WHERE ROLL_NUM IN ('" + kMergeRoll.toStdString() +
+                      "', '" + kBaseRoll.toStdString() + "')";
         raw->exec(forgetMerge);
         openLoad(*station, kTruck, kBaseRoll);
         if (messages->shown != 0) {
@@ -98,8 +99,8 @@ struct Plant {
                          qPrintable(messages->last.text));
             std::exit(3);
         }
-        forgetMerge = "DELETE FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = '" +
-                      kMergeRoll.toStdString() + "'";
+        forgetMerge =
+            "DELETE FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = '" + kMergeRoll.toStdString() + "'";
         // The accepted roll is taken out again through the station's own
         // connection: a write through another connection would empty the
         // station's page cache before every scan, which the floor's
@@ -118,18 +119,19 @@ struct Plant {
         const QString date = form.LBLDATE()->text();
         const QString worker = form.LBLWORK_CODE()->text();
         using namespace RollStatements;
-        q1 = engineText(rollExistenceQuery(kMergeRoll));
-        q2 = engineText(rollDetailQuery(kMergeRoll));
-        d1 = engineText(checkDuplicateQuery(kMergeRoll));
-        i1 = engineText(checkInsertStatement(kMergeRoll, date, kTruck, worker));
-        c1 = engineText(checkCountQuery(date, kTruck, worker));
-        q1Refused = engineText(rollExistenceQuery(kOtherLot));
-        q2Refused = engineText(rollDetailQuery(kOtherLot));
+        q1 = engineText(rollExistenceQuery(kMergeRoll).text());
+        q2 = engineText(rollDetailQuery(kMergeRoll).text());
+        d1 = engineText(checkDuplicateQuery(kMergeRoll).text());
+        i1 = engineText(checkInsertStatement(kMergeRoll, date, kTruck, worker).text());
+        c1 = engineText(checkCountQuery(date, kTruck, worker).text());
+        q1Refused = engineText(rollExistenceQuery(kOtherLot).text());
+        q2Refused = engineText(rollDetailQuery(kOtherLot).text());
     }
 
     void forgetThroughStation() const
     {
-        if (sqlite3_exec(stationHandle, forgetMerge.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        if (sqlite3_exec(stationHandle, forgetMerge.c_str(), nullptr, nullptr, nullptr) !=
+            SQLITE_OK) {
             std::fprintf(stderr, "bench: %s\n", sqlite3_errmsg(stationHandle));
             std::exit(3);
         }
@@ -143,7 +145,8 @@ std::vector<std::unique_ptr<Plant>> plants; // 10k, 100k, 1M
 void checkAccepted(benchmark::State& state, Plant& plant, int boxesBefore)
 {
     if (plant.messages->shown != boxesBefore)
-        state.SkipWithError(("a scan was refused: " + plant.messages->last.text.toStdString()).c_str());
+        state.SkipWithError(
+            ("a scan was refused: " + plant.messages->last.text.toStdString()).c_str());
 }
 
 void scanAccepted(benchmark::State& state, Plant* plant)
@@ -224,7 +227,7 @@ void roster(benchmark::State& state, Plant* plant)
 
 void rosterFloor(benchmark::State& state, Plant* plant)
 {
-    const std::string sql = rosterStatement(kRosterTeam).toStdString();
+    const std::string sql = rosterStatement(kRosterTeam).text().toStdString();
     for (auto _ : state) {
         if (plant->raw->run(sql) != 41)
             state.SkipWithError("team 2099 has not 41 active workers");
@@ -260,8 +263,7 @@ __attribute__((noinline)) void profiledRosters(Plant* plant, int loads)
     }
 }
 
-template <typename Fn>
-void add(const char* name, Fn fn, Plant* plant)
+template <typename Fn> void add(const char* name, Fn fn, Plant* plant)
 {
     benchmark::RegisterBenchmark(name, fn, plant)
         ->Unit(benchmark::kMicrosecond)
@@ -276,7 +278,9 @@ int main(int argc, char** argv)
 {
     const QString dir = qEnvironmentVariable("ROLLCHECK_BENCH_PLANTS");
     if (dir.isEmpty()) {
-        std::fprintf(stderr, "rollcheck-bench: set ROLLCHECK_BENCH_PLANTS to the folder of the demo plants\n");
+        std::fprintf(
+            stderr,
+            "rollcheck-bench: set ROLLCHECK_BENCH_PLANTS to the folder of the demo plants\n");
         return 2;
     }
     // --write-config-only FOLDER: the configuration of a plant folder and the

@@ -14,15 +14,16 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVarLengthArray>
-#include <sqlite3.h>
 #include <sql.h>
 #include <sqlext.h>
+#include <sqlite3.h>
 
-namespace {
+namespace
+{
 
 // The standard texts of the error numbers raised here, as the error boxes show them.
-const char* const ConnectionLostText =
-    "The connection cannot be used to perform this operation. It is either closed or invalid in this context.";
+const char* const ConnectionLostText = "The connection cannot be used to perform this operation. "
+                                       "It is either closed or invalid in this context.";
 const char* const DatabaseFailureText = "ODBC--call failed.";
 
 // Failures of the file or its handle rather than of one statement: the
@@ -67,9 +68,10 @@ void keepCell(ResultRows& rows, sqlite3_stmt* stmt, int column, bool dateTime)
         rows.addCell(Kind::Text, blob, sqlite3_column_bytes(stmt, column));
     } else {
         const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-        const Kind kind = type == SQLITE_FLOAT                 ? Kind::Number
-                          : type == SQLITE_TEXT && dateTime ? Kind::DateTime // date-times are text here
-                                                            : Kind::Text;
+        const Kind kind = type == SQLITE_FLOAT ? Kind::Number
+                          : type == SQLITE_TEXT && dateTime
+                              ? Kind::DateTime // date-times are text here
+                              : Kind::Text;
         rows.addCell(kind, text, sqlite3_column_bytes(stmt, column));
     }
 }
@@ -113,7 +115,8 @@ bool odbcConnectionDead(const QSqlDatabase& db)
 // SQLSTATE class 08: the link to the server is gone.
 bool isOdbcLinkFailure(const QSqlError& error)
 {
-    const QString all = error.nativeErrorCode() + u' ' + error.databaseText() + u' ' + error.driverText();
+    const QString all =
+        error.nativeErrorCode() + u' ' + error.databaseText() + u' ' + error.driverText();
     for (const char* state : {"08S01", "08S02", "08003", "08007"})
         if (all.contains(QLatin1String(state)))
             return true;
@@ -130,9 +133,9 @@ void DbRecordset::SetConnection(const QSqlDatabase& connection)
     db_ = connection;
     embedded_ = db_.driverName() == QLatin1String("QSQLITE");
     // The SQLite3 ODBC driver puts an SQLite file behind the ODBC path.
-    sqliteDialect_ = embedded_
-        || (db_.driverName() == QLatin1String("QODBC")
-            && db_.databaseName().contains(QLatin1String("{SQLite3}"), Qt::CaseInsensitive));
+    sqliteDialect_ =
+        embedded_ || (db_.driverName() == QLatin1String("QODBC") &&
+                      db_.databaseName().contains(QLatin1String("{SQLite3}"), Qt::CaseInsensitive));
     // Connections made elsewhere (fixtures, tools) get the dialect's functions too.
     if (embedded_)
         sqlitedialect::prepareConnection(db_);
@@ -147,7 +150,7 @@ void DbRecordset::connectionLost(const QString& detail)
     throw StationError(ErrorNumber::ConnectionLost, QString::fromLatin1(ConnectionLostText));
 }
 
-DbRecordset::Outcome DbRecordset::run(const QString& sql, ResultRows* rows)
+DbRecordset::Outcome DbRecordset::run(const Statement& statement, ResultRows* rows)
 {
     lastError_.clear();
     if (!db_.isValid() || !db_.isOpen()) {
@@ -155,6 +158,13 @@ DbRecordset::Outcome DbRecordset::run(const QString& sql, ResultRows* rows)
         lastError_ = QStringLiteral("not connected to the database");
         return Outcome::Failed;
     }
+    if (!statement.complete()) {
+        lastError_ = QStringLiteral("the statement has %1 values for %2 places")
+                         .arg(statement.values().size())
+                         .arg(statement.shape().valueCount());
+        return Outcome::Failed;
+    }
+    const QString sql = statement.text();
     return embedded_ ? runEmbedded(sql, rows) : runOdbc(sql, rows);
 }
 
@@ -306,8 +316,8 @@ DbRecordset::Outcome DbRecordset::runOdbc(const QString& sql, ResultRows* rows)
             for (int c = 0; c < columns; ++c) {
                 const QVariant value = query.value(c);
                 const int declared = record.field(c).metaType().id();
-                if (value.typeId() == QMetaType::QString && !value.isNull()
-                    && (declared == QMetaType::Double || declared == QMetaType::Float))
+                if (value.typeId() == QMetaType::QString && !value.isNull() &&
+                    (declared == QMetaType::Double || declared == QMetaType::Float))
                     rows->addText(fieldtext::plainNumber(value.toString()));
                 else
                     rows->addText(fieldtext::fromVariant(value));
@@ -325,15 +335,20 @@ DbRecordset::Outcome DbRecordset::runOdbc(const QString& sql, ResultRows* rows)
     return Outcome::Done;
 }
 
-bool DbRecordset::OpenQuery(const QString& sql, int, int)
+bool DbRecordset::OpenQuery(const Statement& statement, int, int)
 {
     rows_.clear();
     position_ = 0;
     ResultRows rows;
-    if (run(sql, &rows) != Outcome::Done)
+    if (run(statement, &rows) != Outcome::Done)
         return false;
     rows_ = std::move(rows);
     return true;
+}
+
+bool DbRecordset::OpenQuery(const QString& sql, int cursorType, int lockType)
+{
+    return OpenQuery(Statement(sql), cursorType, lockType);
 }
 
 bool DbRecordset::IsEOF() const
@@ -367,9 +382,14 @@ QString DbRecordset::FieldValue(int column) const
     return rows_.field(position_, column);
 }
 
+bool DbRecordset::ExecuteSql(const Statement& statement)
+{
+    return run(statement, nullptr) == Outcome::Done;
+}
+
 bool DbRecordset::ExecuteSql(const QString& sql)
 {
-    return run(sql, nullptr) == Outcome::Done;
+    return ExecuteSql(Statement(sql));
 }
 
 // Transaction control on the embedded engine; true on success.
@@ -382,8 +402,10 @@ bool DbRecordset::execControl(const char* sql)
         const QString text = QString::fromLatin1(sql);
         const QByteArray* shapeText = nullptr;
         if (const QList<sqlite3_stmt*>* kept = cache->findText(text, &shapeText))
-            return runShape(handle, *cache, statementcache::Shape{*shapeText, {}}, kept, nullptr) == Outcome::Done;
-        if (const std::optional<statementcache::Shape> shape = statementcache::shapeOf(QByteArray(sql)))
+            return runShape(handle, *cache, statementcache::Shape{*shapeText, {}}, kept, nullptr) ==
+                   Outcome::Done;
+        if (const std::optional<statementcache::Shape> shape =
+                statementcache::shapeOf(QByteArray(sql)))
             return runShape(handle, *cache, *shape, nullptr, nullptr, text) == Outcome::Done;
     }
     if (sqlite3_exec(handle, sql, nullptr, nullptr, nullptr) == SQLITE_OK)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/ResultRows.h"
+#include "db/Statement.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -10,7 +11,8 @@
 class QSqlQuery;
 struct sqlite3;
 struct sqlite3_stmt;
-namespace statementcache {
+namespace statementcache
+{
 class Cache;
 struct Shape;
 } // namespace statementcache
@@ -21,7 +23,8 @@ struct Shape;
 //
 // Ordinary failures (a statement the server refuses) come back as False.
 // A connection that has gone away raises StationError.
-class DbRecordset {
+class DbRecordset
+{
 public:
     DbRecordset();
     ~DbRecordset();
@@ -31,6 +34,8 @@ public:
     void SetConnection(const QSqlDatabase& connection);
 
     // cursorType and lockType are kept for the callers' sake (every call passes 1, 3).
+    bool OpenQuery(const Statement& statement, int cursorType = 1, int lockType = 3);
+    // A text is a statement without values.
     bool OpenQuery(const QString& sql, int cursorType = 1, int lockType = 3);
     bool IsEOF() const;
     void MoveFirst();
@@ -43,6 +48,7 @@ public:
     QString FieldValue(int column) const;
 
     // Runs an action statement (the texts begin with "SET NOCOUNT ON"). True on success.
+    bool ExecuteSql(const Statement& statement);
     bool ExecuteSql(const QString& sql);
 
     // A write transaction. On the embedded engine BeginTrans takes the database's
@@ -55,13 +61,14 @@ public:
 
 private:
     enum class Outcome { Done, Failed };
-    Outcome run(const QString& sql, ResultRows* rows);
+    Outcome run(const Statement& statement, ResultRows* rows);
     Outcome runEmbedded(const QString& sql, ResultRows* rows);
     // Runs a shape through the connection's kept statements (kept: those found
     // for it, or null to prepare and keep them). source: the statement text,
     // when its shape has no values (see Cache::findText).
-    Outcome runShape(sqlite3* handle, statementcache::Cache& cache, const statementcache::Shape& shape,
-                     const QList<sqlite3_stmt*>* kept, ResultRows* rows, const QString& source = {});
+    Outcome runShape(sqlite3* handle, statementcache::Cache& cache,
+                     const statementcache::Shape& shape, const QList<sqlite3_stmt*>* kept,
+                     ResultRows* rows, const QString& source = {});
     Outcome runOdbc(const QString& sql, ResultRows* rows);
     // A failed statement: lastError_ set, or the connection is gone.
     Outcome failed(int code, const QString& message);
@@ -69,7 +76,7 @@ private:
     [[noreturn]] void connectionLost(const QString& detail);
 
     QSqlDatabase db_;
-    bool embedded_ = false;     // QSQLITE: statements run on the driver's sqlite3 handle
+    bool embedded_ = false;      // QSQLITE: statements run on the driver's sqlite3 handle
     bool sqliteDialect_ = false; // the engine behind the connection is SQLite
     ResultRows rows_;
     int position_ = 0;

@@ -1,7 +1,6 @@
 #include "rolls/RollStatements.h"
 
 #include "base/PlantText.h"
-#include "db/SqlText.h"
 
 #include <QStringList>
 
@@ -10,10 +9,16 @@ namespace
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-// The fixed lines of a statement, each followed by CR LF, then the last line.
-QString joinLines(const QStringList& lines, const QString& last)
+// Fixed lines, each followed by CR LF, then the start of the next line.
+QString lines(const QStringList& fixedLines, const QString& next)
 {
-    return lines.join(kCrLf) + kCrLf + last;
+    return fixedLines.join(kCrLf) + kCrLf + next;
+}
+
+// A roll number as the detail and duplicate queries look it up.
+QString rollKey(const QString& rollField)
+{
+    return trimTrailingSpaces(rollField).toUpper();
 }
 
 } // namespace
@@ -21,9 +26,12 @@ QString joinLines(const QStringList& lines, const QString& last)
 namespace RollStatements
 {
 
-QString rollExistenceQuery(const QString& rollField)
+// Each shape lists the fixed texts around its values; a value's literal,
+// quotes included, stands between two of them.
+
+Statement rollExistenceQuery(const QString& rollField)
 {
-    static const QStringList lines = {
+    static const QStringList fixedLines = {
         QStringLiteral("SELECT STYLE_NO                                    "),
         QStringLiteral("FROM MK_DAYMAKE A                                  "),
         QStringLiteral("     LEFT OUTER JOIN MK_DAY_ORDER B                "),
@@ -35,13 +43,14 @@ QString rollExistenceQuery(const QString& rollField)
         QStringLiteral("          ON B.COM_CODE = C.COM_CODE               "),
         QStringLiteral("          AND B.PO_NO = C.PO_NO                    "),
     };
-    return joinLines(lines, QStringLiteral("WHERE A.ROLL_NUM = '") + sqlQuoted(rollField) +
-                                QStringLiteral("' "));
+    static const StatementShape shape = {lines(fixedLines, QStringLiteral("WHERE A.ROLL_NUM = ")),
+                                         QStringLiteral(" ")};
+    return Statement(shape, {rollField});
 }
 
-QString rollDetailQuery(const QString& rollField)
+Statement rollDetailQuery(const QString& rollField)
 {
-    static const QStringList lines = {
+    static const QStringList fixedLines = {
         QStringLiteral("SELECT F.SNAME,    C.STYLE_NO, D.WS_NAME, E.GUBUN_NAME, A.LOT_NO         "),
         QStringLiteral("       , A.WEIGHT, A.BAD_KG                                              "),
         QStringLiteral("       , (A.WEIGHT - A.BAD_KG) + A.ADD_KG AS REAL_KG                     "),
@@ -71,55 +80,67 @@ QString rollDetailQuery(const QString& rollField)
         QStringLiteral("     LEFT OUTER JOIN TSL15 F                                             "),
         QStringLiteral("          ON B.COM_CODE = F.CODE                                         "),
     };
-    return joinLines(lines, QStringLiteral("WHERE A.ROLL_NUM = '") +
-                                sqlQuoted(trimTrailingSpaces(rollField).toUpper()) +
-                                QStringLiteral("' "));
+    static const StatementShape shape = {lines(fixedLines, QStringLiteral("WHERE A.ROLL_NUM = ")),
+                                         QStringLiteral(" ")};
+    return Statement(shape, {rollKey(rollField)});
 }
 
-QString checkCountQuery(const QString& checkDate, const QString& truckNo, const QString& workerCode)
+Statement checkCountQuery(const QString& checkDate, const QString& truckNo,
+                          const QString& workerCode)
 {
-    return joinLines(
-        {QStringLiteral("SELECT COUNT(*) FROM MK_CHK_ROLLNUM           "),
-         QStringLiteral("WHERE CHK_DATE = '") + sqlQuoted(checkDate) + QStringLiteral("'    "),
-         QStringLiteral("AND TRUCK_NO = '") + sqlQuoted(truckNo) + QStringLiteral("'     ")},
-        QStringLiteral("AND EMP_CODE = '") + sqlQuoted(workerCode) + QStringLiteral("' "));
+    static const StatementShape shape = {
+        lines({QStringLiteral("SELECT COUNT(*) FROM MK_CHK_ROLLNUM           ")},
+              QStringLiteral("WHERE CHK_DATE = ")),
+        lines({QStringLiteral("    ")}, QStringLiteral("AND TRUCK_NO = ")),
+        lines({QStringLiteral("     ")}, QStringLiteral("AND EMP_CODE = ")),
+        QStringLiteral(" "),
+    };
+    return Statement(shape, {checkDate, truckNo, workerCode});
 }
 
-QString checkDuplicateQuery(const QString& rollField)
+Statement checkDuplicateQuery(const QString& rollField)
 {
-    return joinLines(
-        {QStringLiteral("SELECT COUNT(*) FROM MK_CHK_ROLLNUM                            ")},
-        QStringLiteral("WHERE ROLL_NUM = '") +
-            sqlQuoted(trimTrailingSpaces(rollField).toUpper()) + QStringLiteral("' "));
+    static const StatementShape shape = {
+        lines({QStringLiteral("SELECT COUNT(*) FROM MK_CHK_ROLLNUM                            ")},
+              QStringLiteral("WHERE ROLL_NUM = ")),
+        QStringLiteral(" "),
+    };
+    return Statement(shape, {rollKey(rollField)});
 }
 
-QString checkInsertStatement(const QString& rollField, const QString& checkDate,
-                             const QString& truckNo, const QString& workerCode)
+Statement checkInsertStatement(const QString& rollField, const QString& checkDate,
+                               const QString& truckNo, const QString& workerCode)
 {
-    return joinLines(
-        {QStringLiteral("SET NOCOUNT ON                                                        "),
-         QStringLiteral("INSERT INTO MK_CHK_ROLLNUM                                            "),
-         QStringLiteral("       (ROLL_NUM, CHK_DATE, TRUCK_NO, EMP_CODE, CHULHA_CHK, INS_DATE) "),
-         QStringLiteral("VALUES ('") + sqlQuoted(rollField) +
-             QStringLiteral("',                              "),
-         QStringLiteral("        '") + sqlQuoted(checkDate) +
-             QStringLiteral("',                                    "),
-         QStringLiteral("        '") + sqlQuoted(truckNo) +
-             QStringLiteral("',                                   "),
-         QStringLiteral("        '") + sqlQuoted(workerCode) +
-             QStringLiteral("', 'N',                          ")},
-        QStringLiteral("        GETDATE()) "));
+    static const StatementShape shape = {
+        lines({QStringLiteral(
+                   "SET NOCOUNT ON                                                        "),
+               QStringLiteral(
+                   "INSERT INTO MK_CHK_ROLLNUM                                            "),
+               QStringLiteral(
+                   "       (ROLL_NUM, CHK_DATE, TRUCK_NO, EMP_CODE, CHULHA_CHK, INS_DATE) ")},
+              QStringLiteral("VALUES (")),
+        lines({QStringLiteral(",                              ")}, QStringLiteral("        ")),
+        lines({QStringLiteral(",                                    ")},
+              QStringLiteral("        ")),
+        lines({QStringLiteral(",                                   ")}, QStringLiteral("        ")),
+        lines({QStringLiteral(", 'N',                          ")},
+              QStringLiteral("        GETDATE()) ")),
+    };
+    return Statement(shape, {rollField, checkDate, truckNo, workerCode});
 }
 
-QString checkDeleteStatement(const QString& checkDate, const QString& truckNo,
-                             const QString& workerCode)
+Statement checkDeleteStatement(const QString& checkDate, const QString& truckNo,
+                               const QString& workerCode)
 {
-    return joinLines(
-        {QStringLiteral("SET NOCOUNT ON                                "),
-         QStringLiteral("DELETE from MK_CHK_ROLLNUM                    "),
-         QStringLiteral("WHERE CHK_DATE = '") + sqlQuoted(checkDate) + QStringLiteral("'    "),
-         QStringLiteral("AND TRUCK_NO = '") + sqlQuoted(truckNo) + QStringLiteral("'     ")},
-        QStringLiteral("AND EMP_CODE = '") + sqlQuoted(workerCode) + QStringLiteral("' "));
+    static const StatementShape shape = {
+        lines({QStringLiteral("SET NOCOUNT ON                                "),
+               QStringLiteral("DELETE from MK_CHK_ROLLNUM                    ")},
+              QStringLiteral("WHERE CHK_DATE = ")),
+        lines({QStringLiteral("    ")}, QStringLiteral("AND TRUCK_NO = ")),
+        lines({QStringLiteral("     ")}, QStringLiteral("AND EMP_CODE = ")),
+        QStringLiteral(" "),
+    };
+    return Statement(shape, {checkDate, truckNo, workerCode});
 }
 
 } // namespace RollStatements

@@ -260,7 +260,7 @@ void RollChecking::RefreshRollCount()
 {
     StationForm& form = ctx_.form;
     DbRecordset& rs = ctx_.QueryRs;
-    const QString sql = RollStatements::checkCountQuery(
+    const Statement sql = RollStatements::checkCountQuery(
         form.LBLDATE()->text(), form.TXTTRUCK_NO()->text(), form.LBLWORK_CODE()->text());
     if (!rs.OpenQuery(sql, 1, 3)) {
         rs.CloseQuery();
@@ -302,7 +302,7 @@ bool RollChecking::RegisterRollCheck(qint16 index)
     }
 
     // The roll is written as it stands in the field, trailing blanks included.
-    const QString insert = RollStatements::checkInsertStatement(
+    const Statement insert = RollStatements::checkInsertStatement(
         rollField, form.LBLDATE()->text(), form.TXTTRUCK_NO()->text(), form.LBLWORK_CODE()->text());
     if (!rs.ExecuteSql(insert)) {
         transaction.rollback();
@@ -323,7 +323,7 @@ void RollChecking::DeleteTruckChecks()
     StationForm& form = ctx_.form;
     DbRecordset& rs = ctx_.QueryRs;
     TransactionGuard transaction(rs);
-    const QString sql = RollStatements::checkDeleteStatement(
+    const Statement sql = RollStatements::checkDeleteStatement(
         form.LBLDATE()->text(), form.TXTTRUCK_NO()->text(), form.LBLWORK_CODE()->text());
     if (rs.ExecuteSql(sql)) {
         transaction.commit();

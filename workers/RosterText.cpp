@@ -1,23 +1,26 @@
 #include "workers/RosterText.h"
 
-#include "base/PlantText.h"
-#include "db/SqlText.h"
 #include "base/MessageBox.h"
+#include "base/PlantText.h"
 
 #include <algorithm>
 
-QString rosterStatement(const QString& teamCode)
+Statement rosterStatement(const QString& teamCode)
 {
     // Fixed lines padded to one width, as the plant's statements are written;
-    // the team code goes into the literal through the quoting helper.
-    const QString crlf = QStringLiteral("\r\n");
-    return QStringLiteral("SELECT TEAM_CODE, EMP_CODE, EMP_KNAME                   ") + crlf +
-           QStringLiteral("FROM TCFUSER A                                          ") + crlf +
-           QStringLiteral("WHERE USE_OX = '0' AND TEAM_CODE = '") + sqlQuoted(teamCode) +
-           QStringLiteral("' ") + crlf + QStringLiteral("ORDER BY TEAM_CODE, EMP_KNAME");
+    // the team code is the statement's one value.
+    static const StatementShape shape = {
+        QStringLiteral("SELECT TEAM_CODE, EMP_CODE, EMP_KNAME                   \r\n"
+                       "FROM TCFUSER A                                          \r\n"
+                       "WHERE USE_OX = '0' AND TEAM_CODE = "),
+        QStringLiteral(" \r\n"
+                       "ORDER BY TEAM_CODE, EMP_KNAME"),
+    };
+    return Statement(shape, {teamCode});
 }
 
-namespace {
+namespace
+{
 
 QStringView withoutOuterSpaces(QStringView text)
 {
@@ -47,12 +50,14 @@ QString workerDisplayText(const QString& name, const QString& code)
 
 QString rosterServerErrorText()
 {
-    return bilingual(QStringLiteral(" 서버와의 연결이 원활하지 않습니다.  관리자에게 문의 하십시오.     "),
-                     QStringLiteral(" Server not connected, please contact the administrator     "));
+    return bilingual(
+        QStringLiteral(" 서버와의 연결이 원활하지 않습니다.  관리자에게 문의 하십시오.     "),
+        QStringLiteral(" Server not connected, please contact the administrator     "));
 }
 
 QString rosterTooManyText()
 {
-    return bilingual(QStringLiteral("등록된 작업자가 너무 많습니다.  관리자에게 문의 하십시오.     "),
-                     QStringLiteral("Too many registered workers, please contact the administrator     "));
+    return bilingual(
+        QStringLiteral("등록된 작업자가 너무 많습니다.  관리자에게 문의 하십시오.     "),
+        QStringLiteral("Too many registered workers, please contact the administrator     "));
 }

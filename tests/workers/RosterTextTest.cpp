@@ -9,7 +9,7 @@ namespace
 
 TEST(RosterText, StatementLinesAsThePlantWritesThem)
 {
-    const QString sql = rosterStatement(QStringLiteral("2060"));
+    const QString sql = rosterStatement(QStringLiteral("2060")).text();
     const QStringList lines = sql.split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines[0], QStringLiteral("SELECT TEAM_CODE, EMP_CODE, EMP_KNAME                   "));
@@ -24,9 +24,9 @@ TEST(RosterText, StatementLinesAsThePlantWritesThem)
 // A team code cannot end its literal early, whatever it holds.
 TEST(RosterText, TeamCodeStaysInsideItsLiteral)
 {
-    const QString sql = rosterStatement(QStringLiteral("20' OR '1'='1"));
+    const QString sql = rosterStatement(QStringLiteral("20' OR '1'='1")).text();
     EXPECT_TRUE(sql.contains(QStringLiteral("TEAM_CODE = '20'' OR ''1''=''1' \r\n")));
-    EXPECT_EQ(rosterStatement(QString()).split(QStringLiteral("\r\n"))[2],
+    EXPECT_EQ(rosterStatement(QString()).text().split(QStringLiteral("\r\n"))[2],
               QStringLiteral("WHERE USE_OX = '0' AND TEAM_CODE = '' "));
 }
 
