@@ -123,6 +123,24 @@ bool isOdbcLinkFailure(const QSqlError& error)
     return false;
 }
 
+const Statement& rollbackStatement()
+{
+    static const Statement rollback(QStringLiteral("ROLLBACK"));
+    return rollback;
+}
+
+// Whether a statement just prepared takes the values from `used` on: only
+// the parameters put where values go (no parameters of the fixed text's
+// own), and, in the last statement of the shape, all the values left.
+bool placesFit(sqlite3_stmt* stmt, qsizetype used, qsizetype values, bool last)
+{
+    const int parameters = sqlite3_bind_parameter_count(stmt);
+    for (int p = 1; p <= parameters; ++p)
+        if (sqlite3_bind_parameter_name(stmt, p))
+            return false;
+    return last ? used + parameters == values : used + parameters <= values;
+}
+
 } // namespace
 
 DbRecordset::DbRecordset() = default;
@@ -164,11 +182,10 @@ DbRecordset::Outcome DbRecordset::run(const Statement& statement, ResultRows* ro
                          .arg(statement.shape().valueCount());
         return Outcome::Failed;
     }
-    const QString sql = statement.text();
-    return embedded_ ? runEmbedded(sql, rows) : runOdbc(sql, rows);
+    return embedded_ ? runEmbedded(statement, rows) : runOdbc(statement.text(), rows);
 }
 
-DbRecordset::Outcome DbRecordset::runEmbedded(const QString& sql, ResultRows* rows)
+DbRecordset::Outcome DbRecordset::runEmbedded(const Statement& statement, ResultRows* rows)
 {
     sqlite3* handle = sqlitedialect::handleOf(db_);
     if (!handle) {
@@ -185,52 +202,39 @@ DbRecordset::Outcome DbRecordset::runEmbedded(const QString& sql, ResultRows* ro
         if (asked == SQLITE_OK)
             filewatch::stillInPlace(handle);
     }
-
-    statementcache::Cache* cache = statementcache::cacheOf(handle);
-    if (cache) {
-        const QByteArray* shapeText = nullptr;
-        if (const QList<sqlite3_stmt*>* kept = cache->findText(sql, &shapeText))
-            return runShape(handle, *cache, statementcache::Shape{*shapeText, {}}, kept, rows);
-    }
-    const QByteArray text = sqlitedialect::toSqlite(sql).toUtf8();
-    if (cache)
-        if (const std::optional<statementcache::Shape> shape = statementcache::shapeOf(text))
-            return runShape(handle, *cache, *shape, cache->find(shape->text), rows,
-                            shape->values.isEmpty() ? sql : QString());
-
-    const char* next = text.constData();
-    const char* const end = next + text.size();
-    bool haveRows = false;
-    while (next < end) {
-        sqlite3_stmt* stmt = nullptr;
-        const char* tail = nullptr;
-        int rc = sqlite3_prepare_v2(handle, next, int(end - next), &stmt, &tail);
-        if (rc == SQLITE_OK && stmt)
-            rc = stepRows(stmt, rows, haveRows);
-        if (rc != SQLITE_OK) {
-            const int code = sqlite3_extended_errcode(handle);
-            const QString message = QString::fromUtf8(sqlite3_errmsg(handle));
-            sqlite3_finalize(stmt);
-            return failed(code, message);
-        }
-        sqlite3_finalize(stmt);
-        next = tail;
-    }
-    return Outcome::Done;
+    return runStatement(handle, statement, rows);
 }
 
-DbRecordset::Outcome DbRecordset::runShape(sqlite3* handle, statementcache::Cache& cache,
-                                           const statementcache::Shape& shape,
-                                           const QList<sqlite3_stmt*>* kept, ResultRows* rows,
-                                           const QString& source)
+DbRecordset::Outcome DbRecordset::runStatement(sqlite3* handle, const Statement& statement,
+                                               ResultRows* rows)
 {
-    // The statements of a shape seen before are run again with this
-    // statement's values; a new shape is prepared statement by statement as
-    // it runs (a statement may need what the one before it made), and kept
-    // once all of them have run.
+    // The engine reads a statement's text only up to a NUL: as the text of
+    // old such a statement failed whole, and it still does rather than write
+    // the NUL into the database as part of a value.
+    const QStringList& values = statement.values();
+    QVarLengthArray<QByteArray, 4> utf8;
+    for (const QString& value : values) {
+        if (value.contains(QChar(0)))
+            return refused(QStringLiteral("a value of the statement holds a NUL character"));
+        utf8.append(value.toUtf8());
+    }
+
+    // A shape seen before runs its kept statements again with this
+    // statement's values. A new shape is translated once, with a parameter
+    // where each value goes, and prepared statement by statement as it runs
+    // (a statement may need what the one before it made); it is kept once
+    // all of them have run.
+    StatementCache* cache = statementcache::cacheOf(handle);
+    const QList<sqlite3_stmt*>* kept = cache ? cache->find(statement.shape()) : nullptr;
+    QByteArray text;
+    if (!kept) {
+        text = sqlitedialect::toSqlite(statement.shape().fixedTexts().join(u'?')).toUtf8();
+        if (text.contains('\0'))
+            return refused(QStringLiteral("the statement holds a NUL character"));
+    }
     QList<sqlite3_stmt*> fresh;
-    const char* next = shape.text.constData();
-    const char* const end = next + shape.text.size();
+    const char* next = text.constData();
+    const char* const end = next + text.size();
     qsizetype index = 0;
     qsizetype value = 0;
     bool haveRows = false;
@@ -257,10 +261,15 @@ DbRecordset::Outcome DbRecordset::runShape(sqlite3* handle, statementcache::Cach
             if (!stmt)
                 continue; // only blanks or a comment
             fresh.append(stmt);
+            if (!values.isEmpty() && !placesFit(stmt, value, values.size(), next >= end)) {
+                for (sqlite3_stmt* prepared : fresh)
+                    sqlite3_finalize(prepared);
+                return refused(QStringLiteral("the statement's places and values do not agree"));
+            }
         }
         const int parameters = sqlite3_bind_parameter_count(stmt);
-        for (int p = 1; p <= parameters && rc == SQLITE_OK; ++p) {
-            const QByteArray& v = shape.values.at(value++);
+        for (int p = 1; p <= parameters && rc == SQLITE_OK && value < utf8.size(); ++p) {
+            const QByteArray& v = utf8[value++];
             rc = sqlite3_bind_text(stmt, p, v.constData(), int(v.size()), SQLITE_STATIC);
         }
         if (rc == SQLITE_OK)
@@ -275,16 +284,32 @@ DbRecordset::Outcome DbRecordset::runShape(sqlite3* handle, statementcache::Cach
         if (rc != SQLITE_OK)
             break;
     }
+    if (rc == SQLITE_OK && value != values.size()) {
+        // Places hidden after the last statement began (a shape of several
+        // statements): found only once they have run.
+        rc = SQLITE_ERROR;
+        code = SQLITE_ERROR;
+        message = QStringLiteral("the statement's places and values do not agree");
+    }
     if (rc != SQLITE_OK) {
         if (kept)
-            cache.drop(shape.text);
+            cache->drop(statement.shape());
         for (sqlite3_stmt* stmt : fresh)
             sqlite3_finalize(stmt);
         return failed(code, message);
     }
-    if (!kept)
-        cache.insert(shape.text, std::move(fresh), source);
+    if (cache && !kept)
+        cache->keep(statement.shape(), std::move(fresh));
+    else
+        for (sqlite3_stmt* stmt : fresh)
+            sqlite3_finalize(stmt);
     return Outcome::Done;
+}
+
+DbRecordset::Outcome DbRecordset::refused(const QString& reason)
+{
+    lastError_ = reason;
+    return Outcome::Failed;
 }
 
 DbRecordset::Outcome DbRecordset::failed(int code, const QString& message)
@@ -393,28 +418,10 @@ bool DbRecordset::ExecuteSql(const QString& sql)
 }
 
 // Transaction control on the embedded engine; true on success.
-bool DbRecordset::execControl(const char* sql)
+bool DbRecordset::execControl(const Statement& statement)
 {
     sqlite3* handle = sqlitedialect::handleOf(db_);
-    if (!handle)
-        return false;
-    if (statementcache::Cache* cache = statementcache::cacheOf(handle)) {
-        const QString text = QString::fromLatin1(sql);
-        const QByteArray* shapeText = nullptr;
-        if (const QList<sqlite3_stmt*>* kept = cache->findText(text, &shapeText))
-            return runShape(handle, *cache, statementcache::Shape{*shapeText, {}}, kept, nullptr) ==
-                   Outcome::Done;
-        if (const std::optional<statementcache::Shape> shape =
-                statementcache::shapeOf(QByteArray(sql)))
-            return runShape(handle, *cache, *shape, nullptr, nullptr, text) == Outcome::Done;
-    }
-    if (sqlite3_exec(handle, sql, nullptr, nullptr, nullptr) == SQLITE_OK)
-        return true;
-    const int code = sqlite3_extended_errcode(handle);
-    if (isLostConnection(code))
-        connectionLost(QString::fromUtf8(sqlite3_errmsg(handle)));
-    lastError_ = QString::fromUtf8(sqlite3_errmsg(handle));
-    return false;
+    return handle && runStatement(handle, statement, nullptr) == Outcome::Done;
 }
 
 void DbRecordset::BeginTrans()
@@ -426,7 +433,8 @@ void DbRecordset::BeginTrans()
         // transaction still holds at commit, whatever other stations do.
         // When the lock stays busy the statements that follow fail and the
         // caller rolls back with its own message.
-        if (!execControl("BEGIN IMMEDIATE"))
+        static const Statement begin(QStringLiteral("BEGIN IMMEDIATE"));
+        if (!execControl(begin))
             stationLog(QStringLiteral("BeginTrans failed: ") + escapeForLog(lastError_));
         return;
     }
@@ -446,10 +454,11 @@ void DbRecordset::CommitTrans()
         sqlite3* handle = sqlitedialect::handleOf(db_);
         if (!handle || sqlite3_get_autocommit(handle))
             return; // nothing open: the statements already stand on their own
-        if (execControl("COMMIT"))
+        static const Statement commit(QStringLiteral("COMMIT"));
+        if (execControl(commit))
             return;
         const QString detail = lastError_;
-        execControl("ROLLBACK");
+        execControl(rollbackStatement());
         lastError_ = detail;
     } else {
         if (db_.commit())
@@ -472,7 +481,7 @@ void DbRecordset::RollbackTrans()
         sqlite3* handle = sqlitedialect::handleOf(db_);
         // SQLite may already have rolled back on its own after the failed statement.
         if (handle && !sqlite3_get_autocommit(handle))
-            execControl("ROLLBACK");
+            execControl(rollbackStatement());
         return;
     }
     if (!db_.rollback() && odbcConnectionDead(db_))

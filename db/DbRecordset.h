@@ -11,11 +11,6 @@
 class QSqlQuery;
 struct sqlite3;
 struct sqlite3_stmt;
-namespace statementcache
-{
-class Cache;
-struct Shape;
-} // namespace statementcache
 
 // A query object bound to the session's connection. It runs one statement at a
 // time and buffers the rows, so RecordCount is exact at any position and the
@@ -62,17 +57,16 @@ public:
 private:
     enum class Outcome { Done, Failed };
     Outcome run(const Statement& statement, ResultRows* rows);
-    Outcome runEmbedded(const QString& sql, ResultRows* rows);
-    // Runs a shape through the connection's kept statements (kept: those found
-    // for it, or null to prepare and keep them). source: the statement text,
-    // when its shape has no values (see Cache::findText).
-    Outcome runShape(sqlite3* handle, statementcache::Cache& cache,
-                     const statementcache::Shape& shape, const QList<sqlite3_stmt*>* kept,
-                     ResultRows* rows, const QString& source = {});
+    Outcome runEmbedded(const Statement& statement, ResultRows* rows);
+    // Runs a statement on the engine: through the connection's kept
+    // statements when it keeps them, else prepared, run and finalized.
+    Outcome runStatement(sqlite3* handle, const Statement& statement, ResultRows* rows);
     Outcome runOdbc(const QString& sql, ResultRows* rows);
     // A failed statement: lastError_ set, or the connection is gone.
     Outcome failed(int code, const QString& message);
-    bool execControl(const char* sql);
+    // A statement refused before it reached the engine.
+    Outcome refused(const QString& reason);
+    bool execControl(const Statement& statement);
     [[noreturn]] void connectionLost(const QString& detail);
 
     QSqlDatabase db_;

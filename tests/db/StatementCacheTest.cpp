@@ -1,11 +1,14 @@
-// The embedded engine keeps the statements of a session's connection between
-// uses. What must hold: a kept statement answers with this call's values,
-// holds no lock or snapshot between uses, a failed one is not reused, and the
+// The embedded engine runs a statement's shape prepared once per connection,
+// with the statement's values bound to it. What must hold: a value is stored
+// and found as itself whatever it holds, a shape comes back with this call's
+// values and sees other stations' writes, a kept statement holds no lock or
+// snapshot between uses, a failed one is finalized and not kept, and the
 // session still closes its connection.
 #include "DbTestSupport.h"
 
 #include "db/DbRecordset.h"
 #include "db/DbSession.h"
+#include "db/Statement.h"
 #include "db/StatementCache.h"
 
 #include <QDir>
@@ -16,62 +19,28 @@
 namespace
 {
 
-using statementcache::shapeOf;
-
-TEST(StatementShape, LiteralsThatStandForValuesBecomeParameters)
+// Statements of the check table as the station's builders make them: one
+// static shape each, the values from the screen.
+Statement checkRow(const QString& roll, const QString& truck)
 {
-    struct Case {
-        const char* text;
-        const char* shape;
-        QList<QByteArray> values;
-    } cases[] = {
-        {"SELECT COUNT(*) FROM T\r\nWHERE ROLL_NUM = '2403010000002' ",
-         "SELECT COUNT(*) FROM T\r\nWHERE ROLL_NUM = ? ",
-         {"2403010000002"}},
-        {"VALUES ('R1',\r\n        '2024/03/01', 'N',\r\n        GETDATE()) ",
-         "VALUES (?,\r\n        ?, ?,\r\n        GETDATE()) ",
-         {"R1", "2024/03/01", "N"}},
-        {"SELECT X FROM T WHERE A = 'O''Brien' AND B<>'' AND C IN ('x','y')",
-         "SELECT X FROM T WHERE A = ? AND B<>? AND C IN (?,?)",
-         {"O'Brien", "", "x", "y"}},
-        {"SELECT IFNULL(A.NOTE, '') AS NOTE", "SELECT IFNULL(A.NOTE, ?) AS NOTE", {""}},
-        {"SELECT X FROM T WHERE TRUCK_NO = '트럭 7'",
-         "SELECT X FROM T WHERE TRUCK_NO = ?",
-         {"트럭 7"}},
-        {"SELECT X FROM T WHERE A = '-- not a comment' OR B = '/* nor this */'",
-         "SELECT X FROM T WHERE A = ? OR B = ?",
-         {"-- not a comment", "/* nor this */"}},
-        // Where a literal is not a value it stays: an alias, a LIKE pattern, a
-        // literal after SELECT, a blob, quoted names, comments.
-        {"SELECT 'x' AS 'y' FROM T", "SELECT 'x' AS 'y' FROM T", {}},
-        {"SELECT X FROM T WHERE A LIKE 'R%'", "SELECT X FROM T WHERE A LIKE 'R%'", {}},
-        {"SELECT X FROM T WHERE A = X'0A'", "SELECT X FROM T WHERE A = X'0A'", {}},
-        {"SELECT \"it's\", [a'b] FROM T WHERE \"x\"\"y\" = 'v'",
-         "SELECT \"it's\", [a'b] FROM T WHERE \"x\"\"y\" = ?",
-         {"v"}},
-        {"-- it's a note\nSELECT X FROM T WHERE A = 'v' /* 'w' */",
-         "-- it's a note\nSELECT X FROM T WHERE A = ? /* 'w' */",
-         {"v"}},
+    static const StatementShape shape = {
+        QStringLiteral("SET NOCOUNT ON\r\n"
+                       "INSERT INTO MK_CHK_ROLLNUM (ROLL_NUM, CHK_DATE, TRUCK_NO, EMP_CODE, "
+                       "CHULHA_CHK, INS_DATE)\r\n"
+                       "VALUES ("),
+        QStringLiteral(", '2024/03/02', "),
+        QStringLiteral(", '7', 'N', GETDATE()) "),
     };
-    for (const Case& c : cases) {
-        const auto shape = shapeOf(QByteArray(c.text));
-        ASSERT_TRUE(shape) << c.text;
-        EXPECT_EQ(shape->text, QByteArray(c.shape)) << c.text;
-        EXPECT_EQ(shape->values, c.values) << c.text;
-    }
+    return Statement(shape, {roll, truck});
 }
 
-TEST(StatementShape, TextsThatCannotBeShapedSafelyAreNot)
+Statement truckQuery(const QString& roll)
 {
-    const QByteArray nul("SELECT X FROM T WHERE A = 'T\0x'", 31);
-    for (const QByteArray& text :
-         {nul, QByteArray("SELECT X FROM T WHERE A = ?"),
-          QByteArray("SELECT X FROM T WHERE A = :a"), QByteArray("SELECT X FROM T WHERE A = @a"),
-          QByteArray("SELECT X FROM T WHERE A = $a"), QByteArray("SELECT X FROM T WHERE A = 'open"),
-          QByteArray("SELECT X FROM T WHERE \"open = 'v'"),
-          QByteArray("PRAGMA journal_mode = 'wal'"),
-          QByteArray("CREATE TABLE T (A TEXT CHECK (A <> ''))")})
-        EXPECT_FALSE(shapeOf(text)) << text.constData();
+    static const StatementShape shape = {
+        QStringLiteral("SELECT TRUCK_NO FROM MK_CHK_ROLLNUM\r\nWHERE ROLL_NUM = "),
+        QStringLiteral(" "),
+    };
+    return Statement(shape, {roll});
 }
 
 class KeptStatements : public ::testing::Test
@@ -92,15 +61,34 @@ protected:
     }
     void TearDown() override { sqlite3_close(other); }
 
-    QString truckOf(const char* roll)
+    QString truckOf(const QString& roll)
     {
-        const QString sql =
-            QStringLiteral("SELECT TRUCK_NO FROM MK_CHK_ROLLNUM\r\nWHERE ROLL_NUM = '%1' ")
-                .arg(roll);
-        if (!rs.OpenQuery(sql) || rs.IsEOF())
+        if (!rs.OpenQuery(truckQuery(roll)) || rs.IsEOF())
             return QStringLiteral("<none>");
         return rs.FieldValue(0);
     }
+
+    // Rows of a query as another station reads them, columns joined by '|'.
+    QStringList rowsOf(const char* sql) const
+    {
+        QStringList rows;
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(other, sql, -1, &stmt, nullptr);
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            rows << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+                                      sqlite3_column_bytes(stmt, 0));
+        sqlite3_finalize(stmt);
+        return rows;
+    }
+    QStringList checkRows() const
+    {
+        return rowsOf("SELECT ROLL_NUM || '|' || TRUCK_NO FROM MK_CHK_ROLLNUM ORDER BY rowid");
+    }
+    QStringList schema() const
+    {
+        return rowsOf("SELECT type || '|' || name FROM sqlite_master ORDER BY name");
+    }
+    QStringList fileContents() const { return checkRows() + schema(); }
 
     int statementsOfTheConnection() const
     {
@@ -128,12 +116,103 @@ protected:
     sqlite3* other = nullptr;
 };
 
-TEST_F(KeptStatements, AStatementRunAgainAnswersWithItsOwnValuesAndSeesOtherStationsWrites)
+TEST_F(KeptStatements, ValuesThatLookLikeSqlAreStoredAndFoundAsThemselves)
+{
+    const QStringList values = {
+        QStringLiteral("O'Brien"),
+        QStringLiteral("''"),
+        QStringLiteral("R1' OR '1'='1"),
+        QStringLiteral("x'); DELETE FROM MK_CHK_ROLLNUM; --"),
+        QStringLiteral("?"),
+        QStringLiteral("?1"),
+        QStringLiteral(":truck"),
+        QStringLiteral("@truck"),
+        QStringLiteral("$truck"),
+        QStringLiteral("-- note"),
+        QStringLiteral("/* open"),
+        QStringLiteral("*/"),
+        QStringLiteral("ISNULL(TRUCK_NO, '')"),
+        QStringLiteral("GETDATE()"),
+        QStringLiteral("a\r\nSET NOCOUNT ON\r\nb"),
+        QStringLiteral("트럭 51가"),
+        QStringLiteral("%"),
+        QString(),
+    };
+    const QStringList schemaBefore = schema();
+    QStringList expected = checkRows();
+    for (int i = 0; i < values.size(); ++i) {
+        SCOPED_TRACE(values[i].toStdString());
+        const QString roll = QStringLiteral("V%1").arg(i);
+        ASSERT_TRUE(rs.ExecuteSql(checkRow(roll, values[i]))) << rs.lastError().toStdString();
+        EXPECT_EQ(truckOf(roll), values[i]);
+        expected << roll + u'|' + values[i];
+    }
+    EXPECT_EQ(checkRows(), expected) << "every value went in as itself";
+    EXPECT_EQ(schema(), schemaBefore) << "and changed nothing else";
+}
+
+TEST_F(KeptStatements, AValueHoldingANulFailsTheStatementWholeAndWritesNothing)
+{
+    const QString nul(QChar(0));
+    const QStringList before = fileContents();
+    EXPECT_FALSE(rs.ExecuteSql(checkRow(QStringLiteral("N1"), QStringLiteral("T") + nul)));
+    EXPECT_FALSE(rs.lastError().isEmpty());
+    EXPECT_FALSE(rs.ExecuteSql(checkRow(nul + QStringLiteral("' OR ''='"), QStringLiteral("T"))));
+    EXPECT_FALSE(rs.ExecuteSql(QStringLiteral("SET NOCOUNT ON\r\nDELETE FROM MK_CHK_ROLLNUM") +
+                               nul + QStringLiteral(" WHERE 1 = 0")))
+        << "a text is cut at a NUL no more than a value is";
+    EXPECT_EQ(fileContents(), before);
+    EXPECT_TRUE(rs.ExecuteSql(checkRow(QStringLiteral("N2"), QStringLiteral("T"))))
+        << "the shape still runs with other values";
+}
+
+TEST_F(KeptStatements, PlacesAndValuesThatDoNotAgreeFailBeforeAnythingIsWritten)
+{
+    const QString insert =
+        QStringLiteral("INSERT INTO MK_CHK_ROLLNUM (ROLL_NUM, TRUCK_NO) VALUES ");
+    const struct {
+        const char* what;
+        Statement statement;
+    } cases[] = {
+        {"a value short",
+         Statement(StatementShape{insert + u'(', QStringLiteral(", "), QStringLiteral(")")},
+                   {QStringLiteral("X1")})},
+        {"a place in a comment",
+         Statement(StatementShape{insert + QStringLiteral("('X2', 'T') -- "), QString()},
+                   {QStringLiteral("v")})},
+        {"a place in a literal",
+         Statement(StatementShape{insert + QStringLiteral("('"), QStringLiteral("', 'T')")},
+                   {QStringLiteral("X3")})},
+        {"a parameter of the fixed text",
+         Statement(StatementShape{insert + u'(', QStringLiteral(", ?)")}, {QStringLiteral("X4")})},
+        {"a named parameter of the fixed text",
+         Statement(StatementShape{insert + u'(', QStringLiteral(", :truck)")},
+                   {QStringLiteral("X5")})},
+    };
+    const QStringList before = fileContents();
+    const int prepared = statementsOfTheConnection();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(rs.ExecuteSql(c.statement));
+        EXPECT_FALSE(rs.lastError().isEmpty());
+    }
+    EXPECT_EQ(fileContents(), before);
+    EXPECT_EQ(statementsOfTheConnection(), prepared) << "nothing of them is kept";
+}
+
+TEST_F(KeptStatements, AShapeRunAgainAnswersWithItsOwnValuesAndSeesOtherStationsWrites)
 {
     EXPECT_EQ(truckOf("R1"), "T1");
     const int kept = statementsOfTheConnection();
+    ASSERT_GT(kept, 0);
     EXPECT_EQ(truckOf("R2"), "T2");
     EXPECT_EQ(truckOf("R3"), "<none>");
+    // The same fixed texts made anew (a tool's statement) are the same shape.
+    ASSERT_TRUE(rs.OpenQuery(Statement(
+        StatementShape{QStringLiteral("SELECT TRUCK_NO FROM MK_CHK_ROLLNUM\r\nWHERE ROLL_NUM = "),
+                       QStringLiteral(" ")},
+        {QStringLiteral("R2")})));
+    EXPECT_EQ(rs.FieldValue(0), "T2");
     EXPECT_EQ(statementsOfTheConnection(), kept) << "one shape, prepared once";
     EXPECT_FALSE(anyStatementRunning())
         << "a kept statement holds no lock or snapshot between uses";
@@ -174,26 +253,25 @@ TEST_F(KeptStatements, StatementsWithoutValuesAreKeptByTheirOwnText)
     EXPECT_FALSE(anyStatementRunning());
 }
 
-TEST_F(KeptStatements, AFailedStatementIsNotReusedAndTheTransactionStillWorks)
+TEST_F(KeptStatements, AFailedStatementIsFinalizedNotKeptAndTheTransactionStillWorks)
 {
-    const auto insert = [this](const char* roll) {
-        return rs.ExecuteSql(
-            QStringLiteral(
-                "SET NOCOUNT ON\r\nINSERT INTO MK_CHK_ROLLNUM (ROLL_NUM, CHK_DATE, "
-                "TRUCK_NO, EMP_CODE, CHULHA_CHK, INS_DATE)\r\nVALUES ('%1', '2024/03/02', "
-                "'T5', '7', 'N', GETDATE()) ")
-                .arg(roll));
-    };
     rs.BeginTrans();
-    EXPECT_TRUE(insert("R5"));
-    EXPECT_FALSE(insert("R5")) << "the roll number is unique";
-    EXPECT_TRUE(insert("R6")) << "the shape is prepared anew after a failure";
+    EXPECT_TRUE(rs.ExecuteSql(checkRow("R5", "T5")));
+    const int kept = statementsOfTheConnection();
+    EXPECT_FALSE(rs.ExecuteSql(checkRow("R5", "T5"))) << "the roll number is unique";
+    EXPECT_EQ(statementsOfTheConnection(), kept - 1) << "the failed shape's statement is gone";
+    EXPECT_TRUE(rs.ExecuteSql(checkRow("R6", "T5")))
+        << "the shape is prepared anew after a failure";
+    EXPECT_EQ(statementsOfTheConnection(), kept);
+    EXPECT_FALSE(rs.OpenQuery(QStringLiteral("SELECT NO_SUCH_COLUMN FROM MK_CHK_ROLLNUM")));
+    EXPECT_EQ(statementsOfTheConnection(), kept)
+        << "a statement that fails to prepare keeps nothing";
     rs.RollbackTrans();
     EXPECT_EQ(truckOf("R5"), "<none>");
     EXPECT_EQ(truckOf("R6"), "<none>");
 
     rs.BeginTrans();
-    EXPECT_TRUE(insert("R7"));
+    EXPECT_TRUE(rs.ExecuteSql(checkRow("R7", "T5")));
     rs.CommitTrans();
     EXPECT_EQ(truckOf("R7"), "T5");
     EXPECT_FALSE(anyStatementRunning());
@@ -201,15 +279,19 @@ TEST_F(KeptStatements, AFailedStatementIsNotReusedAndTheTransactionStillWorks)
 
 TEST_F(KeptStatements, TheCacheKeepsAFewShapesAndTheSessionStillClosesItsConnection)
 {
-    // More shapes than the cache holds: the oldest are finalized.
+    // More shapes than the cache holds: the oldest are finalized, and a shape
+    // pushed out is prepared again when it comes back.
+    ASSERT_EQ(truckOf("R1"), "T1");
     for (int i = 0; i < 100; ++i)
         ASSERT_TRUE(rs.OpenQuery(
             QStringLiteral("SELECT %1, TRUCK_NO FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = 'R1'")
                 .arg(i)));
-    statementcache::Cache* cache = statementcache::cacheOf(handle);
+    StatementCache* cache = statementcache::cacheOf(handle);
     ASSERT_TRUE(cache);
-    EXPECT_LE(cache->size(), 32);
-    EXPECT_LE(statementsOfTheConnection(), 32);
+    EXPECT_EQ(cache->size(), 32);
+    EXPECT_EQ(statementsOfTheConnection(), 32);
+    EXPECT_EQ(truckOf("R2"), "T2");
+    EXPECT_EQ(cache->size(), 32);
 
     // The session's close finalizes them first: the connection really closes
     // (a connection SQLite refused to close would keep the file open).
