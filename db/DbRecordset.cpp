@@ -2,11 +2,11 @@
 
 #include "base/Log.h"
 #include "base/StationError.h"
+#include "db/EmbeddedConnection.h"
 #include "db/FieldText.h"
 #include "db/FileWatch.h"
 #include "db/ResultRows.h"
 #include "db/SqliteDialect.h"
-#include "db/StatementCache.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -146,19 +146,31 @@ bool placesFit(sqlite3_stmt* stmt, qsizetype used, qsizetype values, bool last)
 DbRecordset::DbRecordset() = default;
 DbRecordset::~DbRecordset() = default;
 
-void DbRecordset::SetConnection(const QSqlDatabase& connection)
+void DbRecordset::SetConnection(const DbConnection& connection)
 {
-    db_ = connection;
+    db_ = connection.database;
+    owner_ = connection.embedded;
     embedded_ = db_.driverName() == QLatin1String("QSQLITE");
     // The SQLite3 ODBC driver puts an SQLite file behind the ODBC path.
     sqliteDialect_ =
         embedded_ || (db_.driverName() == QLatin1String("QODBC") &&
                       db_.databaseName().contains(QLatin1String("{SQLite3}"), Qt::CaseInsensitive));
-    // Connections made elsewhere (fixtures, tools) get the dialect's functions too.
-    if (embedded_)
+    // Connections made elsewhere (fixtures, tools) get the dialect's functions
+    // too; a session's connection got them when it opened.
+    if (embedded_ && !owner_)
         sqlitedialect::prepareConnection(db_);
     rows_.clear();
     position_ = 0;
+}
+
+void DbRecordset::SetConnection(const QSqlDatabase& connection)
+{
+    SetConnection(DbConnection{connection, nullptr});
+}
+
+sqlite3* DbRecordset::embeddedHandle() const
+{
+    return owner_ ? owner_->handle() : sqlitedialect::handleOf(db_);
 }
 
 void DbRecordset::connectionLost(const QString& detail)
@@ -187,21 +199,16 @@ DbRecordset::Outcome DbRecordset::run(const Statement& statement, ResultRows* ro
 
 DbRecordset::Outcome DbRecordset::runEmbedded(const Statement& statement, ResultRows* rows)
 {
-    sqlite3* handle = sqlitedialect::handleOf(db_);
+    sqlite3* handle = embeddedHandle();
     if (!handle) {
         lastError_ = QStringLiteral("not connected to the database");
         return Outcome::Failed;
     }
     // An open file that was deleted or replaced still reads, but nothing written
-    // to it would reach the plant. SQLite is asked when the watch saw anything.
-    if (filewatch::mayHaveMoved(handle)) {
-        int moved = 0;
-        const int asked = sqlite3_file_control(handle, "main", SQLITE_FCNTL_HAS_MOVED, &moved);
-        if (asked == SQLITE_OK && moved)
-            connectionLost(QStringLiteral("the database file was removed or replaced"));
-        if (asked == SQLITE_OK)
-            filewatch::stillInPlace(handle);
-    }
+    // to it would reach the plant. A session's watch spares most statements
+    // the question.
+    if (owner_ ? owner_->fileMoved() : databaseFileMoved(handle, nullptr))
+        connectionLost(QStringLiteral("the database file was removed or replaced"));
     return runStatement(handle, statement, rows);
 }
 
@@ -224,7 +231,7 @@ DbRecordset::Outcome DbRecordset::runStatement(sqlite3* handle, const Statement&
     // where each value goes, and prepared statement by statement as it runs
     // (a statement may need what the one before it made); it is kept once
     // all of them have run.
-    StatementCache* cache = statementcache::cacheOf(handle);
+    StatementCache* cache = owner_ ? &owner_->statements() : nullptr;
     const QList<sqlite3_stmt*>* kept = cache ? cache->find(statement.shape()) : nullptr;
     QByteArray text;
     if (!kept) {
@@ -420,7 +427,7 @@ bool DbRecordset::ExecuteSql(const QString& sql)
 // Transaction control on the embedded engine; true on success.
 bool DbRecordset::execControl(const Statement& statement)
 {
-    sqlite3* handle = sqlitedialect::handleOf(db_);
+    sqlite3* handle = embeddedHandle();
     return handle && runStatement(handle, statement, nullptr) == Outcome::Done;
 }
 
@@ -451,7 +458,7 @@ void DbRecordset::CommitTrans()
     if (!db_.isValid() || !db_.isOpen())
         return;
     if (embedded_) {
-        sqlite3* handle = sqlitedialect::handleOf(db_);
+        sqlite3* handle = embeddedHandle();
         if (!handle || sqlite3_get_autocommit(handle))
             return; // nothing open: the statements already stand on their own
         static const Statement commit(QStringLiteral("COMMIT"));
@@ -478,7 +485,7 @@ void DbRecordset::RollbackTrans()
     if (!db_.isValid() || !db_.isOpen())
         return;
     if (embedded_) {
-        sqlite3* handle = sqlitedialect::handleOf(db_);
+        sqlite3* handle = embeddedHandle();
         // SQLite may already have rolled back on its own after the failed statement.
         if (handle && !sqlite3_get_autocommit(handle))
             execControl(rollbackStatement());

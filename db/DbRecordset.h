@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/DbConnection.h"
 #include "db/ResultRows.h"
 #include "db/Statement.h"
 
@@ -26,6 +27,12 @@ public:
     DbRecordset(const DbRecordset&) = delete;
     DbRecordset& operator=(const DbRecordset&) = delete;
 
+    // A session's connection (DbSession::Connection): on the embedded engine
+    // the statements run through what the session keeps on it.
+    void SetConnection(const DbConnection& connection);
+    // A connection opened elsewhere (fixtures, tools): on the embedded engine
+    // every statement is prepared, run and finalized, nothing is kept, and
+    // SQLite is asked before every statement whether the file has moved.
     void SetConnection(const QSqlDatabase& connection);
 
     // cursorType and lockType are kept for the callers' sake (every call passes 1, 3).
@@ -69,7 +76,13 @@ private:
     bool execControl(const Statement& statement);
     [[noreturn]] void connectionLost(const QString& detail);
 
+    // The engine's handle, through the session's owner when there is one.
+    sqlite3* embeddedHandle() const;
+
     QSqlDatabase db_;
+    // The session's owner of the embedded connection; reached only while db_
+    // is open, which it outlives.
+    EmbeddedConnection* owner_ = nullptr;
     bool embedded_ = false;      // QSQLITE: statements run on the driver's sqlite3 handle
     bool sqliteDialect_ = false; // the engine behind the connection is SQLite
     ResultRows rows_;

@@ -1,11 +1,10 @@
 #include "db/DbSession.h"
 
-#include "db/FileWatch.h"
+#include "db/EmbeddedConnection.h"
 #include "db/OdbcDriver.h"
 #include "db/PlantSchema.h"
 #include "db/ServerAddress.h"
 #include "db/SqliteDialect.h"
-#include "db/StatementCache.h"
 
 #include <QAtomicInt>
 #include <QFileInfo>
@@ -13,7 +12,8 @@
 #include <QSqlQuery>
 #include <sqlite3.h>
 
-namespace {
+namespace
+{
 
 QString nextConnectionName()
 {
@@ -39,8 +39,7 @@ QString odbcValue(const QString& value)
 
 } // namespace
 
-DbSession::DbSession()
-    : connectionName_(nextConnectionName())
+DbSession::DbSession() : connectionName_(nextConnectionName())
 {
 }
 
@@ -49,10 +48,22 @@ DbSession::~DbSession()
     closeConnection();
 }
 
-void DbSession::setServerName(const QString& server) { server_ = server; }
-void DbSession::setUserID(const QString& login) { login_ = login; }
-void DbSession::setPassword(const QString& password) { password_ = password; }
-void DbSession::setDatabaseName(const QString& database) { database_ = database; }
+void DbSession::setServerName(const QString& server)
+{
+    server_ = server;
+}
+void DbSession::setUserID(const QString& login)
+{
+    login_ = login;
+}
+void DbSession::setPassword(const QString& password)
+{
+    password_ = password;
+}
+void DbSession::setDatabaseName(const QString& database)
+{
+    database_ = database;
+}
 
 void DbSession::setTimeouts(int loginSeconds, int querySeconds)
 {
@@ -60,27 +71,28 @@ void DbSession::setTimeouts(int loginSeconds, int querySeconds)
     queryTimeout_ = querySeconds;
 }
 
-QSqlDatabase DbSession::Connection() const
+DbConnection DbSession::Connection() const
 {
-    return QSqlDatabase::database(connectionName_, false);
+    return {QSqlDatabase::database(connectionName_, false), embedded_.get()};
 }
 
 bool DbSession::isEmbedded() const
 {
     return server_.trimmed().compare(u"sqlite", Qt::CaseInsensitive) == 0;
 }
-QString DbSession::lastError() const { return lastError_; }
+QString DbSession::lastError() const
+{
+    return lastError_;
+}
 
 void DbSession::closeConnection()
 {
     if (!QSqlDatabase::contains(connectionName_))
         return;
+    // SQLite closes no connection that still has prepared statements.
+    embedded_.reset();
     {
         QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
-        // SQLite closes no connection that still has prepared statements.
-        sqlite3* handle = sqlitedialect::handleOf(db);
-        statementcache::releaseStatements(handle);
-        filewatch::unwatch(handle);
         db.close();
     }
     QSqlDatabase::removeDatabase(connectionName_);
@@ -106,21 +118,30 @@ bool DbSession::connectEmbedded()
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
     db.setDatabaseName(file.absoluteFilePath());
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(sqlitedialect::busyTimeoutMs()));
-    if (!db.open() || !sqlitedialect::prepareConnection(db)) {
+    db.setConnectOptions(
+        QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(sqlitedialect::busyTimeoutMs()));
+    if (db.open())
+        embedded_ = EmbeddedConnection::open(db, file.absoluteFilePath());
+    if (!embedded_) {
         lastError_ = db.lastError().text();
         db.close();
         return false;
     }
+    const auto fail = [&](const QString& error) {
+        lastError_ = error;
+        embedded_.reset();
+        db.close();
+        return false;
+    };
     // A file that is no SQLite database, or one without the plant's tables,
     // fails here rather than at the first roll.
-    sqlite3* handle = sqlitedialect::handleOf(db);
+    sqlite3* handle = embedded_->handle();
     int found = 0;
     for (const char* const* name = plantTableNames(); *name; ++name) {
         sqlite3_stmt* stmt = nullptr;
-        int rc = sqlite3_prepare_v2(handle,
-                                    "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE",
-                                    -1, &stmt, nullptr);
+        int rc = sqlite3_prepare_v2(
+            handle, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE",
+            -1, &stmt, nullptr);
         if (rc == SQLITE_OK) {
             sqlite3_bind_text(stmt, 1, *name, -1, SQLITE_STATIC);
             rc = sqlite3_step(stmt);
@@ -128,23 +149,17 @@ bool DbSession::connectEmbedded()
                 ++found;
         }
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-            lastError_ = QString::fromUtf8(sqlite3_errmsg(handle));
+            const QString error = QString::fromUtf8(sqlite3_errmsg(handle));
             sqlite3_finalize(stmt);
-            db.close();
-            return false;
+            return fail(error);
         }
         sqlite3_finalize(stmt);
-        if (rc == SQLITE_DONE) {
-            lastError_ = QStringLiteral("not a plant database (table %1 missing): %2")
-                             .arg(QString::fromLatin1(*name), database_);
-            db.close();
-            return false;
-        }
+        if (rc == SQLITE_DONE)
+            return fail(QStringLiteral("not a plant database (table %1 missing): %2")
+                            .arg(QString::fromLatin1(*name), database_));
     }
     if (found == 0)
-        return false;
-    statementcache::keepStatements(handle);
-    filewatch::watch(handle, file.absoluteFilePath());
+        return fail(QString());
     return true;
 }
 

@@ -1,13 +1,18 @@
 #pragma once
 
-#include <QSqlDatabase>
+#include "db/DbConnection.h"
+
 #include <QString>
+#include <memory>
+
+class EmbeddedConnection;
 
 // The station's database session: one per run, from start-up to the end of
 // the program. The server text picks the engine: "sqlite" (any case) opens the
 // embedded engine on the file named by the database text; any other server is
 // the plant's SQL Server, reached through unixODBC and FreeTDS.
-class DbSession {
+class DbSession
+{
 public:
     DbSession();
     ~DbSession();
@@ -24,7 +29,7 @@ public:
     bool Connect();
 
     // The connection the query objects bind to.
-    QSqlDatabase Connection() const;
+    DbConnection Connection() const;
 
     bool isEmbedded() const;
     QString lastError() const;
@@ -49,6 +54,8 @@ private:
     void closeConnection();
 
     QString connectionName_;
+    // What the station keeps on the embedded connection; there while it is open.
+    std::unique_ptr<EmbeddedConnection> embedded_;
     QString server_, login_, password_, database_;
     QString lastError_;
     int loginTimeout_ = 10;

@@ -3,38 +3,25 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
-#include <mutex>
+#include <sqlite3.h>
 #include <sys/inotify.h>
 #include <unistd.h>
-#include <unordered_map>
 
-namespace filewatch
+FileWatch::~FileWatch()
 {
-namespace
-{
-
-struct Watch {
-    int fd;     // inotify descriptor
-    bool noted; // a note came that SQLite has not yet answered
-};
-
-std::mutex watchesMutex;
-std::unordered_map<sqlite3*, Watch>& watches()
-{
-    static std::unordered_map<sqlite3*, Watch> map;
-    return map;
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
-} // namespace
-
-void watch(sqlite3* handle, const QString& path)
+bool FileWatch::watch(const QString& path)
 {
-    if (!handle)
-        return;
-    unwatch(handle);
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    noted_ = false;
     const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd < 0)
-        return;
+        return false;
     const QByteArray file = QFile::encodeName(path);
     const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
     // The file losing a link or going away; any name in its folder coming or
@@ -47,47 +34,41 @@ void watch(sqlite3* handle, const QString& path)
                               IN_MOVE_SELF) >= 0;
     if (!watched) {
         ::close(fd);
-        return;
+        return false;
     }
-    const std::lock_guard lock(watchesMutex);
-    watches()[handle] = {fd, false};
-}
-
-void unwatch(sqlite3* handle)
-{
-    const std::lock_guard lock(watchesMutex);
-    const auto it = watches().find(handle);
-    if (it == watches().end())
-        return;
-    ::close(it->second.fd);
-    watches().erase(it);
-}
-
-bool mayHaveMoved(sqlite3* handle)
-{
-    const std::lock_guard lock(watchesMutex);
-    const auto it = watches().find(handle);
-    if (it == watches().end())
-        return true;
-    Watch& w = it->second;
-    alignas(inotify_event) char notes[4096];
-    ssize_t got = ::read(w.fd, notes, sizeof notes);
-    if (got < 0 && errno == EAGAIN)
-        return w.noted; // nothing new
-    // Notes (or an error): read them all; SQLite tells until it says the file
-    // is in place.
-    while (got > 0)
-        got = ::read(w.fd, notes, sizeof notes);
-    w.noted = true;
+    fd_ = fd;
     return true;
 }
 
-void stillInPlace(sqlite3* handle)
+bool FileWatch::mayHaveMoved()
 {
-    const std::lock_guard lock(watchesMutex);
-    const auto it = watches().find(handle);
-    if (it != watches().end())
-        it->second.noted = false;
+    if (fd_ < 0)
+        return true;
+    alignas(inotify_event) char notes[4096];
+    ssize_t got = ::read(fd_, notes, sizeof notes);
+    if (got < 0 && errno == EAGAIN)
+        return noted_; // nothing new
+    // Notes (or an error): read them all; SQLite tells until it says the file
+    // is in place.
+    while (got > 0)
+        got = ::read(fd_, notes, sizeof notes);
+    noted_ = true;
+    return true;
 }
 
-} // namespace filewatch
+void FileWatch::stillInPlace()
+{
+    noted_ = false;
+}
+
+bool databaseFileMoved(sqlite3* handle, FileWatch* watch)
+{
+    if (watch && !watch->mayHaveMoved())
+        return false;
+    int moved = 0;
+    if (sqlite3_file_control(handle, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK)
+        return false;
+    if (!moved && watch)
+        watch->stillInPlace();
+    return moved != 0;
+}

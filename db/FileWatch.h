@@ -15,19 +15,31 @@ struct sqlite3;
 //
 // Not seen by the watch: a folder above the file's own renamed while the
 // station runs.
-namespace filewatch
+class FileWatch
 {
+public:
+    FileWatch() = default;
+    ~FileWatch();
+    FileWatch(const FileWatch&) = delete;
+    FileWatch& operator=(const FileWatch&) = delete;
 
-// Watches the file of a connection a session has opened; without a watch
-// (inotify unavailable) every statement asks SQLite.
-void watch(sqlite3* handle, const QString& path);
-// Stops watching; before the connection closes.
-void unwatch(sqlite3* handle);
+    // Watches the database file at path. False when inotify is unavailable:
+    // then every statement asks SQLite.
+    bool watch(const QString& path);
 
-// False when the connection's watch has seen nothing since SQLite last said
-// the file is where it was. True otherwise (a note, no watch, an error): ask
-// SQLite, and tell the watch when it says the file has not moved.
-bool mayHaveMoved(sqlite3* handle);
-void stillInPlace(sqlite3* handle);
+    // False when the watch has seen nothing since SQLite last said the file
+    // is in place. True otherwise (a note, no watch, an error): ask SQLite,
+    // and tell the watch when it says the file has not moved.
+    bool mayHaveMoved();
+    void stillInPlace();
 
-} // namespace filewatch
+private:
+    int fd_ = -1;        // inotify descriptor
+    bool noted_ = false; // a note came that SQLite has not yet answered
+};
+
+// Whether SQLite finds the database file of a connection removed or
+// replaced, asked only when the watch (if the connection has one) has seen
+// something. An error asking counts as not moved; the next statement asks
+// again.
+bool databaseFileMoved(sqlite3* handle, FileWatch* watch);

@@ -3,15 +3,15 @@
 #include "db/LocalTimeText.h"
 
 #include <QRegularExpression>
-#include <array>
 #include <QSqlDriver>
 #include <QVariant>
-#include <mutex>
+#include <array>
 #include <sqlite3.h>
-#include <unordered_set>
 
-namespace sqlitedialect {
-namespace {
+namespace sqlitedialect
+{
+namespace
+{
 
 std::function<QDateTime()>& embeddedClock()
 {
@@ -29,19 +29,6 @@ void getDate(sqlite3_context* context, int, sqlite3_value**)
     }
     const LocalTimeText now = localTimeText();
     sqlite3_result_text(context, now.text, int(now.size), SQLITE_TRANSIENT);
-}
-
-// The connections that have the dialect's functions. A connection leaves the
-// set when it closes: SQLite then destroys its functions, and with them the
-// marker below. Registering the function again would cost as much as a
-// statement and expire every statement the connection has prepared.
-std::mutex preparedMutex;
-std::unordered_set<sqlite3*> preparedHandles;
-
-void forgetHandle(void* handle)
-{
-    const std::lock_guard lock(preparedMutex);
-    preparedHandles.erase(static_cast<sqlite3*>(handle));
 }
 
 // Quotes, comments, ISNULL and line ends: where the translation may act.
@@ -69,8 +56,8 @@ bool isNoCountLine(QStringView line)
     // Most lines are told by their first word: a line whose first non-blank
     // characters are plain ASCII other than SET is no such line.
     qsizetype first = 0;
-    while (first < line.size()
-           && (line[first] == u' ' || (line[first] >= u'\t' && line[first] <= u'\r')))
+    while (first < line.size() &&
+           (line[first] == u' ' || (line[first] >= u'\t' && line[first] <= u'\r')))
         ++first;
     const QStringView word = line.mid(first, 3);
     bool ascii = true;
@@ -152,9 +139,9 @@ QString toSqlite(const QString& tsql)
             i = end < 0 ? n : end + 2;
             continue;
         }
-        if ((c == u'I' || c == u'i') && (i == 0 || !isWordChar(tsql[i - 1]))
-            && QStringView(tsql).mid(i, 6).compare(u"ISNULL", Qt::CaseInsensitive) == 0
-            && (i + 6 >= n || !isWordChar(tsql[i + 6]))) {
+        if ((c == u'I' || c == u'i') && (i == 0 || !isWordChar(tsql[i - 1])) &&
+            QStringView(tsql).mid(i, 6).compare(u"ISNULL", Qt::CaseInsensitive) == 0 &&
+            (i + 6 >= n || !isWordChar(tsql[i + 6]))) {
             qsizetype j = i + 6;
             while (j < n && tsql[j].isSpace())
                 ++j;
@@ -190,24 +177,25 @@ sqlite3* handleOf(const QSqlDatabase& db)
     return *static_cast<sqlite3* const*>(v.constData());
 }
 
+bool registerFunctions(sqlite3* handle)
+{
+    sqlite3_busy_timeout(handle, busyTimeoutMs());
+    return sqlite3_create_function_v2(handle, "GETDATE", 0, SQLITE_UTF8, nullptr, getDate, nullptr,
+                                      nullptr, nullptr) == SQLITE_OK;
+}
+
 bool prepareConnection(const QSqlDatabase& db)
 {
     sqlite3* handle = handleOf(db);
     if (!handle)
         return false;
-    {
-        const std::lock_guard lock(preparedMutex);
-        if (preparedHandles.count(handle))
-            return true;
-    }
-    sqlite3_busy_timeout(handle, busyTimeoutMs());
-    if (sqlite3_create_function_v2(handle, "GETDATE", 0, SQLITE_UTF8, handle, getDate, nullptr,
-                                   nullptr, forgetHandle)
-        != SQLITE_OK)
-        return false;
-    const std::lock_guard lock(preparedMutex);
-    preparedHandles.insert(handle);
-    return true;
+    // A connection that already knows GETDATE keeps its functions, its busy
+    // handler and its prepared statements.
+    sqlite3_stmt* probe = nullptr;
+    const bool known =
+        sqlite3_prepare_v2(handle, "SELECT GETDATE()", -1, &probe, nullptr) == SQLITE_OK;
+    sqlite3_finalize(probe);
+    return known || registerFunctions(handle);
 }
 
 namespace

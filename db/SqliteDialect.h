@@ -16,7 +16,8 @@ struct sqlite3;
 //  - a "SET NOCOUNT ON" line is dropped (SQLite has no row-count messages).
 // The same GETDATE() is built as an SQLite extension (rollcheck_sqlite_dialect)
 // for connections that reach an SQLite file through ODBC.
-namespace sqlitedialect {
+namespace sqlitedialect
+{
 
 // The statement text as the embedded engine reads it.
 QString toSqlite(const QString& tsql);
@@ -24,8 +25,15 @@ QString toSqlite(const QString& tsql);
 // The sqlite3 handle of an open QSQLITE connection, or null.
 sqlite3* handleOf(const QSqlDatabase& db);
 
-// Registers the dialect's functions and the busy timeout on an open QSQLITE
-// connection. Idempotent. False when the connection is not an open QSQLITE one.
+// Registers the dialect's functions and the busy timeout on a connection.
+// Registering again costs as much as a statement and expires every statement
+// the connection has prepared: a session's connection is prepared once, when
+// it opens (db/EmbeddedConnection.h).
+bool registerFunctions(sqlite3* handle);
+
+// The same for an open QSQLITE connection made elsewhere (fixtures, tools),
+// unless it has the functions already. False when the connection is not an
+// open QSQLITE one.
 bool prepareConnection(const QSqlDatabase& db);
 
 // The clock GETDATE() reads on the embedded engine (the workstation's local

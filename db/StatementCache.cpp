@@ -1,9 +1,6 @@
 #include "db/StatementCache.h"
 
-#include <memory>
-#include <mutex>
 #include <sqlite3.h>
-#include <unordered_map>
 
 StatementCache::StatementCache(int capacity) : capacity_(capacity < 1 ? 1 : capacity)
 {
@@ -54,51 +51,3 @@ void StatementCache::drop(const StatementShape& shape)
         }
     }
 }
-
-namespace statementcache
-{
-namespace
-{
-
-std::mutex registryMutex;
-std::unordered_map<sqlite3*, std::unique_ptr<StatementCache>>& registry()
-{
-    static std::unordered_map<sqlite3*, std::unique_ptr<StatementCache>> caches;
-    return caches;
-}
-
-} // namespace
-
-void keepStatements(sqlite3* handle, int capacity)
-{
-    if (!handle)
-        return;
-    const std::lock_guard lock(registryMutex);
-    auto& caches = registry();
-    if (!caches.count(handle))
-        caches.emplace(handle, std::make_unique<StatementCache>(capacity));
-}
-
-void releaseStatements(sqlite3* handle)
-{
-    std::unique_ptr<StatementCache> cache;
-    {
-        const std::lock_guard lock(registryMutex);
-        auto& caches = registry();
-        const auto it = caches.find(handle);
-        if (it == caches.end())
-            return;
-        cache = std::move(it->second);
-        caches.erase(it);
-    }
-}
-
-StatementCache* cacheOf(sqlite3* handle)
-{
-    const std::lock_guard lock(registryMutex);
-    auto& caches = registry();
-    const auto it = caches.find(handle);
-    return it == caches.end() ? nullptr : it->second.get();
-}
-
-} // namespace statementcache

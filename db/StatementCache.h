@@ -14,9 +14,8 @@ struct sqlite3_stmt;
 // binds its own values and resets them at once, so they hold no lock and no
 // snapshot between uses.
 //
-// Only connections a session has opened keep statements (keepStatements), and
-// the session finalizes them before it closes the connection: SQLite refuses
-// to close a connection that still has prepared statements.
+// A session's connection keeps its cache in its EmbeddedConnection, which
+// finalizes the statements before the connection closes.
 class StatementCache
 {
 public:
@@ -46,16 +45,3 @@ private:
     int capacity_;
     QList<Entry> entries_; // most recently used last; a few dozen at most
 };
-
-namespace statementcache
-{
-
-// From now on the connection keeps the statements it runs, up to capacity shapes.
-void keepStatements(sqlite3* handle, int capacity = 32);
-// Finalizes the connection's statements and stops keeping them. Call before
-// the connection closes.
-void releaseStatements(sqlite3* handle);
-// The connection's cache, or null when the connection keeps no statements.
-StatementCache* cacheOf(sqlite3* handle);
-
-} // namespace statementcache

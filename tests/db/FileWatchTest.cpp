@@ -17,8 +17,6 @@
 namespace
 {
 
-sqlite3* const kConnection = reinterpret_cast<sqlite3*>(0x5eed);
-
 QString writeFile(const QString& path)
 {
     QFile file(path);
@@ -53,17 +51,16 @@ TEST(FileWatch, EveryWayTheFileCanGoIsSeenUntilTheEngineAnswers)
     for (const Case& c : cases) {
         QTemporaryDir dir;
         const QString file = writeFile(dir.filePath("plant.db"));
-        filewatch::watch(kConnection, file);
-        EXPECT_FALSE(filewatch::mayHaveMoved(kConnection)) << c.what;
+        FileWatch watch;
+        ASSERT_TRUE(watch.watch(file)) << c.what;
+        EXPECT_FALSE(watch.mayHaveMoved()) << c.what;
         c.change(dir.path(), file);
-        EXPECT_TRUE(filewatch::mayHaveMoved(kConnection)) << c.what;
-        EXPECT_TRUE(filewatch::mayHaveMoved(kConnection))
-            << c.what << ": alarmed until the engine has answered";
-        filewatch::stillInPlace(kConnection);
-        EXPECT_FALSE(filewatch::mayHaveMoved(kConnection)) << c.what;
-        filewatch::unwatch(kConnection);
-        EXPECT_TRUE(filewatch::mayHaveMoved(kConnection))
-            << "without a watch the engine is always asked";
+        EXPECT_TRUE(watch.mayHaveMoved()) << c.what;
+        EXPECT_TRUE(watch.mayHaveMoved()) << c.what << ": alarmed until the engine has answered";
+        watch.stillInPlace();
+        EXPECT_FALSE(watch.mayHaveMoved()) << c.what;
+        FileWatch none;
+        EXPECT_TRUE(none.mayHaveMoved()) << "without a watch the engine is always asked";
     }
 }
 

@@ -6,8 +6,10 @@
 // session still closes its connection.
 #include "DbTestSupport.h"
 
+#include "base/StationError.h"
 #include "db/DbRecordset.h"
 #include "db/DbSession.h"
+#include "db/EmbeddedConnection.h"
 #include "db/Statement.h"
 #include "db/StatementCache.h"
 
@@ -43,6 +45,17 @@ Statement truckQuery(const QString& roll)
     return Statement(shape, {roll});
 }
 
+// How many descriptors of this process have the file open.
+int openCopiesOf(const QString& path)
+{
+    const QString file = QFileInfo(path).canonicalFilePath();
+    int n = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        n += QFile::symLinkTarget(fds.filePath(fd)) == file;
+    return n;
+}
+
 class KeptStatements : public ::testing::Test
 {
 protected:
@@ -56,7 +69,7 @@ protected:
                    "VALUES ('R1', '2024/03/01', 'T1', '7'), ('R2', '2024/03/01', 'T2', '7')"}));
         session = std::make_unique<DbSession>();
         ASSERT_TRUE(openEmbedded(*session, rs, path));
-        handle = sqlitedialect::handleOf(session->Connection());
+        handle = sqlitedialect::handleOf(session->Connection().database);
         ASSERT_TRUE(sqlite3_open(path.toUtf8().constData(), &other) == SQLITE_OK);
     }
     void TearDown() override { sqlite3_close(other); }
@@ -286,8 +299,9 @@ TEST_F(KeptStatements, TheCacheKeepsAFewShapesAndTheSessionStillClosesItsConnect
         ASSERT_TRUE(rs.OpenQuery(
             QStringLiteral("SELECT %1, TRUCK_NO FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = 'R1'")
                 .arg(i)));
-    StatementCache* cache = statementcache::cacheOf(handle);
-    ASSERT_TRUE(cache);
+    EmbeddedConnection* owner = session->Connection().embedded;
+    ASSERT_TRUE(owner);
+    StatementCache* cache = &owner->statements();
     EXPECT_EQ(cache->size(), 32);
     EXPECT_EQ(statementsOfTheConnection(), 32);
     EXPECT_EQ(truckOf("R2"), "T2");
@@ -297,19 +311,48 @@ TEST_F(KeptStatements, TheCacheKeepsAFewShapesAndTheSessionStillClosesItsConnect
     // (a connection SQLite refused to close would keep the file open).
     sqlite3_close(other);
     other = nullptr;
-    const QString file = QFileInfo(path).canonicalFilePath();
-    const auto openCopies = [&file] {
-        int n = 0;
-        const QDir fds(QStringLiteral("/proc/self/fd"));
-        for (const QString& fd :
-             fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
-            n += QFile::symLinkTarget(fds.filePath(fd)) == file;
-        return n;
-    };
-    ASSERT_GT(openCopies(), 0);
+    ASSERT_GT(openCopiesOf(path), 0);
     session.reset();
-    EXPECT_EQ(statementcache::cacheOf(handle), nullptr);
-    EXPECT_EQ(openCopies(), 0);
+    EXPECT_EQ(openCopiesOf(path), 0);
+}
+
+// A fixture or a tool that opens the database itself and hands the
+// connection to a query object: statements with values run, the dialect is
+// there, the file is still watched over, nothing is kept, and the
+// connection closes.
+TEST(ConnectionOpenedElsewhere, RunsStatementsWithoutKeepingAnyAndStillCloses)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("plant.db");
+    ASSERT_TRUE(makePlantFile(path));
+    const QString name = QStringLiteral("opened-elsewhere");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        sqlite3* handle = sqlitedialect::handleOf(db);
+        {
+            DbRecordset rs;
+            rs.SetConnection(db);
+            rs.BeginTrans();
+            ASSERT_TRUE(rs.ExecuteSql(checkRow("R'1", "T' --"))) << rs.lastError().toStdString();
+            rs.CommitTrans();
+            DbRecordset second;
+            second.SetConnection(db);
+            ASSERT_TRUE(second.OpenQuery(truckQuery("R'1")));
+            EXPECT_EQ(second.FieldValue(0), "T' --");
+            ASSERT_TRUE(
+                rs.OpenQuery(QStringLiteral("SELECT ISNULL(INS_DATE, '') FROM MK_CHK_ROLLNUM")));
+            EXPECT_FALSE(rs.FieldValue(0).isEmpty()) << "GETDATE and ISNULL as on a session";
+            EXPECT_EQ(sqlite3_next_stmt(handle, nullptr), nullptr) << "nothing is kept";
+
+            ASSERT_TRUE(QFile::rename(path, dir.filePath("moved.db")));
+            EXPECT_THROW(rs.OpenQuery(truckQuery("R'1")), StationError);
+        }
+        db.close();
+        EXPECT_EQ(openCopiesOf(dir.filePath("moved.db")), 0);
+    }
+    QSqlDatabase::removeDatabase(name);
 }
 
 } // namespace

@@ -42,14 +42,14 @@ protected:
         b = newStation();
         station->openLoad(QStringLiteral("TRUCK-A"));
         b->openLoad(QStringLiteral("TRUCK-B"));
-        sqlite3* handle = sqlitedialect::handleOf(b->session.Connection());
+        sqlite3* handle = sqlitedialect::handleOf(b->session.Connection().database);
         ASSERT_NE(handle, nullptr);
         sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, traceStatement, &timeline);
         sqlite3_busy_handler(handle, busy, &timeline);
     }
     void TearDown() override
     {
-        if (sqlite3* handle = sqlitedialect::handleOf(b->session.Connection())) {
+        if (sqlite3* handle = sqlitedialect::handleOf(b->session.Connection().database)) {
             sqlite3_trace_v2(handle, 0, nullptr, nullptr);
             sqlite3_busy_handler(handle, nullptr, nullptr);
         }

@@ -31,8 +31,7 @@ RoadFixture::RoadFixture()
     session.setServerName(QStringLiteral("sqlite"));
     session.setDatabaseName(path);
     EXPECT_TRUE(session.Connect()) << session.lastError().toStdString();
-    const QSqlDatabase db = session.Connection();
-    queryRs.SetConnection(db);
+    queryRs.SetConnection(session.Connection());
 
     ctx.serverDateTime = [this] {
         if (connectionLost)
@@ -48,14 +47,14 @@ RoadFixture::~RoadFixture() = default;
 
 bool RoadFixture::execSql(const QString& sql)
 {
-    QSqlQuery query(session.Connection());
+    QSqlQuery query(session.Connection().database);
     return query.exec(sql);
 }
 
 void RoadFixture::addWorker(const QString& team, const QString& code, const QString& name,
                             const QString& useOx)
 {
-    QSqlQuery query(session.Connection());
+    QSqlQuery query(session.Connection().database);
     query.prepare(QStringLiteral(
         "INSERT INTO TCFUSER (TEAM_CODE, EMP_CODE, EMP_KNAME, USE_OX) VALUES (?, ?, ?, ?)"));
     query.addBindValue(team);
