@@ -215,9 +215,9 @@ DbRecordset::Outcome DbRecordset::runEmbedded(const Statement& statement, Result
 DbRecordset::Outcome DbRecordset::runStatement(sqlite3* handle, const Statement& statement,
                                                ResultRows* rows)
 {
-    // The engine reads a statement's text only up to a NUL: as the text of
-    // old such a statement failed whole, and it still does rather than write
-    // the NUL into the database as part of a value.
+    // The engine reads a statement's text only up to a NUL. A statement with
+    // a NUL in a value or in its text fails whole, as one cut short at the NUL
+    // would, rather than write the NUL into the plant's data.
     const QStringList& values = statement.values();
     QVarLengthArray<QByteArray, 4> utf8;
     for (const QString& value : values) {
