@@ -1,8 +1,8 @@
 #include "app/StationApplication.h"
 
 #include "base/Log.h"
-#include "base/StationError.h"
 #include "base/MessageBox.h"
+#include "base/StationError.h"
 #include "ui/StationFaces.h"
 #include "ui/StationWidgets.h"
 
@@ -10,7 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
+namespace
+{
 
 // The station's faces go to fontconfig before QApplication exists: Qt lists
 // fontconfig's fonts once, when the first font is needed.
@@ -22,7 +23,8 @@ int& withStationFaces(int& argc)
 
 } // namespace
 
-StationApplication::StationApplication(int& argc, char** argv) : QApplication(withStationFaces(argc), argv)
+StationApplication::StationApplication(int& argc, char** argv)
+    : QApplication(withStationFaces(argc), argv)
 {
     // One face for Hangul, Vietnamese and Latin in every box.
     setFont(stationFont(Face::Gulim, 11, false));

@@ -8,7 +8,8 @@ class MessageBox;
 // errors (Station::handle); an exception that still reaches the event loop's
 // edge is a fault of the program: it is shown and logged, and the program
 // ends with status 1.
-class StationApplication : public QApplication {
+class StationApplication : public QApplication
+{
     Q_OBJECT
 public:
     StationApplication(int& argc, char** argv);

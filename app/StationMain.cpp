@@ -1,8 +1,8 @@
 #include "app/StationMain.h"
 
-#include "station/Station.h"
 #include "app/StationApplication.h"
 #include "base/MessageBox.h"
+#include "station/Station.h"
 
 int runStation(StationApplication& app, MessageBox& messages, void (*started)(Station&))
 {

@@ -17,7 +17,10 @@ QString escapeForLog(const QString& text)
     QString out;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
-        const char16_t* escaped = c == u'\\' ? u"\\\\" : c == u'\r' ? u"\\r" : c == u'\n' ? u"\\n" : nullptr;
+        const char16_t* escaped = c == u'\\'   ? u"\\\\"
+                                  : c == u'\r' ? u"\\r"
+                                  : c == u'\n' ? u"\\n"
+                                               : nullptr;
         if (!escaped)
             continue;
         if (out.isNull())

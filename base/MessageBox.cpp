@@ -41,7 +41,8 @@ Message dataManagementBox(const QString& errorText)
 
 Message fatalErrorBox(int number, const QString& text)
 {
-    const QString shown = number ? QStringLiteral("Run-time error '%1':\n\n%2").arg(number).arg(text) : text;
+    const QString shown =
+        number ? QStringLiteral("Run-time error '%1':\n\n%2").arg(number).arg(text) : text;
     return {shown, MsgIcon::Critical, QString()};
 }
 

@@ -14,7 +14,8 @@ struct Message {
 
 // The one way the station shows a box. The real one is a modal QMessageBox;
 // tests put a recorder in its place. Every implementation logs the box.
-class MessageBox {
+class MessageBox
+{
 public:
     virtual ~MessageBox() = default;
     // Logs the box, shows it, and returns when the operator has dismissed it.

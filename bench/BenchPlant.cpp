@@ -1,11 +1,11 @@
 #include "bench/BenchPlant.h"
 
-#include "station/Station.h"
 #include "config/ConfigWriter.h"
-#include "station/RollChecking.h"
 #include "station/FunctionButtons.h"
-#include "ui/StationForm.h"
+#include "station/RollChecking.h"
+#include "station/Station.h"
 #include "station/WorkerRoster.h"
+#include "ui/StationForm.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,7 +22,8 @@ void CountingMessageBox::present(const Message& message)
     last = message;
 }
 
-namespace {
+namespace
+{
 
 [[noreturn]] void fail(const char* what, sqlite3* db)
 {
@@ -45,9 +46,9 @@ void writeStationConfig(const QString& folder, const QString& databaseFile)
     const ConfigRecord record{QStringLiteral("sqlite"), QStringLiteral("station"),
                               QStringLiteral("pw"), databaseFile, QString()};
     const ConfigFileText text = LayOutConfigFile(record);
-    if (!text.ok || !WriteConfigFile(QDir(folder).filePath(QStringLiteral("TALVIX_VIET.DAT")),
-                                     text.content)
-                         .isEmpty()) {
+    if (!text.ok ||
+        !WriteConfigFile(QDir(folder).filePath(QStringLiteral("TALVIX_VIET.DAT")), text.content)
+             .isEmpty()) {
         std::fprintf(stderr, "bench: cannot write the configuration in %s\n", qPrintable(folder));
         std::exit(3);
     }
@@ -95,11 +96,10 @@ void typeRollAndEnter(Station& station, int index, const QString& roll)
     pressEnter(field);
 }
 
-
 RawPlant::RawPlant(const QString& file)
 {
-    if (sqlite3_open_v2(file.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr)
-        != SQLITE_OK)
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr) !=
+        SQLITE_OK)
         fail("open", db_);
     sqlite3_busy_timeout(db_, 5000);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "bench/PeakMemory.h"
 #include "base/MessageBox.h"
+#include "bench/PeakMemory.h"
 
 #include <QString>
 #include <memory>
@@ -12,7 +12,8 @@ class Station;
 
 // A message box that never waits for the operator: the benchmarks count the
 // refusals instead of dismissing them.
-class CountingMessageBox : public MessageBox {
+class CountingMessageBox : public MessageBox
+{
 public:
     int shown = 0;
     Message last;
@@ -41,7 +42,8 @@ void openLoad(Station& station, const QString& truck, const QString& baseRoll);
 void typeRollAndEnter(Station& station, int index, const QString& roll);
 
 // A direct connection to a plant file through the SQLite C API.
-class RawPlant {
+class RawPlant
+{
 public:
     explicit RawPlant(const QString& file);
     ~RawPlant();

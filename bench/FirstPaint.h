@@ -9,9 +9,13 @@
 // Watches a window for its first paint and, once that paint has reached the
 // window's surface, calls a function (which prints what the harness reads)
 // and ends the program. Header-only: the yardstick links Qt Widgets alone.
-class FirstPaint : public QObject {
+class FirstPaint : public QObject
+{
 public:
-    FirstPaint(std::function<void()> painted, QObject* parent) : QObject(parent), painted_(std::move(painted)) {}
+    FirstPaint(std::function<void()> painted, QObject* parent)
+        : QObject(parent), painted_(std::move(painted))
+    {
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {

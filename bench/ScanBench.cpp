@@ -8,16 +8,16 @@
 // DIR holds p10k/plant.db, p100k/plant.db and p1m/plant.db made by
 // rollcheck-demo-db with 10 thousand, 100 thousand and 1 million rolls; each
 // check table is grown here to the same size.
-#include "station/Station.h"
-#include "station/StationContext.h"
 #include "bench/BenchPlant.h"
-#include "station/StationClock.h"
 #include "db/SqliteDialect.h"
 #include "rolls/RollStatements.h"
+#include "station/Station.h"
+#include "station/StationClock.h"
+#include "station/StationContext.h"
+#include "station/WorkerRoster.h"
 #include "ui/StationFaces.h"
 #include "ui/StationForm.h"
 #include "workers/RosterText.h"
-#include "station/WorkerRoster.h"
 
 #include <QApplication>
 #include <QDir>
@@ -78,8 +78,8 @@ struct Plant {
         station = std::make_unique<Station>(*messages);
         station->Form_Load();
         if (station->endStatus()) {
-            std::fprintf(stderr, "bench: the station did not start on %s (%d)\n",
-                         qPrintable(file), *station->endStatus());
+            std::fprintf(stderr, "bench: the station did not start on %s (%d)\n", qPrintable(file),
+                         *station->endStatus());
             std::exit(3);
         }
         station->showStation();

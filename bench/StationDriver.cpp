@@ -10,12 +10,12 @@
 //   rollcheck-bench-station ready BASE
 //       opens a load with BASE, prints "ready" and runs on with the real
 //       message box, for keystrokes sent through the X server.
-#include "station/Station.h"
 #include "app/StationApplication.h"
 #include "app/StationMain.h"
 #include "bench/BenchPlant.h"
 #include "bench/FirstPaint.h"
 #include "config/ConfigFile.h"
+#include "station/Station.h"
 #include "ui/QtMessageBox.h"
 #include "ui/StationForm.h"
 
@@ -26,7 +26,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
+namespace
+{
 
 QStringList args;
 
@@ -50,7 +51,8 @@ void startedForScans(Station& station)
         const QString merge = args.value(4);
         const QString file = QDir(GetSystemDir()).filePath(QStringLiteral("plant.db"));
         RawPlant raw(file);
-        const std::string forget = "DELETE FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = '" + merge.toStdString() + "'";
+        const std::string forget =
+            "DELETE FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = '" + merge.toStdString() + "'";
         // A run before this one recorded the base roll.
         raw.exec("DELETE FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = '" + base.toStdString() + "'");
         openLoad(station, kTruck, base);
@@ -97,6 +99,7 @@ int main(int argc, char** argv)
         QtMessageBox messages;
         return runStation(app, messages, startedReady);
     }
-    std::fprintf(stderr, "usage: rollcheck-bench-station paint | scans N BASE MERGE | ready BASE\n");
+    std::fprintf(stderr,
+                 "usage: rollcheck-bench-station paint | scans N BASE MERGE | ready BASE\n");
     return 2;
 }

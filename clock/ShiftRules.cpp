@@ -26,8 +26,8 @@ std::optional<QDateTime> parseServerDateTime(const QString& text)
 {
     // The form the server gives twice a second, "yyyy-MM-dd HH:mm:ss" in plain
     // digits, is read straight; every other text goes through the pattern.
-    if (text.size() == 19 && text[4] == u'-' && text[7] == u'-' && text[10] == u' ' && text[13] == u':'
-        && text[16] == u':') {
+    if (text.size() == 19 && text[4] == u'-' && text[7] == u'-' && text[10] == u' ' &&
+        text[13] == u':' && text[16] == u':') {
         const int year = plainNumber(text, 0, 4);
         const int month = plainNumber(text, 5, 2);
         const int day = plainNumber(text, 8, 2);

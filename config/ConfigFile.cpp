@@ -199,4 +199,3 @@ QString ScrambleConfig(const QString& plain, const QString& key)
 {
     return shiftAlongRing(plain, key, +1);
 }
-

@@ -70,4 +70,3 @@ QString UnscrambleConfig(const QString& scrambled, const QString& key = ConfigKe
 // The inverse of UnscrambleConfig for printable text (other characters are
 // dropped, as the descrambler would drop them).
 QString ScrambleConfig(const QString& plain, const QString& key = ConfigKey());
-

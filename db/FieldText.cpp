@@ -6,7 +6,8 @@
 #include <QTime>
 #include <cmath>
 
-namespace fieldtext {
+namespace fieldtext
+{
 
 QString fromDouble(double value)
 {
@@ -44,9 +45,10 @@ QString normalisedDateTime(const QString& text)
     const auto m = iso.match(text);
     if (!m.hasMatch())
         return text;
-    const QString time = m.capturedLength(2) ? m.captured(2) + u':'
-            + (m.capturedLength(3) ? m.captured(3) : QStringLiteral("00"))
-                                             : QStringLiteral("00:00:00");
+    const QString time =
+        m.capturedLength(2)
+            ? m.captured(2) + u':' + (m.capturedLength(3) ? m.captured(3) : QStringLiteral("00"))
+            : QStringLiteral("00:00:00");
     return m.captured(1) + u' ' + time;
 }
 

@@ -11,7 +11,8 @@
 //    "25.30" for a DECIMAL(10,2), SQLite's "12.5", "12.0"), never an exponent;
 //  - text: unchanged, blanks kept.
 // The callers convert dates and numbers back with their own conversions.
-namespace fieldtext {
+namespace fieldtext
+{
 
 inline constexpr auto DateTimeFormat = "yyyy-MM-dd HH:mm:ss";
 

@@ -5,7 +5,8 @@
 
 #include <sqlite3.h>
 
-namespace {
+namespace
+{
 
 bool execScript(QSqlDatabase& db, const char* script)
 {
@@ -16,8 +17,8 @@ bool execScript(QSqlDatabase& db, const char* script)
 }
 
 const char* const TableNames[] = {
-    "TCFUSER", "MK_DAYMAKE", "MK_DAY_ORDER", "MK_JSTYLE", "SMP_REQ",
-    "MK_WORKSHEET", "MK_WS_PATTERN", "TSL15", "MK_CHK_ROLLNUM", nullptr,
+    "TCFUSER",      "MK_DAYMAKE",    "MK_DAY_ORDER", "MK_JSTYLE",      "SMP_REQ",
+    "MK_WORKSHEET", "MK_WS_PATTERN", "TSL15",        "MK_CHK_ROLLNUM", nullptr,
 };
 
 } // namespace

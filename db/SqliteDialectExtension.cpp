@@ -6,7 +6,8 @@ SQLITE_EXTENSION_INIT1
 
 #include "db/LocalTimeText.h"
 
-namespace {
+namespace
+{
 
 void getDate(sqlite3_context* context, int, sqlite3_value**)
 {
@@ -16,8 +17,8 @@ void getDate(sqlite3_context* context, int, sqlite3_value**)
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) int sqlite3_extension_init(
-    sqlite3* db, char**, const sqlite3_api_routines* api)
+extern "C" __attribute__((visibility("default"))) int
+sqlite3_extension_init(sqlite3* db, char**, const sqlite3_api_routines* api)
 {
     SQLITE_EXTENSION_INIT2(api);
     return sqlite3_create_function_v2(db, "GETDATE", 0, SQLITE_UTF8, nullptr, getDate, nullptr,

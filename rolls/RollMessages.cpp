@@ -26,16 +26,16 @@ Message sameRollTwice()
 
 Message existenceQueryFailed()
 {
-    return serverErrorBox(
-        bilingual(QStringLiteral("Server not connected, please contact the administrator        "),
-                  QStringLiteral("서버와의 연결이 원활하지 않습니다.  관리자에게 문의 하십시오. ")));
+    return serverErrorBox(bilingual(
+        QStringLiteral("Server not connected, please contact the administrator        "),
+        QStringLiteral("서버와의 연결이 원활하지 않습니다.  관리자에게 문의 하십시오. ")));
 }
 
 Message detailQueryFailed()
 {
-    return serverErrorBox(
-        bilingual(QStringLiteral("서버와의 연결이 원활하지 않습니다.  관리자에게 문의 하십시오. "),
-                  QStringLiteral("Server not connected, please contact the administrator        ")));
+    return serverErrorBox(bilingual(
+        QStringLiteral("서버와의 연결이 원활하지 않습니다.  관리자에게 문의 하십시오. "),
+        QStringLiteral("Server not connected, please contact the administrator        ")));
 }
 
 Message rollNotFound()
@@ -75,9 +75,9 @@ Message lotDiffers()
 
 Message registerQueryFailed()
 {
-    return serverErrorBox(
-        bilingual(QStringLiteral(" 서버와의 연결이 원활하지 않습니다.  관리자에게 문의 하십시오. "),
-                  QStringLiteral(" Server not connected, please contact the administrator        ")));
+    return serverErrorBox(bilingual(
+        QStringLiteral(" 서버와의 연결이 원활하지 않습니다.  관리자에게 문의 하십시오. "),
+        QStringLiteral(" Server not connected, please contact the administrator        ")));
 }
 
 Message alreadyRecorded()

@@ -14,12 +14,12 @@ namespace RollRules
 
 // What the tests read of one roll.
 struct RollFacts {
-    QString shipped;               // CHULHA_STATUS: "Y" once the roll has left the plant
-    QString checkStatus;           // CHK_STATUS: "M" merged, "N" not inspected
-    QString tgCode;                // the TG weave code, for the inspection exemption
-    QString lot;                   // LOT NO as shown
-    std::array<QString, 4> codes;  // yarn type, TG, TF, TFS codes as shown
-    std::array<QString, 3> loops;  // loop lengths F, B, T in general number form
+    QString shipped;              // CHULHA_STATUS: "Y" once the roll has left the plant
+    QString checkStatus;          // CHK_STATUS: "M" merged, "N" not inspected
+    QString tgCode;               // the TG weave code, for the inspection exemption
+    QString lot;                  // LOT NO as shown
+    std::array<QString, 4> codes; // yarn type, TG, TF, TFS codes as shown
+    std::array<QString, 3> loops; // loop lengths F, B, T in general number form
 };
 
 enum class Refusal {

@@ -1,12 +1,12 @@
 #include "station/FunctionButtons.h"
 
-#include "station/StationContext.h"
-#include "base/StationError.h"
-#include "station/StationClock.h"
-#include "station/RollChecking.h"
 #include "base/MessageBox.h"
-#include "ui/StationForm.h"
+#include "base/StationError.h"
+#include "station/RollChecking.h"
+#include "station/StationClock.h"
+#include "station/StationContext.h"
 #include "station/WorkerRoster.h"
+#include "ui/StationForm.h"
 
 #include <algorithm>
 

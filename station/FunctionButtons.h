@@ -8,7 +8,8 @@ class StationClock;
 class WorkerRoster;
 
 // The team-group buttons, the password panel toggle and the Exit button.
-class FunctionButtons {
+class FunctionButtons
+{
 public:
     FunctionButtons(StationContext& context, RollChecking& rolls, StationClock& clock,
                     WorkerRoster& workers);

@@ -1,8 +1,8 @@
 #include "station/Keypad.h"
 
 #include "base/PlantText.h"
-#include "station/StationContext.h"
 #include "station/RollChecking.h"
+#include "station/StationContext.h"
 #include "ui/StationForm.h"
 
 namespace

@@ -8,7 +8,8 @@ class RollChecking;
 
 // The 40-key strip and the routing of its keys to the password box or the
 // active roll field.
-class Keypad {
+class Keypad
+{
 public:
     Keypad(StationContext& context, RollChecking& rolls);
 

@@ -1,13 +1,13 @@
 #include "station/RollChecking.h"
 
+#include "base/MessageBox.h"
 #include "base/PlantText.h"
-#include "station/StationContext.h"
 #include "db/DbRecordset.h"
 #include "rolls/RollMessages.h"
 #include "rolls/RollRules.h"
 #include "rolls/RollStatements.h"
 #include "rolls/RollValues.h"
-#include "base/MessageBox.h"
+#include "station/StationContext.h"
 #include "ui/StationForm.h"
 
 namespace

@@ -3,7 +3,8 @@
 #include <QString>
 
 // Texts of the start-up and shutdown boxes, exactly as the plant's stations show them.
-namespace StartupTexts {
+namespace StartupTexts
+{
 using namespace Qt::StringLiterals;
 inline const QString kAlreadyRunningKo = u"프로그램이 이미 실행중입니다.     "_s;
 inline const QString kAlreadyRunningEn = u"The program is already running.     "_s;

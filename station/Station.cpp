@@ -1,21 +1,21 @@
 #include "station/Station.h"
 
 #include "base/Log.h"
-#include "station/StartupTexts.h"
-#include "station/StationContext.h"
+#include "base/MessageBox.h"
 #include "base/StationError.h"
-#include "station/StationClock.h"
 #include "config/ConfigFile.h"
 #include "config/DataSourceRegistration.h"
 #include "db/DbRecordset.h"
 #include "db/DbSession.h"
 #include "db/ServerDate.h"
-#include "station/RollChecking.h"
 #include "station/FunctionButtons.h"
 #include "station/Keypad.h"
-#include "base/MessageBox.h"
-#include "ui/StationForm.h"
+#include "station/RollChecking.h"
+#include "station/StartupTexts.h"
+#include "station/StationClock.h"
+#include "station/StationContext.h"
 #include "station/WorkerRoster.h"
+#include "ui/StationForm.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -36,7 +36,8 @@ using namespace StartupTexts;
 // activation arms the idle return, which would then close the worker panel
 // the touch had just opened. Activation therefore runs before the press, as
 // it does where the window system activates a window on the touch itself.
-class PressWatch : public QObject {
+class PressWatch : public QObject
+{
 public:
     explicit PressWatch(Station& station) : station_(station) {}
     bool eventFilter(QObject* receiver, QEvent* event) override
@@ -97,8 +98,8 @@ void Station::Form_Load()
     instanceLock_->setStaleLockTime(0);
     if (!instanceLock_->tryLock(0)) {
         instanceLock_.reset();
-        messages_.show({bilingual(kAlreadyRunningKo, kAlreadyRunningEn), MsgIcon::Information,
-                        kTitleWarning});
+        messages_.show(
+            {bilingual(kAlreadyRunningKo, kAlreadyRunningEn), MsgIcon::Information, kTitleWarning});
         endProgram(1);
         return;
     }
@@ -148,8 +149,8 @@ bool Station::OpenDatabaseSession()
             throw StationError(ErrorNumber::DatabaseFailure, session_->lastError());
     } catch (const StationError& error) {
         stationLog(QStringLiteral("initialisation failed: %1").arg(escapeForLog(error.message())));
-        messages_.show({kInitFailedFirst + u'\n' + kInitFailedSecond, MsgIcon::Exclamation,
-                        kTitleError});
+        messages_.show(
+            {kInitFailedFirst + u'\n' + kInitFailedSecond, MsgIcon::Exclamation, kTitleError});
         endProgram(1);
         return false;
     }
@@ -205,15 +206,21 @@ void Station::wireControls()
     }
     filterEvents(f.TXTTRUCK_NO());
     filterEvents(f.TXTPW());
-    connect(f.LBL(), &TouchLabel::doubleClicked, this, guarded([this] { buttons_->LBL_DblClick(); }));
-    connect(f.cmdEXIT(), &QPushButton::clicked, this, guarded([this] { buttons_->cmdEXIT_Click(); }));
-    connect(f.LBLWORKER(), &QPushButton::clicked, this, guarded([this] { workers_->LBLWORKER_Click(); }));
+    connect(f.LBL(), &TouchLabel::doubleClicked, this,
+            guarded([this] { buttons_->LBL_DblClick(); }));
+    connect(f.cmdEXIT(), &QPushButton::clicked, this,
+            guarded([this] { buttons_->cmdEXIT_Click(); }));
+    connect(f.LBLWORKER(), &QPushButton::clicked, this,
+            guarded([this] { workers_->LBLWORKER_Click(); }));
     connect(f.SPWORKER(), &Panel::clicked, this, guarded([this] { workers_->SPWORKER_Click(); }));
     connect(f.SS2(), &RosterGrid::cellTouched, this,
             [this](int col, int row) { handle([&] { workers_->SS2_Click(col, row); }); });
-    connect(f.BTNCLOSE(), &QPushButton::clicked, this, guarded([this] { workers_->BTNCLOSE_Click(); }));
-    connect(f.CmdMer_OK(), &QPushButton::clicked, this, guarded([this] { rolls_->CmdMer_OK_Click(); }));
-    connect(f.CmdMer_Cancel(), &QPushButton::clicked, this, guarded([this] { rolls_->CmdMer_Cancel_Click(); }));
+    connect(f.BTNCLOSE(), &QPushButton::clicked, this,
+            guarded([this] { workers_->BTNCLOSE_Click(); }));
+    connect(f.CmdMer_OK(), &QPushButton::clicked, this,
+            guarded([this] { rolls_->CmdMer_OK_Click(); }));
+    connect(f.CmdMer_Cancel(), &QPushButton::clicked, this,
+            guarded([this] { rolls_->CmdMer_Cancel_Click(); }));
     connect(f.Timer1(), &QTimer::timeout, this, guarded([this] { clock_->Timer1_Timer(); }));
 }
 
@@ -363,8 +370,9 @@ void Station::Data_Exit(int status)
     // Closed, not destroyed: the handlers hold it until the station goes.
     if (QueryRs_)
         QueryRs_->CloseQuery();
-    stationLog(status == kClosedFromOutside ? QStringLiteral("ended: the window was closed from outside")
-                                            : QStringLiteral("ended"));
+    stationLog(status == kClosedFromOutside
+                   ? QStringLiteral("ended: the window was closed from outside")
+                   : QStringLiteral("ended"));
     endProgram(status);
 }
 
@@ -379,10 +387,31 @@ void Station::showStation()
     form_->Timer1()->start();
 }
 
-StationForm& Station::form() const { return *form_; }
-StationContext& Station::context() const { return *context_; }
-RollChecking& Station::rolls() const { return *rolls_; }
-WorkerRoster& Station::workers() const { return *workers_; }
-StationClock& Station::clock() const { return *clock_; }
-Keypad& Station::keypad() const { return *keypad_; }
-FunctionButtons& Station::buttons() const { return *buttons_; }
+StationForm& Station::form() const
+{
+    return *form_;
+}
+StationContext& Station::context() const
+{
+    return *context_;
+}
+RollChecking& Station::rolls() const
+{
+    return *rolls_;
+}
+WorkerRoster& Station::workers() const
+{
+    return *workers_;
+}
+StationClock& Station::clock() const
+{
+    return *clock_;
+}
+Keypad& Station::keypad() const
+{
+    return *keypad_;
+}
+FunctionButtons& Station::buttons() const
+{
+    return *buttons_;
+}

@@ -24,7 +24,8 @@ constexpr int kClosedFromOutside = 3;
 
 // The station form's code: start-up, activation and shutdown, and the wiring of
 // the controls' events to the plant's handlers.
-class Station : public QObject {
+class Station : public QObject
+{
     Q_OBJECT
 public:
     explicit Station(MessageBox& messages, QObject* parent = nullptr);
@@ -71,8 +72,7 @@ private:
     void handle(const std::function<void()>& handler);
     void fail(int number, const QString& text);
     // Wraps a handler without arguments for a signal connection.
-    template <typename Handler>
-    auto guarded(Handler handler)
+    template <typename Handler> auto guarded(Handler handler)
     {
         return [this, handler] { handle(handler); };
     }

@@ -1,10 +1,10 @@
 #include "station/StationClock.h"
 
 #include "base/Log.h"
-#include "station/StationContext.h"
+#include "base/MessageBox.h"
 #include "base/StationError.h"
 #include "clock/ShiftRules.h"
-#include "base/MessageBox.h"
+#include "station/StationContext.h"
 #include "ui/StationForm.h"
 
 #include <QTimer>

@@ -8,7 +8,8 @@ struct StationContext;
 
 // The work date and shift labels, refreshed from the server's clock, and the
 // half-second tick with its idle return.
-class StationClock {
+class StationClock
+{
 public:
     explicit StationClock(StationContext& context);
 

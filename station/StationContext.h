@@ -11,8 +11,8 @@ class MessageBox;
 
 // The station form's state fields; everything else lives in the controls.
 struct StationState {
-    qint32 IdleTime = 0;       // ms since the last counted operator action
-    QString InputTarget;       // "TXTPW", "SPFAB_MERGE" or empty: where keypad keys go
+    qint32 IdleTime = 0;           // ms since the last counted operator action
+    QString InputTarget;           // "TXTPW", "SPFAB_MERGE" or empty: where keypad keys go
     qint16 ActiveBarcodeIndex = 0; // the roll field that last had the focus
 };
 

@@ -1,10 +1,10 @@
 #include "station/WorkerRoster.h"
 
+#include "base/MessageBox.h"
 #include "base/PlantText.h"
-#include "station/StationContext.h"
 #include "base/StationError.h"
 #include "db/DbRecordset.h"
-#include "base/MessageBox.h"
+#include "station/StationContext.h"
 #include "ui/StationForm.h"
 #include "workers/RosterText.h"
 

@@ -6,7 +6,8 @@
 struct StationContext;
 
 // The team roster on the worker panel and the choice of the worker.
-class WorkerRoster {
+class WorkerRoster
+{
 public:
     explicit WorkerRoster(StationContext& context);
 
@@ -14,8 +15,8 @@ public:
     QString CurrentTeamCode();
     void cmdWORKER_TEAM_Click(qint16 index);
     void cmdMOVE_Click(qint16 index);
-    void LBLWORKER_Click();   // reopens the worker panel
-    void SPWORKER_Click();    // a touch on the worker panel's frame: same
+    void LBLWORKER_Click(); // reopens the worker panel
+    void SPWORKER_Click();  // a touch on the worker panel's frame: same
     void SS2_Click(int col, int row);
     void BTNCLOSE_Click();
 

@@ -9,7 +9,8 @@
 #include <QDate>
 #include <cstdio>
 
-static void printCentre(const StationForm& form, const QString& name, const QWidget* widget, QPoint at)
+static void printCentre(const StationForm& form, const QString& name, const QWidget* widget,
+                        QPoint at)
 {
     const QPoint centre = widget->mapTo(&form, at);
     std::printf("%s %d %d\n", qPrintable(name), centre.x(), centre.y());
@@ -41,8 +42,8 @@ int main(int argc, char** argv)
         for (int col = firstColumn + 1; col < firstColumn + 8; col += 2) {
             for (int row = 1; row <= 5; ++row) {
                 const QRect cell = grid->visualRect(grid->model()->index(row - 1, col - 1));
-                printCentre(form, QStringLiteral("SS2_cell_%1_%2").arg(col).arg(row), grid->viewport(),
-                            cell.center());
+                printCentre(form, QStringLiteral("SS2_cell_%1_%2").arg(col).arg(row),
+                            grid->viewport(), cell.center());
             }
         }
     }

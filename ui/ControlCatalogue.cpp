@@ -2,7 +2,8 @@
 
 #include <vector>
 
-namespace {
+namespace
+{
 
 using K = ControlKind;
 constexpr Face G = Face::Gulim;     // 굴림
@@ -166,26 +167,30 @@ constexpr int kRowTops[] = {90, 990, 1890};
 // The number block: four columns; legends by row, and the key index of each.
 constexpr int kNumberLefts[] = {11385, 12330, 13275, 14220};
 constexpr int kNumberKeys[3][4] = {{7, 8, 9, 10}, {4, 5, 6, 11}, {1, 2, 3, 0}};
-constexpr const char* kNumberLegends[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "-", "."};
-constexpr const char* kLetterLegends[] = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M",
-                                          "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z"};
+constexpr const char* kNumberLegends[] = {"0", "1", "2", "3", "4", "5",
+                                          "6", "7", "8", "9", "-", "."};
+constexpr const char* kLetterLegends[] = {"A", "B", "C", "D", "E", "F", "G", "H", "I",
+                                          "J", "K", "L", "M", "N", "O", "P", "Q", "R",
+                                          "S", "T", "U", "V", "W", "X", "Y", "Z"};
 
 ControlSpec keySpec(const char* name, int index, int left, int top, const char* legend)
 {
-    return {name, index, K::PictureButton, "Picture4", left, top, kKeyWidth, kKeyHeight, "", NoFace, 0, false,
-            nullptr, kKey, C, Picture::Key, legend, On};
+    return {name,       index,        K::PictureButton, "Picture4", left,  top,     kKeyWidth,
+            kKeyHeight, "",           NoFace,           0,          false, nullptr, kKey,
+            C,          Picture::Key, legend,           On};
 }
 
 std::vector<ControlSpec> buildCatalogue()
 {
     std::vector<ControlSpec> rows(std::begin(kRows), std::end(kRows));
     for (int i = 0; i < 26; ++i)
-        rows.push_back(keySpec("BTN_STR", i, kLetterLeft + kLetterPitch * (i % 10), kRowTops[i / 10],
-                               kLetterLegends[i]));
+        rows.push_back(keySpec("BTN_STR", i, kLetterLeft + kLetterPitch * (i % 10),
+                               kRowTops[i / 10], kLetterLegends[i]));
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 4; ++c) {
             const int index = kNumberKeys[r][c];
-            rows.push_back(keySpec("BTN_NUM", index, kNumberLefts[c], kRowTops[r], kNumberLegends[index]));
+            rows.push_back(
+                keySpec("BTN_NUM", index, kNumberLefts[c], kRowTops[r], kNumberLegends[index]));
         }
     return rows;
 }

@@ -25,13 +25,13 @@ enum class Align { Left, Centre, Right };
 // The picture a picture box or picture button shows.
 enum class Picture {
     None,
-    Background,  // Picture1: the plant's tiled knit background
-    IdlePage,    // Picture2: the idle panel's page
-    Legend,      // a button legend, upper line / lower line
-    Key,         // a keypad key: its legend drawn large
-    ArrowLeft,   // green arrow pointing left (first page)
-    ArrowRight,  // green arrow pointing right (second page)
-    BackArrow,   // the keypad's delete-one-character arrow
+    Background, // Picture1: the plant's tiled knit background
+    IdlePage,   // Picture2: the idle panel's page
+    Legend,     // a button legend, upper line / lower line
+    Key,        // a keypad key: its legend drawn large
+    ArrowLeft,  // green arrow pointing left (first page)
+    ArrowRight, // green arrow pointing right (second page)
+    BackArrow,  // the keypad's delete-one-character arrow
 };
 
 // Starting state.
@@ -39,19 +39,19 @@ enum class Start { Shown, Disabled, Hidden, HiddenDisabled };
 
 struct ControlSpec {
     const char* name;
-    int index;             // array element, -1 for a single control
+    int index; // array element, -1 for a single control
     ControlKind kind;
     const char* container; // object name of the container; "FRMFAC" is the window
     int left, top, width, height;
-    const char* caption;   // design caption or text (UTF-8)
+    const char* caption; // design caption or text (UTF-8)
     Face face;
     double points;
     bool bold;
-    const char* fore;      // "#RRGGBB" or nullptr for the default
-    const char* back;      // "#RRGGBB"; nullptr: transparent label / default button
+    const char* fore; // "#RRGGBB" or nullptr for the default
+    const char* back; // "#RRGGBB"; nullptr: transparent label / default button
     Align align;
     Picture picture;
-    const char* legend;    // picture legend, lines separated by '\n'
+    const char* legend; // picture legend, lines separated by '\n'
     Start start;
 
     // "NAME" or "NAME_i": the control's Qt object name.

@@ -5,7 +5,8 @@
 class QWidget;
 
 // The real box: a modal QMessageBox with an OK button, CR LF shown as a line break.
-class QtMessageBox : public MessageBox {
+class QtMessageBox : public MessageBox
+{
 public:
     explicit QtMessageBox(QWidget* parent = nullptr) : parent_(parent) {}
 

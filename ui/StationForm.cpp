@@ -49,7 +49,9 @@ void Panel::paintEvent(QPaintEvent*)
 // ---------------------------------------------------------------------------
 // TouchLabel
 
-TouchLabel::TouchLabel(QWidget* parent) : QLabel(parent) {}
+TouchLabel::TouchLabel(QWidget* parent) : QLabel(parent)
+{
+}
 
 void TouchLabel::mouseReleaseEvent(QMouseEvent* event)
 {
@@ -68,15 +70,17 @@ void TouchLabel::mouseDoubleClickEvent(QMouseEvent* event)
 // ---------------------------------------------------------------------------
 // RosterGrid
 
-namespace {
+namespace
+{
 
-constexpr int kGridColumns = 16;      // eight pairs: code column, display column
-constexpr int kColumnsPerPage = 8;    // four pairs fill the visible width
+constexpr int kGridColumns = 16;           // eight pairs: code column, display column
+constexpr int kColumnsPerPage = 8;         // four pairs fill the visible width
 constexpr double kPixelsPerRowUnit = 1.14; // five rows of 60 units fill the grid
 constexpr int kHeaderHeight = 28;
 
 // Shows a cell's CR LF as a line break; the cell keeps its exact text.
-class RosterDelegate : public QStyledItemDelegate {
+class RosterDelegate : public QStyledItemDelegate
+{
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QString displayText(const QVariant& value, const QLocale& locale) const override
@@ -92,7 +96,8 @@ public:
 // A cell of the grid. Its text lives in the grid's own table of cell texts,
 // so a roster load writes plain texts and the view hears of them once, rather
 // than items being taken out, set and put back cell by cell.
-class RosterGrid::Cell : public QTableWidgetItem {
+class RosterGrid::Cell : public QTableWidgetItem
+{
 public:
     Cell(const RosterGrid* grid, qsizetype index) : grid_(grid), index_(index)
     {
@@ -329,7 +334,8 @@ void RosterGrid::resumeRepaint()
     QAbstractItemModel* cells = model();
     cells->blockSignals(false);
     if (rowCount() > 0 && columnCount() > 0)
-        emit cells->dataChanged(cells->index(0, 0), cells->index(rowCount() - 1, columnCount() - 1));
+        emit cells->dataChanged(cells->index(0, 0),
+                                cells->index(rowCount() - 1, columnCount() - 1));
     setUpdatesEnabled(true);
 }
 
@@ -347,7 +353,8 @@ void RosterGrid::resizeEvent(QResizeEvent* event)
 // ---------------------------------------------------------------------------
 // Colours
 
-namespace {
+namespace
+{
 
 QColor colorOfValue(quint32 value)
 {
@@ -373,7 +380,8 @@ bool paintsButtonFace(const QWidget* widget)
 
 quint32 backColorValue(const QWidget* widget)
 {
-    return valueOfColor(widget->palette().color(paintsButtonFace(widget) ? QPalette::Button : QPalette::Window));
+    return valueOfColor(
+        widget->palette().color(paintsButtonFace(widget) ? QPalette::Button : QPalette::Window));
 }
 
 void setBackColor(QWidget* widget, quint32 value)
@@ -393,7 +401,8 @@ void setBackColor(QWidget* widget, quint32 value)
 // ---------------------------------------------------------------------------
 // StationForm
 
-namespace {
+namespace
+{
 
 constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = 768;
@@ -414,9 +423,9 @@ Qt::Alignment alignmentOf(Align align)
 QString textBoxStyle(bool password)
 {
     // A sunken box with no inner padding: the layout's boxes are one line high.
-    QString style = QStringLiteral(
-        "QLineEdit { border: 2px inset #9A9A9A; padding: 0px 2px; background: #FFFFFF; color: #000000; }"
-        "QLineEdit:disabled { background: #F4F4F4; color: #808080; }");
+    QString style = QStringLiteral("QLineEdit { border: 2px inset #9A9A9A; padding: 0px 2px; "
+                                   "background: #FFFFFF; color: #000000; }"
+                                   "QLineEdit:disabled { background: #F4F4F4; color: #808080; }");
     if (password)
         style += QStringLiteral("QLineEdit { lineedit-password-character: 42; }");
     return style;
@@ -450,7 +459,8 @@ QWidget* createControl(const ControlSpec& entry, QWidget* parent)
 void applySpec(const ControlSpec& entry, QWidget* w)
 {
     w->setObjectName(entry.objectName());
-    w->setGeometry(twips(entry.left), twips(entry.top), twips(entry.width), qMax(1, twips(entry.height)));
+    w->setGeometry(twips(entry.left), twips(entry.top), twips(entry.width),
+                   qMax(1, twips(entry.height)));
     if (entry.face != Face::None)
         w->setFont(stationFont(entry.face, entry.points, entry.bold));
     if (entry.fore) {
@@ -500,13 +510,14 @@ void markOpaqueControls(QWidget* form)
     }
     for (QLabel* label : form->findChildren<QLabel*>()) {
         auto* panel = qobject_cast<Panel*>(label->parentWidget());
-        if (!panel || !panel->autoFillBackground() || label->autoFillBackground()
-            || !panel->contentsRect().contains(label->geometry()))
+        if (!panel || !panel->autoFillBackground() || label->autoFillBackground() ||
+            !panel->contentsRect().contains(label->geometry()))
             continue;
         bool clear = true;
         for (QObject* child : panel->children()) {
             auto* other = qobject_cast<QWidget*>(child);
-            if (other && other != label && !other->isWindow() && other->geometry().intersects(label->geometry())) {
+            if (other && other != label && !other->isWindow() &&
+                other->geometry().intersects(label->geometry())) {
                 clear = false;
                 break;
             }
@@ -552,15 +563,18 @@ StationForm::StationForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Fra
     markOpaqueControls(this);
     TXTPW()->setEchoMode(QLineEdit::Password);
     TXTPW()->setAttribute(Qt::WA_InputMethodEnabled, false);
-    TXTPW()->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+    TXTPW()->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData |
+                                 Qt::ImhNoPredictiveText);
     for (int i = 0; i <= 1; ++i) {
         TXTMEG_BARCODE(i)->setMaxLength(13);
-        TXTMEG_BARCODE(i)->setInputMethodHints(Qt::ImhLatinOnly | Qt::ImhPreferUppercase | Qt::ImhNoPredictiveText);
+        TXTMEG_BARCODE(i)->setInputMethodHints(Qt::ImhLatinOnly | Qt::ImhPreferUppercase |
+                                               Qt::ImhNoPredictiveText);
     }
 
     for (const ControlSpec& entry : controlCatalogue())
         if (entry.kind == ControlKind::PictureBox && entry.picture != Picture::None)
-            if (auto* box = qobject_cast<PictureBox*>(control(QString::fromUtf8(entry.name), entry.index)))
+            if (auto* box =
+                    qobject_cast<PictureBox*>(control(QString::fromUtf8(entry.name), entry.index)))
                 box->setPicture(entry.picture);
     // The main area takes the focus only when the station gives it (the roster
     // load does): a touch on a label or panel must leave a roll field focused,
@@ -595,50 +609,152 @@ QWidget* StationForm::controlByName(std::string_view name, int index) const
     return slot < entries.size() ? entries[slot] : nullptr;
 }
 
-namespace {
+namespace
+{
 
-template <typename T>
-T* controlAs(const StationForm* form, const char* name, int index = -1)
+template <typename T> T* controlAs(const StationForm* form, const char* name, int index = -1)
 {
     return qobject_cast<T*>(form->controlByName(name, index));
 }
 
 } // namespace
 
-QWidget* StationForm::Picture1() const { return controlByName("Picture1", -1); }
-QWidget* StationForm::Picture4() const { return controlByName("Picture4", -1); }
-Panel* StationForm::SP1() const { return controlAs<Panel>(this, "SP1"); }
-Panel* StationForm::SPWORKER() const { return controlAs<Panel>(this, "SPWORKER"); }
-Panel* StationForm::SP2() const { return controlAs<Panel>(this, "SP2"); }
-Panel* StationForm::SPFAB_MERGE() const { return controlAs<Panel>(this, "SPFAB_MERGE"); }
-QLabel* StationForm::LBLDATE1() const { return controlAs<QLabel>(this, "LBLDATE1"); }
-QLabel* StationForm::LBLDN() const { return controlAs<QLabel>(this, "LBLDN"); }
-TouchLabel* StationForm::LBL() const { return controlAs<TouchLabel>(this, "LBL"); }
-QPushButton* StationForm::BTN_S(int index) const { return controlAs<QPushButton>(this, "BTN_S", index); }
-QLabel* StationForm::LBLDATE() const { return controlAs<QLabel>(this, "LBLDATE"); }
-QPushButton* StationForm::cmdMOVE(int index) const { return controlAs<QPushButton>(this, "cmdMOVE", index); }
-QLabel* StationForm::lblEMP_PAGE() const { return controlAs<QLabel>(this, "lblEMP_PAGE"); }
-QPushButton* StationForm::BTNCLOSE() const { return controlAs<QPushButton>(this, "BTNCLOSE"); }
-RosterGrid* StationForm::SS2() const { return controlAs<RosterGrid>(this, "SS2"); }
-QPushButton* StationForm::cmdWORKER_TEAM(int index) const { return controlAs<QPushButton>(this, "cmdWORKER_TEAM", index); }
-QLineEdit* StationForm::TXTPW() const { return controlAs<QLineEdit>(this, "TXTPW"); }
-QPushButton* StationForm::cmdEXIT() const { return controlAs<QPushButton>(this, "cmdEXIT"); }
-QPushButton* StationForm::LBLWORKER() const { return controlAs<QPushButton>(this, "LBLWORKER"); }
-QLineEdit* StationForm::TXTTRUCK_NO() const { return controlAs<QLineEdit>(this, "TXTTRUCK_NO"); }
-QLabel* StationForm::LBLROLL1() const { return controlAs<QLabel>(this, "LBLROLL1"); }
-QLabel* StationForm::LBLWORK_CODE() const { return controlAs<QLabel>(this, "LBLWORK_CODE"); }
-QLineEdit* StationForm::TXTMEG_BARCODE(int index) const { return controlAs<QLineEdit>(this, "TXTMEG_BARCODE", index); }
-QPushButton* StationForm::CmdMer_OK() const { return controlAs<QPushButton>(this, "CmdMer_OK"); }
-QPushButton* StationForm::CmdMer_Cancel() const { return controlAs<QPushButton>(this, "CmdMer_Cancel"); }
-QLabel* StationForm::LBLSTD(int index) const { return controlAs<QLabel>(this, "LBLSTD", index); }
-QLabel* StationForm::LBLMRG(int index) const { return controlAs<QLabel>(this, "LBLMRG", index); }
-QLabel* StationForm::LblLL_F(int index) const { return controlAs<QLabel>(this, "LblLL_F", index); }
-QLabel* StationForm::LblLL_B(int index) const { return controlAs<QLabel>(this, "LblLL_B", index); }
-QLabel* StationForm::LblLL_T(int index) const { return controlAs<QLabel>(this, "LblLL_T", index); }
-QLabel* StationForm::Rev_barcode() const { return controlAs<QLabel>(this, "Rev_barcode"); }
-QPushButton* StationForm::BTN_STR(int index) const { return controlAs<QPushButton>(this, "BTN_STR", index); }
-QPushButton* StationForm::BTN_NUM(int index) const { return controlAs<QPushButton>(this, "BTN_NUM", index); }
-QTimer* StationForm::Timer1() const { return timer1_; }
+QWidget* StationForm::Picture1() const
+{
+    return controlByName("Picture1", -1);
+}
+QWidget* StationForm::Picture4() const
+{
+    return controlByName("Picture4", -1);
+}
+Panel* StationForm::SP1() const
+{
+    return controlAs<Panel>(this, "SP1");
+}
+Panel* StationForm::SPWORKER() const
+{
+    return controlAs<Panel>(this, "SPWORKER");
+}
+Panel* StationForm::SP2() const
+{
+    return controlAs<Panel>(this, "SP2");
+}
+Panel* StationForm::SPFAB_MERGE() const
+{
+    return controlAs<Panel>(this, "SPFAB_MERGE");
+}
+QLabel* StationForm::LBLDATE1() const
+{
+    return controlAs<QLabel>(this, "LBLDATE1");
+}
+QLabel* StationForm::LBLDN() const
+{
+    return controlAs<QLabel>(this, "LBLDN");
+}
+TouchLabel* StationForm::LBL() const
+{
+    return controlAs<TouchLabel>(this, "LBL");
+}
+QPushButton* StationForm::BTN_S(int index) const
+{
+    return controlAs<QPushButton>(this, "BTN_S", index);
+}
+QLabel* StationForm::LBLDATE() const
+{
+    return controlAs<QLabel>(this, "LBLDATE");
+}
+QPushButton* StationForm::cmdMOVE(int index) const
+{
+    return controlAs<QPushButton>(this, "cmdMOVE", index);
+}
+QLabel* StationForm::lblEMP_PAGE() const
+{
+    return controlAs<QLabel>(this, "lblEMP_PAGE");
+}
+QPushButton* StationForm::BTNCLOSE() const
+{
+    return controlAs<QPushButton>(this, "BTNCLOSE");
+}
+RosterGrid* StationForm::SS2() const
+{
+    return controlAs<RosterGrid>(this, "SS2");
+}
+QPushButton* StationForm::cmdWORKER_TEAM(int index) const
+{
+    return controlAs<QPushButton>(this, "cmdWORKER_TEAM", index);
+}
+QLineEdit* StationForm::TXTPW() const
+{
+    return controlAs<QLineEdit>(this, "TXTPW");
+}
+QPushButton* StationForm::cmdEXIT() const
+{
+    return controlAs<QPushButton>(this, "cmdEXIT");
+}
+QPushButton* StationForm::LBLWORKER() const
+{
+    return controlAs<QPushButton>(this, "LBLWORKER");
+}
+QLineEdit* StationForm::TXTTRUCK_NO() const
+{
+    return controlAs<QLineEdit>(this, "TXTTRUCK_NO");
+}
+QLabel* StationForm::LBLROLL1() const
+{
+    return controlAs<QLabel>(this, "LBLROLL1");
+}
+QLabel* StationForm::LBLWORK_CODE() const
+{
+    return controlAs<QLabel>(this, "LBLWORK_CODE");
+}
+QLineEdit* StationForm::TXTMEG_BARCODE(int index) const
+{
+    return controlAs<QLineEdit>(this, "TXTMEG_BARCODE", index);
+}
+QPushButton* StationForm::CmdMer_OK() const
+{
+    return controlAs<QPushButton>(this, "CmdMer_OK");
+}
+QPushButton* StationForm::CmdMer_Cancel() const
+{
+    return controlAs<QPushButton>(this, "CmdMer_Cancel");
+}
+QLabel* StationForm::LBLSTD(int index) const
+{
+    return controlAs<QLabel>(this, "LBLSTD", index);
+}
+QLabel* StationForm::LBLMRG(int index) const
+{
+    return controlAs<QLabel>(this, "LBLMRG", index);
+}
+QLabel* StationForm::LblLL_F(int index) const
+{
+    return controlAs<QLabel>(this, "LblLL_F", index);
+}
+QLabel* StationForm::LblLL_B(int index) const
+{
+    return controlAs<QLabel>(this, "LblLL_B", index);
+}
+QLabel* StationForm::LblLL_T(int index) const
+{
+    return controlAs<QLabel>(this, "LblLL_T", index);
+}
+QLabel* StationForm::Rev_barcode() const
+{
+    return controlAs<QLabel>(this, "Rev_barcode");
+}
+QPushButton* StationForm::BTN_STR(int index) const
+{
+    return controlAs<QPushButton>(this, "BTN_STR", index);
+}
+QPushButton* StationForm::BTN_NUM(int index) const
+{
+    return controlAs<QPushButton>(this, "BTN_NUM", index);
+}
+QTimer* StationForm::Timer1() const
+{
+    return timer1_;
+}
 
 void StationForm::showPanel(Panel* panel)
 {

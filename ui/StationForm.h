@@ -16,7 +16,8 @@ class QTimer;
 
 // The station's 3-D panel (SP1, SPWORKER, SP2, SPFAB_MERGE and their inner
 // panels). A touch on the panel itself (not on a control inside it) is a click.
-class Panel : public QFrame {
+class Panel : public QFrame
+{
     Q_OBJECT
 public:
     explicit Panel(QWidget* parent = nullptr);
@@ -29,7 +30,8 @@ protected:
 };
 
 // A label that reports clicks and double clicks (LBL, the touch labels).
-class TouchLabel : public QLabel {
+class TouchLabel : public QLabel
+{
     Q_OBJECT
 public:
     explicit TouchLabel(QWidget* parent = nullptr);
@@ -45,22 +47,23 @@ protected:
 // The worker roster grid SS2. Columns and rows are numbered as the plant's
 // rules number them: column 0 and row 0 are the headers and hold no worker,
 // cells are 1-based.
-class RosterGrid : public QTableWidget {
+class RosterGrid : public QTableWidget
+{
     Q_OBJECT
 public:
     explicit RosterGrid(QWidget* parent = nullptr);
     ~RosterGrid() override;
 
-    void setMaxRows(int rows);                  // rows 1..rows
+    void setMaxRows(int rows); // rows 1..rows
     int maxRows() const;
     void setRowHeightUnits(int row, int units); // the grid's row-height unit
     void setCellText(int col, int row, const QString& text);
-    void clearCells();                          // every cell empty, the rows kept
+    void clearCells(); // every cell empty, the rows kept
     QString cellText(int col, int row) const;
     void setColumnHidden(int col, bool hidden);
-    void setFirstVisibleColumn(int col);        // page 1: 1, page 2: 9
+    void setFirstVisibleColumn(int col); // page 1: 1, page 2: 9
     int firstVisibleColumn() const;
-    void setActiveCell(int col, int row);       // (0, 0) marks no worker
+    void setActiveCell(int col, int row); // (0, 0) marks no worker
     int activeCol() const;
     int activeRow() const;
     void suspendRepaint();
@@ -75,12 +78,12 @@ protected:
 private:
     class Cell;
     void applyPage();
-    void makeCells(int fromRow); // items for the rows from fromRow (0-based) on
+    void makeCells(int fromRow);                 // items for the rows from fromRow (0-based) on
     qsizetype cellIndex(int col, int row) const; // -1 outside the grid
     void cellsChanged(int fromRow, int fromCol, int toRow, int toCol);
 
     QList<bool> hiddenColumns_; // by column 1..16 at index col - 1
-    QList<QString> texts_; // the cells' texts, by (row - 1) * columns + col - 1
+    QList<QString> texts_;      // the cells' texts, by (row - 1) * columns + col - 1
     int firstVisible_ = 1;
     int activeCol_ = 0;
     int activeRow_ = 0;
@@ -92,7 +95,8 @@ private:
 // state that lives in the controls (captions, texts, enabled and visible flags,
 // button colours) is read and written here by the handlers; the form itself has
 // no plant logic.
-class StationForm : public QWidget {
+class StationForm : public QWidget
+{
     Q_OBJECT
 public:
     explicit StationForm(QWidget* parent = nullptr);
@@ -136,7 +140,7 @@ public:
     QPushButton* LBLWORKER() const;
     QLineEdit* TXTTRUCK_NO() const;
     QLabel* LBLROLL1() const;
-    QLabel* LBLWORK_CODE() const; // hidden: the chosen worker's code
+    QLabel* LBLWORK_CODE() const;               // hidden: the chosen worker's code
     QLineEdit* TXTMEG_BARCODE(int index) const; // 0 base roll, 1 merge roll
     QPushButton* CmdMer_OK() const;
     QPushButton* CmdMer_Cancel() const;
@@ -177,7 +181,10 @@ private:
 };
 
 // Twips to pixels on the station's screen.
-constexpr int twips(int t) { return t / 15; }
+constexpr int twips(int t)
+{
+    return t / 15;
+}
 
 // Background colour as the plant's rules compare it: R + 256·G + 65536·B.
 quint32 backColorValue(const QWidget* widget);

@@ -28,7 +28,8 @@ QString screenText(const QString& text)
     return shown;
 }
 
-namespace {
+namespace
+{
 
 // Draws lines of text centred vertically by their glyphs rather than by the
 // face's line box: Noto's line box is far taller than the boxes the layout
@@ -56,7 +57,10 @@ void drawBoxText(QPainter& p, const QRect& box, const QString& text, Qt::Alignme
 
 } // namespace
 
-StationButton::StationButton(Picture picture, QWidget* parent) : QPushButton(parent), picture_(picture) {}
+StationButton::StationButton(Picture picture, QWidget* parent)
+    : QPushButton(parent), picture_(picture)
+{
+}
 
 void StationButton::paintEvent(QPaintEvent*)
 {
@@ -97,13 +101,16 @@ void StationButton::paintEvent(QPaintEvent*)
     drawBoxText(p, content, text(), Qt::AlignHCenter);
 }
 
-StationLabel::StationLabel(QWidget* parent) : QLabel(parent) {}
+StationLabel::StationLabel(QWidget* parent) : QLabel(parent)
+{
+}
 
 void StationLabel::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setFont(font());
-    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    p.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
     drawBoxText(p, contentsRect(), text(), alignment());
 }
 

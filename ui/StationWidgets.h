@@ -20,7 +20,8 @@ QString screenText(const QString& text);
 // for picture buttons, a picture drawn from its legend (the dynamic property
 // "legend"); a picture button has no caption. The background colour is the
 // palette's Button colour, which setBackColor sets.
-class StationButton : public QPushButton {
+class StationButton : public QPushButton
+{
     Q_OBJECT
 public:
     explicit StationButton(Picture picture, QWidget* parent = nullptr);
@@ -36,7 +37,8 @@ private:
 // A label that places its text the way the station's fixed-size boxes expect:
 // the glyphs centred in the box height whatever the face's line spacing, so a
 // caption fits a box made exactly one character high.
-class StationLabel : public QLabel {
+class StationLabel : public QLabel
+{
     Q_OBJECT
 public:
     explicit StationLabel(QWidget* parent = nullptr);
@@ -48,7 +50,8 @@ protected:
 // A picture box: a background colour and a picture (Picture::Background or
 // Picture::IdlePage) drawn at its own size from the box's top-left corner,
 // cut at the box's edges.
-class PictureBox : public QWidget {
+class PictureBox : public QWidget
+{
     Q_OBJECT
 public:
     explicit PictureBox(QWidget* parent = nullptr);

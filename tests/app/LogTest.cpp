@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 TEST(StationLog, TextsAreEscapedToOneLine)
 {
@@ -14,8 +15,10 @@ TEST(StationLog, TextsAreEscapedToOneLine)
         QString logged;
     } cases[] = {
         {QString(), QString()},
-        {QStringLiteral("Roll 2403010000002 accepted"), QStringLiteral("Roll 2403010000002 accepted")},
-        {QStringLiteral("등록된 작업자가\r\n\r\nToo many"), QStringLiteral("등록된 작업자가\\r\\n\\r\\nToo many")},
+        {QStringLiteral("Roll 2403010000002 accepted"),
+         QStringLiteral("Roll 2403010000002 accepted")},
+        {QStringLiteral("등록된 작업자가\r\n\r\nToo many"),
+         QStringLiteral("등록된 작업자가\\r\\n\\r\\nToo many")},
         {QStringLiteral("\\\\server\\share\n"), QStringLiteral("\\\\\\\\server\\\\share\\n")},
         {QStringLiteral("\r"), QStringLiteral("\\r")},
     };
@@ -25,9 +28,11 @@ TEST(StationLog, TextsAreEscapedToOneLine)
 
 TEST(StationLog, ABoxIsOneLineWithIconTitleAndText)
 {
-    const Message box{QStringLiteral("First\r\nSecond"), MsgIcon::Critical, QStringLiteral("Server Error")};
-    EXPECT_EQ(messageLogLine(box),
-              QStringLiteral("message icon=critical title=\"Server Error\" text=\"First\\r\\nSecond\""));
+    const Message box{QStringLiteral("First\r\nSecond"), MsgIcon::Critical,
+                      QStringLiteral("Server Error")};
+    EXPECT_EQ(
+        messageLogLine(box),
+        QStringLiteral("message icon=critical title=\"Server Error\" text=\"First\\r\\nSecond\""));
 }
 
 } // namespace

@@ -6,7 +6,8 @@
 // A private system folder with a configuration file naming an embedded plant
 // database, and private copies of the ODBC and FreeTDS files, so a station can
 // start for real without touching the machine's own files.
-class StationFixture {
+class StationFixture
+{
 public:
     StationFixture();
     ~StationFixture();

@@ -2,17 +2,18 @@
 // has the focus, so nothing but the station's own rules may move it.
 #include "station/Station.h"
 #include "station/StationContext.h"
+#include "station/WorkerRoster.h"
 #include "tests/app/StationFixture.h"
 #include "tests/support/RecordingMessageBox.h"
 #include "ui/StationForm.h"
-#include "station/WorkerRoster.h"
 
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 struct RunningStation {
     StationFixture fixture;
@@ -41,8 +42,9 @@ TEST(StationFocus, TouchingALabelOrPanelLeavesTheRollFieldFocused)
     form.TXTMEG_BARCODE(0)->setFocus();
     ASSERT_TRUE(form.TXTMEG_BARCODE(0)->hasFocus());
 
-    for (QWidget* touched : {static_cast<QWidget*>(form.LBLSTD(12)), static_cast<QWidget*>(form.LBLROLL1()),
-                             static_cast<QWidget*>(form.Rev_barcode())}) {
+    for (QWidget* touched :
+         {static_cast<QWidget*>(form.LBLSTD(12)), static_cast<QWidget*>(form.LBLROLL1()),
+          static_cast<QWidget*>(form.Rev_barcode())}) {
         QTest::mouseClick(touched, Qt::LeftButton);
         EXPECT_TRUE(form.TXTMEG_BARCODE(0)->hasFocus()) << touched->objectName().toStdString();
     }
@@ -76,8 +78,8 @@ TEST(StationFocus, FocusQtGivesATeamButtonIsNoTouch)
     RunningStation s;
     StationForm& form = s.form();
     StationContext& ctx = s.station.context();
-    for (Qt::FocusReason reason : {Qt::ActiveWindowFocusReason, Qt::OtherFocusReason, Qt::TabFocusReason,
-                                   Qt::PopupFocusReason}) {
+    for (Qt::FocusReason reason : {Qt::ActiveWindowFocusReason, Qt::OtherFocusReason,
+                                   Qt::TabFocusReason, Qt::PopupFocusReason}) {
         SCOPED_TRACE(int(reason));
         form.Picture1()->setFocus();
         ctx.state.IdleTime = 60000;

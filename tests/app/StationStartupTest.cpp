@@ -1,23 +1,24 @@
 // Start-up, activation and shutdown of the real station form, in process.
+#include "station/FunctionButtons.h"
 #include "station/StartupTexts.h"
 #include "station/Station.h"
 #include "station/StationContext.h"
 #include "tests/app/StationFixture.h"
 #include "tests/support/RecordingMessageBox.h"
-#include "station/FunctionButtons.h"
 #include "ui/StationForm.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QTimer>
 #include <QDate>
 #include <QFile>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace StartupTexts;
 
-namespace {
+namespace
+{
 
 int endStatus(Station& station)
 {
@@ -46,7 +47,8 @@ TEST(StationStartup, StartsOnTheIdlePanelWithTheWorkstationDate)
     for (Panel* hidden : {form.SP2(), form.SPWORKER(), form.SPFAB_MERGE()})
         EXPECT_FALSE(form.isPanelVisible(hidden)) << hidden->objectName().toStdString();
     EXPECT_EQ(form.SPFAB_MERGE()->pos(), QPoint(0, 930 / 15));
-    EXPECT_EQ(form.LBLDATE()->text(), QDate::currentDate().toString(QStringLiteral("yyyy / MM / dd")));
+    EXPECT_EQ(form.LBLDATE()->text(),
+              QDate::currentDate().toString(QStringLiteral("yyyy / MM / dd")));
     EXPECT_EQ(form.LBLDATE1()->text(), QStringLiteral("9999 / 99 / 99"));
     EXPECT_TRUE(registered(fixture));
     EXPECT_EQ(station.context().exitPassword, QStringLiteral("3917"));
@@ -100,7 +102,8 @@ TEST(StationStartup, SecondCopyIsRefusedAndTheFirstRunsOn)
         EXPECT_EQ(endStatus(second), 1);
     }
     ASSERT_EQ(secondBoxes.count(), 1);
-    EXPECT_EQ(secondBoxes.last().text, kAlreadyRunningKo + QStringLiteral("\r\n\r\n") + kAlreadyRunningEn);
+    EXPECT_EQ(secondBoxes.last().text,
+              kAlreadyRunningKo + QStringLiteral("\r\n\r\n") + kAlreadyRunningEn);
     EXPECT_EQ(secondBoxes.last().icon, MsgIcon::Information);
     EXPECT_EQ(secondBoxes.last().title, kTitleWarning);
     EXPECT_EQ(firstBoxes.count(), 0);

@@ -81,7 +81,8 @@ TEST_F(ConfigTool, WritesWhatTheStationReadsWithOwnerOnlyMode)
 
 TEST_F(ConfigTool, ExitPasswordFromAFileOrTheSecondInputLine)
 {
-    ToolRun r = run(writeArgs() << "--exit-password-file" << exitFile("4242\nignored\n"), "secret\n");
+    ToolRun r =
+        run(writeArgs() << "--exit-password-file" << exitFile("4242\nignored\n"), "secret\n");
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(ReadConfigFieldFrom(path(), 5), QStringLiteral("4242"));
     EXPECT_EQ(ReadConfigFieldFrom(path(), 3), QStringLiteral("secret"));
@@ -94,7 +95,9 @@ TEST_F(ConfigTool, ExitPasswordFromAFileOrTheSecondInputLine)
 
 TEST_F(ConfigTool, ShowMasksThePasswords)
 {
-    ASSERT_EQ(run(writeArgs() << "--exit-password-file" << exitFile("8642"), "Sup3r,Secret\n").exitCode, 0);
+    ASSERT_EQ(
+        run(writeArgs() << "--exit-password-file" << exitFile("8642"), "Sup3r,Secret\n").exitCode,
+        0);
     const ToolRun shown = run({"show", "--dir", dir.path()});
     ASSERT_EQ(shown.exitCode, 0) << shown.err.toStdString();
     EXPECT_TRUE(shown.out.contains(QStringLiteral("plant db 1")));

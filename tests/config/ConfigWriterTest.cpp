@@ -145,9 +145,12 @@ TEST(ConfigWriter, RefusesValuesTheFileCannotKeepNamingTheField)
         {{{}, {}, QStringLiteral("secret "), {}, {}}, "the password begins or ends with a blank"},
         {{{}, {}, {}, QStringLiteral("T\u00e0lvix"), {}}, "the database name holds a character"},
         {{{}, {}, {}, {}, QString(31, u'9')}, "the exit password is longer than 30"},
-        {{{}, {}, {}, {}, QStringLiteral("3917a")}, "the exit password holds a character the station's keypad"},
-        {{{}, {}, {}, {}, QStringLiteral("39 17")}, "the exit password holds a character the station's keypad"},
-        {{{}, {}, {}, {}, QStringLiteral("39,17")}, "the exit password holds a character the station's keypad"},
+        {{{}, {}, {}, {}, QStringLiteral("3917a")},
+         "the exit password holds a character the station's keypad"},
+        {{{}, {}, {}, {}, QStringLiteral("39 17")},
+         "the exit password holds a character the station's keypad"},
+        {{{}, {}, {}, {}, QStringLiteral("39,17")},
+         "the exit password holds a character the station's keypad"},
     };
     for (const auto& c : cases) {
         const ConfigFileText text = LayOutConfigFile(c.record, PlantKey);

@@ -8,8 +8,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QProcess>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -253,7 +253,8 @@ TEST_F(Registration, LinkedFileIsUpdatedWhereItPointsAndStaysALink)
     configure("plantdb.local");
     RegisterDataSource();
     EXPECT_TRUE(QFileInfo(odbcIni()).isSymLink());
-    EXPECT_TRUE(readAll(real).contains("\nServer = plantdb.local\n")) << readAll(real).toStdString();
+    EXPECT_TRUE(readAll(real).contains("\nServer = plantdb.local\n"))
+        << readAll(real).toStdString();
     EXPECT_TRUE(odbcinstShows("TALVIX_VIET").contains("Server=plantdb.local"));
 }
 

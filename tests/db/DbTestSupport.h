@@ -23,7 +23,8 @@ inline bool makePlantFile(const QString& path, const QStringList& statements = {
         ok = db.open() && createPlantSchema(db);
         sqlite3* handle = sqlitedialect::handleOf(db);
         for (const QString& sql : statements)
-            ok = ok && sqlite3_exec(handle, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+            ok = ok && sqlite3_exec(handle, sql.toUtf8().constData(), nullptr, nullptr, nullptr) ==
+                           SQLITE_OK;
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
@@ -36,14 +37,16 @@ inline QStringList valueKindRows()
     return {
         "INSERT INTO MK_DAYMAKE (ROLL_NUM, LOT_NO, WEIGHT, BAD_KG, ADD_KG, CHK_STATUS, NOTE) "
         "VALUES ('R1', ' L 1 ', 25, 0.3, 0, NULL, 'n')",
-        "INSERT INTO MK_DAYMAKE (ROLL_NUM, LOT_NO, WEIGHT, BAD_KG, ADD_KG) VALUES ('R2', 'L2', 30.5, 5.2, 1.25)",
+        "INSERT INTO MK_DAYMAKE (ROLL_NUM, LOT_NO, WEIGHT, BAD_KG, ADD_KG) VALUES ('R2', 'L2', "
+        "30.5, 5.2, 1.25)",
         "INSERT INTO MK_CHK_ROLLNUM (ROLL_NUM, CHK_DATE, TRUCK_NO, EMP_CODE, CHULHA_CHK, INS_DATE) "
         "VALUES ('R1', '2024/03/01', '', '123', 'N', '2024-03-01T06:00:05.250')",
     };
 }
 
 // Opens an embedded session on a plant file and binds a query object to it.
-inline ::testing::AssertionResult openEmbedded(DbSession& session, DbRecordset& rs, const QString& path)
+inline ::testing::AssertionResult openEmbedded(DbSession& session, DbRecordset& rs,
+                                               const QString& path)
 {
     session.setServerName(QStringLiteral("sqlite"));
     session.setDatabaseName(path);

@@ -4,40 +4,47 @@
 #include <QDateTime>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 struct RewriteCase {
     const char* tsql;
     const char* sqlite;
 };
 
-class DialectRewrite : public ::testing::TestWithParam<RewriteCase> {};
+class DialectRewrite : public ::testing::TestWithParam<RewriteCase>
+{
+};
 
 TEST_P(DialectRewrite, ReadsAsTheEmbeddedEngineNeeds)
 {
     const RewriteCase c = GetParam();
-    EXPECT_EQ(sqlitedialect::toSqlite(QString::fromUtf8(c.tsql)).toStdString(), std::string(c.sqlite));
+    EXPECT_EQ(sqlitedialect::toSqlite(QString::fromUtf8(c.tsql)).toStdString(),
+              std::string(c.sqlite));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DialectRewrite,
     ::testing::Values(
-        RewriteCase {"       , ISNULL(D.TG_CODE, ISNULL(D1.TG_CODE, ''))   ",
-                     "       , IFNULL(D.TG_CODE, IFNULL(D1.TG_CODE, ''))   "},
-        RewriteCase {"SELECT isnull (A.NOTE, '') AS NOTE", "SELECT IFNULL (A.NOTE, '') AS NOTE"},
+        RewriteCase{"       , ISNULL(D.TG_CODE, ISNULL(D1.TG_CODE, ''))   ",
+                    "       , IFNULL(D.TG_CODE, IFNULL(D1.TG_CODE, ''))   "},
+        RewriteCase{"SELECT isnull (A.NOTE, '') AS NOTE", "SELECT IFNULL (A.NOTE, '') AS NOTE"},
         // Literals, quoted names and comments are the plant's data, not calls.
-        RewriteCase {"SELECT 'ISNULL(x, y)', ISNULL(a, 'it''s ISNULL(')",
-                     "SELECT 'ISNULL(x, y)', IFNULL(a, 'it''s ISNULL(')"},
-        RewriteCase {"SELECT \"ISNULL(\" FROM [ISNULL(] -- ISNULL(\r\n/* ISNULL( */ ISNULL(1,2)",
-                     "SELECT \"ISNULL(\" FROM [ISNULL(] -- ISNULL(\r\n/* ISNULL( */ IFNULL(1,2)"},
+        RewriteCase{"SELECT 'ISNULL(x, y)', ISNULL(a, 'it''s ISNULL(')",
+                    "SELECT 'ISNULL(x, y)', IFNULL(a, 'it''s ISNULL(')"},
+        RewriteCase{"SELECT \"ISNULL(\" FROM [ISNULL(] -- ISNULL(\r\n/* ISNULL( */ ISNULL(1,2)",
+                    "SELECT \"ISNULL(\" FROM [ISNULL(] -- ISNULL(\r\n/* ISNULL( */ IFNULL(1,2)"},
         // Only the function: the postfix operator and longer names stay.
-        RewriteCase {"SELECT A.X ISNULL, MY_ISNULL(1), ISNULLX(2)", "SELECT A.X ISNULL, MY_ISNULL(1), ISNULLX(2)"},
-        RewriteCase {"SET NOCOUNT ON                                \r\nDELETE from MK_CHK_ROLLNUM    \r\nWHERE 1 = 0 ",
-                     "DELETE from MK_CHK_ROLLNUM    \r\nWHERE 1 = 0 "},
-        RewriteCase {"  set nocount on;\nSELECT 1", "SELECT 1"},
+        RewriteCase{"SELECT A.X ISNULL, MY_ISNULL(1), ISNULLX(2)",
+                    "SELECT A.X ISNULL, MY_ISNULL(1), ISNULLX(2)"},
+        RewriteCase{"SET NOCOUNT ON                                \r\nDELETE from MK_CHK_ROLLNUM  "
+                    "  \r\nWHERE 1 = 0 ",
+                    "DELETE from MK_CHK_ROLLNUM    \r\nWHERE 1 = 0 "},
+        RewriteCase{"  set nocount on;\nSELECT 1", "SELECT 1"},
         // A literal that holds the words is left alone.
-        RewriteCase {"INSERT INTO T VALUES ('a\r\nSET NOCOUNT ON\r\nb')", "INSERT INTO T VALUES ('a\r\nSET NOCOUNT ON\r\nb')"},
-        RewriteCase {" SELECT GETDATE() ", " SELECT GETDATE() "}));
+        RewriteCase{"INSERT INTO T VALUES ('a\r\nSET NOCOUNT ON\r\nb')",
+                    "INSERT INTO T VALUES ('a\r\nSET NOCOUNT ON\r\nb')"},
+        RewriteCase{" SELECT GETDATE() ", " SELECT GETDATE() "}));
 
 TEST(FieldText, NumbersAreplainDecimalText)
 {
@@ -54,7 +61,8 @@ TEST(FieldText, VariantsOfTheQtDriversHaveOneForm)
 {
     EXPECT_EQ(fieldtext::fromVariant(QVariant()), "");
     EXPECT_EQ(fieldtext::fromVariant(QVariant(QMetaType(QMetaType::QString))), "");
-    EXPECT_EQ(fieldtext::fromVariant(QDateTime(QDate(2024, 3, 1), QTime(6, 0, 5, 123))), "2024-03-01 06:00:05");
+    EXPECT_EQ(fieldtext::fromVariant(QDateTime(QDate(2024, 3, 1), QTime(6, 0, 5, 123))),
+              "2024-03-01 06:00:05");
     EXPECT_EQ(fieldtext::fromVariant(QDate(2024, 3, 1)), "2024-03-01");
     EXPECT_EQ(fieldtext::fromVariant(qlonglong(-42)), "-42");
     EXPECT_EQ(fieldtext::fromVariant(12.5), "12.5");

@@ -11,16 +11,20 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 const char* const ValueKindsQuery =
-    "SELECT A.ROLL_NUM, A.LOT_NO, A.WEIGHT, A.BAD_KG, (A.WEIGHT - A.BAD_KG) + A.ADD_KG AS REAL_KG,\r\n"
-    "       A.CHK_STATUS, ISNULL(A.NOTE, '') AS NOTE, ISNULL(E.LL_F, 0.00), C.INS_DATE, COUNT(*) OVER ()\r\n"
+    "SELECT A.ROLL_NUM, A.LOT_NO, A.WEIGHT, A.BAD_KG, (A.WEIGHT - A.BAD_KG) + A.ADD_KG AS "
+    "REAL_KG,\r\n"
+    "       A.CHK_STATUS, ISNULL(A.NOTE, '') AS NOTE, ISNULL(E.LL_F, 0.00), C.INS_DATE, COUNT(*) "
+    "OVER ()\r\n"
     "FROM MK_DAYMAKE A LEFT OUTER JOIN MK_WS_PATTERN E ON 1 = 0\r\n"
     "     LEFT OUTER JOIN MK_CHK_ROLLNUM C ON C.ROLL_NUM = A.ROLL_NUM\r\n"
     "ORDER BY A.ROLL_NUM";
 
-class EmbeddedEngine : public ::testing::Test {
+class EmbeddedEngine : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -54,10 +58,12 @@ TEST_F(EmbeddedEngine, FieldValueGivesOneTextFormPerKindOfValue)
     ASSERT_FALSE(rs.IsEOF());
     // NULL as "", numbers in the engine's decimal text, date-times as yyyy-MM-dd HH:mm:ss,
     // text with its blanks.
-    EXPECT_EQ(currentRow(rs, 10), (std::vector<std::string> {"R1", " L 1 ", "25", "0.3", "24.7", "", "n", "0.0",
-                                                              "2024-03-01 06:00:05", "2"}));
+    EXPECT_EQ(currentRow(rs, 10),
+              (std::vector<std::string>{"R1", " L 1 ", "25", "0.3", "24.7", "", "n", "0.0",
+                                        "2024-03-01 06:00:05", "2"}));
     rs.MoveNext();
-    EXPECT_EQ(currentRow(rs, 10), (std::vector<std::string> {"R2", "L2", "30.5", "5.2", "26.55", "", "", "0.0", "", "2"}));
+    EXPECT_EQ(currentRow(rs, 10), (std::vector<std::string>{"R2", "L2", "30.5", "5.2", "26.55", "",
+                                                            "", "0.0", "", "2"}));
 }
 
 TEST_F(EmbeddedEngine, RowsAreBufferedAndTheCurrentRowOutlivesCloseQuery)
@@ -81,11 +87,13 @@ TEST_F(EmbeddedEngine, RowsAreBufferedAndTheCurrentRowOutlivesCloseQuery)
 
 TEST_F(EmbeddedEngine, KeysIgnoreTrailingBlanksAsTheServerDoes)
 {
-    ASSERT_TRUE(rs.OpenQuery("SELECT COUNT(*) FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = 'R1   ' ", 1, 3));
+    ASSERT_TRUE(
+        rs.OpenQuery("SELECT COUNT(*) FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = 'R1   ' ", 1, 3));
     EXPECT_EQ(rs.FieldValue(0), "1");
     // The check table keeps a roll number once, blanks or not.
     rs.BeginTrans();
-    EXPECT_FALSE(rs.ExecuteSql("SET NOCOUNT ON\r\nINSERT INTO MK_CHK_ROLLNUM (ROLL_NUM) VALUES ('R1  ')"));
+    EXPECT_FALSE(
+        rs.ExecuteSql("SET NOCOUNT ON\r\nINSERT INTO MK_CHK_ROLLNUM (ROLL_NUM) VALUES ('R1  ')"));
     rs.RollbackTrans();
 }
 
@@ -98,13 +106,15 @@ TEST_F(EmbeddedEngine, FailedStatementsReturnFalseAndLeaveNoRow)
     rs.CloseQuery(); // harmless after a failed open
     EXPECT_FALSE(rs.ExecuteSql("SET NOCOUNT ON\r\nINSERT INTO NO_SUCH_TABLE VALUES (1)"));
     // STYLE_NO of the existence query names one table's column only.
-    EXPECT_TRUE(rs.OpenQuery("SELECT STYLE_NO FROM MK_DAYMAKE A LEFT OUTER JOIN MK_JSTYLE C ON 1 = 0", 1, 3));
+    EXPECT_TRUE(rs.OpenQuery(
+        "SELECT STYLE_NO FROM MK_DAYMAKE A LEFT OUTER JOIN MK_JSTYLE C ON 1 = 0", 1, 3));
 }
 
 TEST_F(EmbeddedEngine, ActionStatementsRunInTransactions)
 {
     const QString insert = "SET NOCOUNT ON                                \r\n"
-                           "INSERT INTO MK_CHK_ROLLNUM (ROLL_NUM, CHK_DATE, TRUCK_NO, EMP_CODE, CHULHA_CHK, INS_DATE) \r\n"
+                           "INSERT INTO MK_CHK_ROLLNUM (ROLL_NUM, CHK_DATE, TRUCK_NO, EMP_CODE, "
+                           "CHULHA_CHK, INS_DATE) \r\n"
                            "VALUES ('R2', '2024/03/01', '7', '123', 'N', GETDATE()) ";
     sqlitedialect::setEmbeddedClock([] { return QDateTime(QDate(2024, 3, 1), QTime(23, 59, 58)); });
     rs.BeginTrans();
@@ -186,7 +196,9 @@ TEST(EmbeddedSession, OpensOnlyAnExistingPlantDatabase)
     const QString plant = dir.filePath("plant.db");
     QFile text(notSqlite);
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
-    text.write(QByteArray("this is no database, just some words long enough to fill a header page\n").repeated(20));
+    text.write(
+        QByteArray("this is no database, just some words long enough to fill a header page\n")
+            .repeated(20));
     text.close();
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open(empty.toUtf8().constData(), &raw), SQLITE_OK);
@@ -198,8 +210,8 @@ TEST(EmbeddedSession, OpensOnlyAnExistingPlantDatabase)
         QString server, path;
         bool opens;
     } cases[] = {
-        {"sqlite", missing, false}, {"sqlite", notSqlite, false}, {"sqlite", empty, false},
-        {"sqlite", dir.path(), false}, {"SQLite", plant, true}, {" SQLITE ", plant, true},
+        {"sqlite", missing, false},    {"sqlite", notSqlite, false}, {"sqlite", empty, false},
+        {"sqlite", dir.path(), false}, {"SQLite", plant, true},      {" SQLITE ", plant, true},
     };
     for (const auto& c : cases) {
         DbSession session;

@@ -14,21 +14,24 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 // A loopback TCP port that listens (the kernel completes every handshake) and
 // never reads or answers; closed, nothing listens on it any more.
-class LoopbackListener {
+class LoopbackListener
+{
 public:
     LoopbackListener()
     {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr {};
+        sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t len = sizeof addr;
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(fd_, 4) != 0
-            || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
+            ::listen(fd_, 4) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
             return;
         port_ = ntohs(addr.sin_port);
     }
@@ -48,7 +51,8 @@ private:
 
 // The statement of the embedded test's value kinds, read through both paths.
 const char* const ValueKindsQuery =
-    "SELECT A.ROLL_NUM, A.LOT_NO, A.WEIGHT, A.BAD_KG, (A.WEIGHT - A.BAD_KG) + A.ADD_KG AS REAL_KG,\r\n"
+    "SELECT A.ROLL_NUM, A.LOT_NO, A.WEIGHT, A.BAD_KG, (A.WEIGHT - A.BAD_KG) + A.ADD_KG AS "
+    "REAL_KG,\r\n"
     "       A.CHK_STATUS, ISNULL(A.NOTE, '') AS NOTE, ISNULL(E.LL_F, 0.00), C.INS_DATE\r\n"
     "FROM MK_DAYMAKE A LEFT OUTER JOIN MK_WS_PATTERN E ON 1 = 0\r\n"
     "     LEFT OUTER JOIN MK_CHK_ROLLNUM C ON C.ROLL_NUM = A.ROLL_NUM\r\n"
@@ -75,7 +79,8 @@ std::vector<std::vector<std::string>> allRows(DbRecordset& rs, const char* sql, 
     return rows;
 }
 
-class OdbcThroughSqlite : public ::testing::Test {
+class OdbcThroughSqlite : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -110,12 +115,14 @@ TEST_F(OdbcThroughSqlite, RunsTheStationsStatementsWithTheDialectExtension)
 {
     // A LoadExt= that did not load only warns; the probe shows it did.
     const QString now = GetServerDateTime(session);
-    EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$").match(now).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$").match(now).hasMatch())
         << now.toStdString();
 
     rs.BeginTrans();
     ASSERT_TRUE(rs.ExecuteSql("SET NOCOUNT ON                  \r\n"
-                              "INSERT INTO MK_CHK_ROLLNUM (ROLL_NUM, CHK_DATE, TRUCK_NO, EMP_CODE, CHULHA_CHK, INS_DATE) \r\n"
+                              "INSERT INTO MK_CHK_ROLLNUM (ROLL_NUM, CHK_DATE, TRUCK_NO, EMP_CODE, "
+                              "CHULHA_CHK, INS_DATE) \r\n"
                               "VALUES ('R2', '2024/03/01', '7', '123', 'N', GETDATE()) "))
         << rs.lastError().toStdString();
     rs.CommitTrans();
@@ -123,7 +130,8 @@ TEST_F(OdbcThroughSqlite, RunsTheStationsStatementsWithTheDialectExtension)
     EXPECT_EQ(rs.FieldValue(0), "1");
 
     rs.BeginTrans();
-    ASSERT_TRUE(rs.ExecuteSql("SET NOCOUNT ON\r\nDELETE from MK_CHK_ROLLNUM WHERE TRUCK_NO = '7' "));
+    ASSERT_TRUE(
+        rs.ExecuteSql("SET NOCOUNT ON\r\nDELETE from MK_CHK_ROLLNUM WHERE TRUCK_NO = '7' "));
     rs.RollbackTrans();
     ASSERT_TRUE(rs.OpenQuery("SELECT COUNT(*) FROM MK_CHK_ROLLNUM", 1, 3));
     EXPECT_EQ(rs.FieldValue(0), "2");
@@ -141,9 +149,11 @@ TEST(FreeTdsPath, ServerTextPicksThePort)
     // The driver is the FreeTDS driver as odbcinst.ini names it.
     const QString driver = QStringLiteral("DRIVER=") + installedFreeTdsDriver() + u';';
     EXPECT_EQ(DbSession::freeTdsConnectionString("db1", "PLANT", "sa", "pw"),
-              driver + "SERVER=db1;PORT=14580;DATABASE=PLANT;UID=sa;PWD=pw;ClientCharset=UTF-8;TDS_Version=7.4");
+              driver + "SERVER=db1;PORT=14580;DATABASE=PLANT;UID=sa;PWD=pw;ClientCharset=UTF-8;TDS_"
+                       "Version=7.4");
     EXPECT_EQ(DbSession::freeTdsConnectionString("10.0.0.5, 1433", "PLANT", "sa", "p;w}"),
-              driver + "SERVER=10.0.0.5;PORT=1433;DATABASE=PLANT;UID=sa;PWD={p;w}}};ClientCharset=UTF-8;TDS_Version=7.4");
+              driver + "SERVER=10.0.0.5;PORT=1433;DATABASE=PLANT;UID=sa;PWD={p;w}}};ClientCharset="
+                       "UTF-8;TDS_Version=7.4");
 }
 
 TEST(FreeTdsPath, AServerThatRefusesGivesFalse)

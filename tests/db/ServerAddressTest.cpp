@@ -28,16 +28,12 @@ TEST_P(ServerText, GivesHostAndPort)
 
 INSTANTIATE_TEST_SUITE_P(
     PlantServers, ServerText,
-    ::testing::Values(AddressCase{"host", "host", 14580},
-                      AddressCase{" host ", "host", 14580},
-                      AddressCase{"host,1433", "host", 1433},
-                      AddressCase{" host , 1433 ", "host", 1433},
-                      AddressCase{"host,", "host", 14580},
-                      AddressCase{"host,0", "host", 14580},       // no server listens on port 0
-                      AddressCase{"host,65535", "host", 65535},
-                      AddressCase{"host,65536", "host", 14580},
-                      AddressCase{"host,-1433", "host", 14580},
-                      AddressCase{"host,14x", "host", 14580},
-                      AddressCase{"host,1433,7", "host", 14580}, // one comma only
-                      AddressCase{"", "", 14580},
-                      AddressCase{",1433", "", 1433}));
+    ::testing::Values(
+        AddressCase{"host", "host", 14580}, AddressCase{" host ", "host", 14580},
+        AddressCase{"host,1433", "host", 1433}, AddressCase{" host , 1433 ", "host", 1433},
+        AddressCase{"host,", "host", 14580},
+        AddressCase{"host,0", "host", 14580}, // no server listens on port 0
+        AddressCase{"host,65535", "host", 65535}, AddressCase{"host,65536", "host", 14580},
+        AddressCase{"host,-1433", "host", 14580}, AddressCase{"host,14x", "host", 14580},
+        AddressCase{"host,1433,7", "host", 14580}, // one comma only
+        AddressCase{"", "", 14580}, AddressCase{",1433", "", 1433}));

@@ -14,32 +14,40 @@
 #include <sqlite3.h>
 #include <sys/mount.h>
 
-namespace {
+namespace
+{
 
 // The clear stop: the error box with the error's number (logged), then exit
 // status 1. The command that met the error may still be answered with it.
 bool clearStop(const QString& answer, StationProcess& station)
 {
-    return (answer.isEmpty() || answer == QLatin1String("box other")) && station.finish(20000) == 1
-        && station.log().contains(QLatin1String("message icon=critical title=\"TALVIX Roll Check\" text=\"Run-time error"));
+    return (answer.isEmpty() || answer == QLatin1String("box other")) &&
+           station.finish(20000) == 1 &&
+           station.log().contains(QLatin1String(
+               "message icon=critical title=\"TALVIX Roll Check\" text=\"Run-time error"));
 }
 
 // Answers a station may give to a write it cannot make: the warning box of a
 // failed insert or count, or the clear stop.
 bool boxOrClearStop(const QString& answer, StationProcess& station)
 {
-    return answer == QLatin1String("box W3") || answer == QLatin1String("box W1") || clearStop(answer, station);
+    return answer == QLatin1String("box W3") || answer == QLatin1String("box W1") ||
+           clearStop(answer, station);
 }
 
 QString checkRows(const QString& database)
 {
-    return queryRows(database, QStringLiteral("SELECT ROLL_NUM, TRUCK_NO, EMP_CODE FROM MK_CHK_ROLLNUM ORDER BY ROLL_NUM"))
+    return queryRows(
+               database,
+               QStringLiteral(
+                   "SELECT ROLL_NUM, TRUCK_NO, EMP_CODE FROM MK_CHK_ROLLNUM ORDER BY ROLL_NUM"))
         .join(u',');
 }
 
 void openLoad(StationProcess& station, const QString& truck)
 {
-    ASSERT_EQ(station.command(QStringLiteral("worker"), QStringLiteral("W1")), QStringLiteral("accepted"));
+    ASSERT_EQ(station.command(QStringLiteral("worker"), QStringLiteral("W1")),
+              QStringLiteral("accepted"));
     ASSERT_EQ(station.command(QStringLiteral("truck"), truck), QStringLiteral("accepted"));
 }
 
@@ -47,15 +55,18 @@ TEST(Faults, AWriterHoldingTheLockPastTheWaitGetsTheWarningAndTheStationGoesOn)
 {
     PlantFolder plant(10);
     // A short wait for the lock, so holding it longer takes no long wait here.
-    StationProcess station(plant, plant.path(QStringLiteral("run")), {QStringLiteral("--busy-timeout-ms"), QStringLiteral("200")});
+    StationProcess station(plant, plant.path(QStringLiteral("run")),
+                           {QStringLiteral("--busy-timeout-ms"), QStringLiteral("200")});
     ASSERT_TRUE(station.started());
     openLoad(station, QStringLiteral("T1"));
     ASSERT_EQ(station.command(QStringLiteral("scan"), rollNumber(1)), QStringLiteral("accepted"));
 
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(plant.databasePath()).constData(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO TSL15 (CODE, SNAME) VALUES ('X', 'held')",
-                           nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other,
+                           "BEGIN IMMEDIATE; INSERT INTO TSL15 (CODE, SNAME) VALUES ('X', 'held')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
     EXPECT_EQ(station.command(QStringLiteral("scan"), rollNumber(2)), QStringLiteral("box W3"));
     EXPECT_EQ(station.command(QStringLiteral("scan"), rollNumber(3)), QStringLiteral("box W3"));
     ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -66,21 +77,26 @@ TEST(Faults, AWriterHoldingTheLockPastTheWaitGetsTheWarningAndTheStationGoesOn)
     EXPECT_EQ(station.command(QStringLiteral("scan"), rollNumber(3)), QStringLiteral("accepted"));
     station.send(QStringLiteral("exit"), QStringLiteral("3917"));
     EXPECT_EQ(station.finish(), 0);
-    EXPECT_EQ(checkRows(plant.databasePath()),
-              QStringList({rollNumber(1), rollNumber(2), rollNumber(3)}).join(QStringLiteral("|T1|W1,")) + "|T1|W1");
+    EXPECT_EQ(
+        checkRows(plant.databasePath()),
+        QStringList({rollNumber(1), rollNumber(2), rollNumber(3)}).join(QStringLiteral("|T1|W1,")) +
+            "|T1|W1");
     EXPECT_EQ(integrityOf(plant.databasePath()), QStringLiteral("ok"));
-    recordFigure(QStringLiteral("lock held past the wait"), QStringLiteral("W3 for each roll, recorded once the lock is gone"));
+    recordFigure(QStringLiteral("lock held past the wait"),
+                 QStringLiteral("W3 for each roll, recorded once the lock is gone"));
 }
 
 // A station in the middle of a load: truck T1 opened, its first roll accepted.
-class FaultsMidLoad : public ::testing::Test {
+class FaultsMidLoad : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
         process = std::make_unique<StationProcess>(plant, plant.path(QStringLiteral("run")));
         ASSERT_TRUE(process->started());
         openLoad(*process, QStringLiteral("T1"));
-        ASSERT_EQ(process->command(QStringLiteral("scan"), rollNumber(1)), QStringLiteral("accepted"));
+        ASSERT_EQ(process->command(QStringLiteral("scan"), rollNumber(1)),
+                  QStringLiteral("accepted"));
     }
 
     PlantFolder plant{10};
@@ -92,19 +108,23 @@ TEST_F(FaultsMidLoad, DatabaseFileRemovedEndsTheStationWithTheErrorBox)
     StationProcess& station = *process;
     ASSERT_TRUE(QFile::remove(plant.databasePath()));
     const QString answer = station.command(QStringLiteral("scan"), rollNumber(2), 20000);
-    EXPECT_TRUE(clearStop(answer, station)) << answer.toStdString() << "\n" << station.log().toStdString();
+    EXPECT_TRUE(clearStop(answer, station)) << answer.toStdString() << "\n"
+                                            << station.log().toStdString();
     EXPECT_TRUE(station.log().contains(QLatin1String("database connection lost")));
-    recordFigure(QStringLiteral("database file removed mid-load"), QStringLiteral("error box, status 1"));
+    recordFigure(QStringLiteral("database file removed mid-load"),
+                 QStringLiteral("error box, status 1"));
 }
 
 // Marks files immutable (chattr +i), which refuses writes even through the
 // handles a running station holds; undone at the end.
-class ImmutableFiles {
+class ImmutableFiles
+{
 public:
     bool set(const QStringList& files)
     {
         files_ = files;
-        return QProcess::execute(QStringLiteral("chattr"), QStringList{QStringLiteral("+i")} + files) == 0;
+        return QProcess::execute(QStringLiteral("chattr"),
+                                 QStringList{QStringLiteral("+i")} + files) == 0;
     }
     ~ImmutableFiles()
     {
@@ -123,17 +143,20 @@ TEST_F(FaultsMidLoad, DatabaseFileMadeReadOnly)
     if (!readOnly.set({plant.databasePath(), plant.databasePath() + QStringLiteral("-wal")}))
         GTEST_SKIP() << "this file system cannot mark files immutable";
     const QString answer = station.command(QStringLiteral("scan"), rollNumber(2), 20000);
-    EXPECT_TRUE(boxOrClearStop(answer, station)) << answer.toStdString() << "\n" << station.log().toStdString();
+    EXPECT_TRUE(boxOrClearStop(answer, station)) << answer.toStdString() << "\n"
+                                                 << station.log().toStdString();
     station.kill();
     EXPECT_EQ(integrityOf(plant.databasePath()), QStringLiteral("ok"));
     EXPECT_EQ(checkRows(plant.databasePath()), rollNumber(1) + QStringLiteral("|T1|W1"));
     recordFigure(QStringLiteral("database file made read-only mid-load"),
-                 answer.startsWith(QLatin1String("box W")) ? answer : QStringLiteral("error box, status 1"));
+                 answer.startsWith(QLatin1String("box W")) ? answer
+                                                           : QStringLiteral("error box, status 1"));
 }
 
 // A small file system of its own, so it can be filled.
 // Needs the right to mount (root); skipped otherwise.
-class SmallFileSystem {
+class SmallFileSystem
+{
 public:
     explicit SmallFileSystem(const char* size)
     {
@@ -181,7 +204,8 @@ TEST(Faults, DiskFullWhileARowIsWritten)
         if (answer == QLatin1String("accepted"))
             continue;
         answers << (answer.isEmpty() ? QStringLiteral("stop") : answer);
-        EXPECT_TRUE(boxOrClearStop(answer, station)) << answer.toStdString() << "\n" << station.log().toStdString();
+        EXPECT_TRUE(boxOrClearStop(answer, station)) << answer.toStdString() << "\n"
+                                                     << station.log().toStdString();
         break;
     }
     ASSERT_LE(n, 200) << "the disk never filled";
@@ -190,16 +214,26 @@ TEST(Faults, DiskFullWhileARowIsWritten)
     QFile::remove(fs.path() + QStringLiteral("/filler"));
 
     EXPECT_EQ(integrityOf(plant.databasePath()), QStringLiteral("ok"));
-    EXPECT_TRUE(queryRows(plant.databasePath(), QStringLiteral("SELECT 1 FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = '%1'").arg(full)).isEmpty());
-    EXPECT_EQ(queryRows(plant.databasePath(), QStringLiteral("SELECT COUNT(*) FROM MK_CHK_ROLLNUM WHERE TRUCK_NO = 'T1' AND EMP_CODE = 'W1'")),
-              QStringList{QString::number(n - 1)});
+    EXPECT_TRUE(
+        queryRows(plant.databasePath(),
+                  QStringLiteral("SELECT 1 FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = '%1'").arg(full))
+            .isEmpty());
+    EXPECT_EQ(
+        queryRows(
+            plant.databasePath(),
+            QStringLiteral(
+                "SELECT COUNT(*) FROM MK_CHK_ROLLNUM WHERE TRUCK_NO = 'T1' AND EMP_CODE = 'W1'")),
+        QStringList{QString::number(n - 1)});
 
     // With room again, a new station records the refused roll.
     StationProcess again(plant, fs.path() + QStringLiteral("/run"));
     ASSERT_TRUE(again.started()) << again.log().toStdString();
     openLoad(again, QStringLiteral("T2"));
     EXPECT_EQ(again.command(QStringLiteral("scan"), full), QStringLiteral("accepted"));
-    recordFigure(QStringLiteral("disk full while a row is written"), answers.join(u' ').startsWith(QLatin1String("box W")) ? answers.join(u' ') : QStringLiteral("error box, status 1"));
+    recordFigure(QStringLiteral("disk full while a row is written"),
+                 answers.join(u' ').startsWith(QLatin1String("box W"))
+                     ? answers.join(u' ')
+                     : QStringLiteral("error box, status 1"));
 }
 
 TEST(Faults, KilledInTheMiddleOfWritesTheDatabaseStaysWhole)
@@ -244,21 +278,25 @@ TEST(Faults, KilledInTheMiddleOfWritesTheDatabaseStaysWhole)
         ASSERT_EQ(integrity, QStringLiteral("ok")) << "round " << round;
     }
     // Every row is whole; no row the station reported as recorded is lost.
-    const QStringList broken = queryRows(plant.databasePath(),
+    const QStringList broken = queryRows(
+        plant.databasePath(),
         QStringLiteral("SELECT ROLL_NUM FROM MK_CHK_ROLLNUM WHERE NOT (length(ROLL_NUM) = 13"
                        " AND CHK_DATE LIKE '____/__/__' AND TRUCK_NO LIKE 'K%' AND EMP_CODE = 'W1'"
                        " AND CHULHA_CHK = 'N' AND INS_DATE IS NOT NULL)"));
     EXPECT_EQ(broken, QStringList());
-    const QStringList rows = queryRows(plant.databasePath(), QStringLiteral("SELECT ROLL_NUM FROM MK_CHK_ROLLNUM"));
+    const QStringList rows =
+        queryRows(plant.databasePath(), QStringLiteral("SELECT ROLL_NUM FROM MK_CHK_ROLLNUM"));
     int lost = 0;
     for (const QString& roll : acknowledged)
         lost += rows.contains(roll) ? 0 : 1;
     EXPECT_EQ(lost, 0);
     EXPECT_EQ(restartsRefused, 0);
     recordFigure(QStringLiteral("kills mid-write"), QString::number(kills));
-    recordFigure(QStringLiteral("integrity_check ok after each kill"), QStringLiteral("%1 / %1").arg(kills));
-    recordFigure(QStringLiteral("rows acknowledged / lost / broken"),
-                 QStringLiteral("%1 / %2 / %3").arg(acknowledged.size()).arg(lost).arg(broken.size()));
+    recordFigure(QStringLiteral("integrity_check ok after each kill"),
+                 QStringLiteral("%1 / %1").arg(kills));
+    recordFigure(
+        QStringLiteral("rows acknowledged / lost / broken"),
+        QStringLiteral("%1 / %2 / %3").arg(acknowledged.size()).arg(lost).arg(broken.size()));
     recordFigure(QStringLiteral("rows present after kills"), QString::number(rows.size()));
 }
 

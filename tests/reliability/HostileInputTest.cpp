@@ -1,31 +1,53 @@
 // Whatever an operator types, pastes or a scanner misreads into the truck
 // field or a roll field, the real station answers with the rule's message and
 // the database changes by the rows the rules allow, and no more.
-#include "station/Station.h"
 #include "rolls/RollMessages.h"
+#include "station/Station.h"
+#include "station/WorkerRoster.h"
 #include "tests/reliability/ReliabilitySupport.h"
 #include "tests/support/RecordingMessageBox.h"
 #include "ui/StationForm.h"
-#include "station/WorkerRoster.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 QStringList corpus()
 {
     const QString rtl = QStringLiteral("\u200F\u05E2\u05D1\u05E8\u05D9\u05EA\u200E 12");
     QStringList texts = {
-        QStringLiteral("'"), QStringLiteral("''"), QStringLiteral("O'BRIEN"), QStringLiteral("\u2019\u2018"),
-        QStringLiteral("\u02BC\uFF07\u2032"), QStringLiteral("%"), QStringLiteral("_"), QStringLiteral("%_%"),
-        QStringLiteral(";"), QStringLiteral("--"), QStringLiteral("/*"), QStringLiteral("*/ --"),
-        QStringLiteral("'; DELETE FROM MK_CHK_ROLLNUM; --"), QStringLiteral("' OR '1'='1"),
-        QStringLiteral("T") + QChar(0) + QStringLiteral("' OR ''='"), QStringLiteral("\x01\x02\x1b\x7f"),
-        QStringLiteral("\t"), QStringLiteral("A\r\nB"), QStringLiteral("\uB864\uBC88\uD638"),
-        QStringLiteral("\uD2B8\uB7ED 51\uAC00-1234"), rtl, QStringLiteral("\u202Eabc"), QStringLiteral("\\"),
-        QStringLiteral("ISNULL("), QStringLiteral("GETDATE()"), QStringLiteral("NULL"), QString(),
-        QStringLiteral(" "), QStringLiteral("             "), QStringLiteral("\u3000"),
+        QStringLiteral("'"),
+        QStringLiteral("''"),
+        QStringLiteral("O'BRIEN"),
+        QStringLiteral("\u2019\u2018"),
+        QStringLiteral("\u02BC\uFF07\u2032"),
+        QStringLiteral("%"),
+        QStringLiteral("_"),
+        QStringLiteral("%_%"),
+        QStringLiteral(";"),
+        QStringLiteral("--"),
+        QStringLiteral("/*"),
+        QStringLiteral("*/ --"),
+        QStringLiteral("'; DELETE FROM MK_CHK_ROLLNUM; --"),
+        QStringLiteral("' OR '1'='1"),
+        QStringLiteral("T") + QChar(0) + QStringLiteral("' OR ''='"),
+        QStringLiteral("\x01\x02\x1b\x7f"),
+        QStringLiteral("\t"),
+        QStringLiteral("A\r\nB"),
+        QStringLiteral("\uB864\uBC88\uD638"),
+        QStringLiteral("\uD2B8\uB7ED 51\uAC00-1234"),
+        rtl,
+        QStringLiteral("\u202Eabc"),
+        QStringLiteral("\\"),
+        QStringLiteral("ISNULL("),
+        QStringLiteral("GETDATE()"),
+        QStringLiteral("NULL"),
+        QString(),
+        QStringLiteral(" "),
+        QStringLiteral("             "),
+        QStringLiteral("\u3000"),
     };
     texts << QStringLiteral("A'%_;-/*\uD55C").repeated(1250); // 10,000 characters pasted
     return texts;
@@ -35,9 +57,10 @@ QString boxName(const Message& m)
 {
     using namespace RollMessages;
     const std::pair<const char*, Message> known[] = {
-        {"B1", noBaseRoll()}, {"V1", noRollNumber()}, {"V2", sameRollTwice()}, {"S1", existenceQueryFailed()},
-        {"S2", detailQueryFailed()}, {"V3", rollNotFound()}, {"W1", registerQueryFailed()},
-        {"W2", alreadyRecorded()}, {"W3", insertFailed()}, {"W4", deleteFailed()},
+        {"B1", noBaseRoll()},           {"V1", noRollNumber()},      {"V2", sameRollTwice()},
+        {"S1", existenceQueryFailed()}, {"S2", detailQueryFailed()}, {"V3", rollNotFound()},
+        {"W1", registerQueryFailed()},  {"W2", alreadyRecorded()},   {"W3", insertFailed()},
+        {"W4", deleteFailed()},
     };
     for (const auto& [name, message] : known)
         if (message.text == m.text && message.title == m.title && message.icon == m.icon)
@@ -45,7 +68,8 @@ QString boxName(const Message& m)
     return QStringLiteral("other: ") + m.text;
 }
 
-class HostileInput : public ::testing::Test {
+class HostileInput : public ::testing::Test
+{
 protected:
     HostileInput() : plant(5)
     {
@@ -55,8 +79,11 @@ protected:
         // Rows of other loads that a wildcard or a broken quote would touch.
         for (const char* truck : {"", "T", "%", "'"})
             queryRows(plant.databasePath(),
-                      QStringLiteral("INSERT INTO MK_CHK_ROLLNUM VALUES ('D%1', '2000/01/01', '%2', 'W1', 'N', '2000-01-01 00:00:00')")
-                          .arg(queryRows(plant.databasePath(), QStringLiteral("SELECT COUNT(*) FROM MK_CHK_ROLLNUM")).first())
+                      QStringLiteral("INSERT INTO MK_CHK_ROLLNUM VALUES ('D%1', '2000/01/01', "
+                                     "'%2', 'W1', 'N', '2000-01-01 00:00:00')")
+                          .arg(queryRows(plant.databasePath(),
+                                         QStringLiteral("SELECT COUNT(*) FROM MK_CHK_ROLLNUM"))
+                                   .first())
                           .arg(QString::fromLatin1(truck).replace(u'\'', QStringLiteral("''"))));
         station = std::make_unique<Station>(boxes);
         station->Form_Load();
@@ -102,7 +129,8 @@ protected:
     {
         for (const QChar c : text) {
             const bool ascii = c.unicode() > 0x20 && c.unicode() < 0x7f;
-            QTest::sendKeyEvent(QTest::Click, field, ascii ? Qt::Key(c.toUpper().unicode()) : Qt::Key_unknown,
+            QTest::sendKeyEvent(QTest::Click, field,
+                                ascii ? Qt::Key(c.toUpper().unicode()) : Qt::Key_unknown,
                                 QString(c), Qt::NoModifier);
         }
     }
@@ -129,8 +157,10 @@ TEST_F(HostileInput, TruckNumbersAreRecordedAsTypedAndCancelTakesOnlyThatRow)
             EXPECT_EQ(answers(), nul ? QStringList{"W1"} : QStringList());
             enter(f.TXTMEG_BARCODE(0), rollNumber(1), false);
             EXPECT_EQ(answers(), nul ? QStringList{"W3"} : QStringList());
-            const QStringList mine = queryRows(plant.databasePath(),
-                QStringLiteral("SELECT TRUCK_NO FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = '%1'").arg(rollNumber(1)));
+            const QStringList mine = queryRows(
+                plant.databasePath(),
+                QStringLiteral("SELECT TRUCK_NO FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = '%1'")
+                    .arg(rollNumber(1)));
             EXPECT_EQ(mine, nul ? QStringList() : QStringList{truck});
             f.CmdMer_Cancel()->click();
             EXPECT_EQ(answers(), nul ? QStringList{"W4"} : QStringList());
@@ -138,7 +168,8 @@ TEST_F(HostileInput, TruckNumbersAreRecordedAsTypedAndCancelTakesOnlyThatRow)
             ++cases;
         }
     }
-    recordFigure(QStringLiteral("hostile truck numbers (typed and pasted)"), QString::number(cases));
+    recordFigure(QStringLiteral("hostile truck numbers (typed and pasted)"),
+                 QString::number(cases));
 }
 
 TEST_F(HostileInput, RollFieldsGetTheRuleMessageAndChangeNothing)
@@ -159,7 +190,10 @@ TEST_F(HostileInput, RollFieldsGetTheRuleMessageAndChangeNothing)
         const QString afterBase = digestOf(plant.databasePath());
         for (bool pasted : {false, true}) {
             for (const QString& text : corpus()) {
-                SCOPED_TRACE(QStringLiteral("field %1 %2 %3").arg(index).arg(pasted ? "pasted" : "typed", text.left(40)).toStdString());
+                SCOPED_TRACE(QStringLiteral("field %1 %2 %3")
+                                 .arg(index)
+                                 .arg(pasted ? "pasted" : "typed", text.left(40))
+                                 .toStdString());
                 field->clear();
                 if (pasted)
                     field->insert(text);
@@ -189,7 +223,8 @@ TEST_F(HostileInput, RollFieldsGetTheRuleMessageAndChangeNothing)
     f.CmdMer_Cancel()->click();
     EXPECT_EQ(answers(), QStringList());
     EXPECT_EQ(digestOf(plant.databasePath()), before);
-    recordFigure(QStringLiteral("hostile roll numbers (two fields, typed and pasted)"), QString::number(cases));
+    recordFigure(QStringLiteral("hostile roll numbers (two fields, typed and pasted)"),
+                 QString::number(cases));
 }
 
 } // namespace

@@ -8,7 +8,8 @@
 #include <gtest/gtest.h>
 #include <random>
 
-namespace {
+namespace
+{
 
 constexpr char kExitPassword[] = "3917";
 
@@ -22,7 +23,8 @@ TEST(ManyStations, FourStationsScanningTheSameRollsRecordEachOnce)
     std::vector<QStringList> order(stations);
     std::mt19937 random(20240301);
     for (int s = 0; s < stations; ++s) {
-        station.push_back(std::make_unique<StationProcess>(plant, plant.path(QStringLiteral("run%1").arg(s))));
+        station.push_back(
+            std::make_unique<StationProcess>(plant, plant.path(QStringLiteral("run%1").arg(s))));
         ASSERT_TRUE(station[s]->started()) << station[s]->log().toStdString();
         for (int n = 1; n <= rolls; ++n)
             order[s] << rollNumber(n);
@@ -46,8 +48,9 @@ TEST(ManyStations, FourStationsScanningTheSameRollsRecordEachOnce)
         ASSERT_EQ(station[s]->reply(), QStringLiteral("accepted")); // the truck
         for (const QString& roll : order[s]) {
             const QString answer = station[s]->reply();
-            ASSERT_FALSE(answer.isEmpty()) << "station " << s << " stopped or hung at " << roll.toStdString()
-                                           << "\n" << station[s]->log().toStdString();
+            ASSERT_FALSE(answer.isEmpty())
+                << "station " << s << " stopped or hung at " << roll.toStdString() << "\n"
+                << station[s]->log().toStdString();
             if (answer == QLatin1String("accepted")) {
                 ++accepted;
                 EXPECT_FALSE(acceptedBy.contains(roll)) << roll.toStdString() << " accepted twice";
@@ -56,7 +59,8 @@ TEST(ManyStations, FourStationsScanningTheSameRollsRecordEachOnce)
                 ++alreadyRecorded;
             } else {
                 ++other;
-                ADD_FAILURE() << "station " << s << ", roll " << roll.toStdString() << ": " << answer.toStdString();
+                ADD_FAILURE() << "station " << s << ", roll " << roll.toStdString() << ": "
+                              << answer.toStdString();
             }
         }
         EXPECT_EQ(station[s]->reply(), QStringLiteral("accepted")); // OK
@@ -75,16 +79,19 @@ TEST(ManyStations, FourStationsScanningTheSameRollsRecordEachOnce)
     for (auto it = acceptedBy.cbegin(); it != acceptedBy.cend(); ++it)
         expected << QStringLiteral("%1|TRUCK-%2|W%2|N|1").arg(it.key()).arg(it.value() + 1);
     expected.sort();
-    const QStringList rows = queryRows(plant.databasePath(),
-        QStringLiteral("SELECT ROLL_NUM, TRUCK_NO, EMP_CODE, CHULHA_CHK,"
-                       " CHK_DATE LIKE '____/__/__' AND INS_DATE IS NOT NULL FROM MK_CHK_ROLLNUM ORDER BY ROLL_NUM"));
+    const QStringList rows = queryRows(
+        plant.databasePath(), QStringLiteral("SELECT ROLL_NUM, TRUCK_NO, EMP_CODE, CHULHA_CHK,"
+                                             " CHK_DATE LIKE '____/__/__' AND INS_DATE IS NOT NULL "
+                                             "FROM MK_CHK_ROLLNUM ORDER BY ROLL_NUM"));
     EXPECT_EQ(rows, expected);
     EXPECT_EQ(integrityOf(plant.databasePath()), QStringLiteral("ok"));
 
     recordFigure(QStringLiteral("stations on one database"), QString::number(stations));
     recordFigure(QStringLiteral("scans (rolls x stations)"), QString::number(stations * rolls));
-    recordFigure(QStringLiteral("rows recorded / rolls"), QStringLiteral("%1 / %2").arg(rows.size()).arg(rolls));
-    recordFigure(QStringLiteral("answered already recorded (W2)"), QString::number(alreadyRecorded));
+    recordFigure(QStringLiteral("rows recorded / rolls"),
+                 QStringLiteral("%1 / %2").arg(rows.size()).arg(rolls));
+    recordFigure(QStringLiteral("answered already recorded (W2)"),
+                 QString::number(alreadyRecorded));
     recordFigure(QStringLiteral("other answers, crashes"), QString::number(other));
     QStringList spread;
     int recording = 0;
@@ -95,7 +102,8 @@ TEST(ManyStations, FourStationsScanningTheSameRollsRecordEachOnce)
     }
     // The stations ran at the same time: the rolls went to more than one.
     EXPECT_GE(recording, 2) << spread.join(u' ').toStdString();
-    recordFigure(QStringLiteral("rows recorded by each station"), spread.join(QStringLiteral(" / ")));
+    recordFigure(QStringLiteral("rows recorded by each station"),
+                 spread.join(QStringLiteral(" / ")));
     recordFigure(QStringLiteral("four-station scans per second"),
                  QString::number(stations * rolls / std::max(seconds, 0.001), 'f', 0));
 }
@@ -130,7 +138,8 @@ TEST(ManyStations, CancelRacingScansOfAnotherTruckTakesOnlyItsOwnLoad)
             ASSERT_EQ(b.reply(), QStringLiteral("accepted")) << b.log().toStdString();
         keptRows += kept;
         EXPECT_EQ(queryRows(plant.databasePath(),
-                            QStringLiteral("SELECT TRUCK_NO, COUNT(*) FROM MK_CHK_ROLLNUM GROUP BY TRUCK_NO")),
+                            QStringLiteral(
+                                "SELECT TRUCK_NO, COUNT(*) FROM MK_CHK_ROLLNUM GROUP BY TRUCK_NO")),
                   QStringList{QStringLiteral("B|%1").arg(keptRows)});
     }
     a.send(QStringLiteral("exit"), QString::fromLatin1(kExitPassword));

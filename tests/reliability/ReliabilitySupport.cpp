@@ -11,7 +11,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-namespace {
+namespace
+{
 
 QStringList& figures()
 {
@@ -20,7 +21,8 @@ QStringList& figures()
 }
 
 // Prints the figures of the whole run once every test has finished.
-class FigureSummary : public ::testing::Environment {
+class FigureSummary : public ::testing::Environment
+{
 public:
     void TearDown() override
     {
@@ -71,7 +73,8 @@ void recordFigure(const QString& name, const QString& value)
     figures() << line;
     std::printf("figure %s\n", line.toUtf8().constData());
     std::fflush(stdout);
-    QFile file(QDir(binDir() + QStringLiteral("/..")).filePath(QStringLiteral("reliability-figures.txt")));
+    QFile file(
+        QDir(binDir() + QStringLiteral("/..")).filePath(QStringLiteral("reliability-figures.txt")));
     if (file.open(QIODevice::Append))
         file.write(line.toUtf8() + '\n');
 }
@@ -91,12 +94,15 @@ PlantFolder::PlantFolder(int rolls, const QString& where)
     }
     QStringList sql = {
         "INSERT INTO TSL15 (CODE, SNAME) VALUES ('C01', 'HANSOL')",
-        "INSERT INTO MK_DAY_ORDER (ORDER_DATE, MACH_CODE, ORD_SERL, DAY_GUBUN, COM_CODE, PO_NO, WS_SERL,"
-        " NAME_NO, SMP_NO, BODY_GUBUN) VALUES ('2024-03-01', 'M01', 1, 'D', 'C01', 'PO1', 1, 1, 'S1', 'B')",
+        "INSERT INTO MK_DAY_ORDER (ORDER_DATE, MACH_CODE, ORD_SERL, DAY_GUBUN, COM_CODE, PO_NO, "
+        "WS_SERL,"
+        " NAME_NO, SMP_NO, BODY_GUBUN) VALUES ('2024-03-01', 'M01', 1, 'D', 'C01', 'PO1', 1, 1, "
+        "'S1', 'B')",
         "INSERT INTO MK_JSTYLE (COM_CODE, PO_NO, STYLE_NO) VALUES ('C01', 'PO1', 'ST-1')",
         "INSERT INTO MK_WORKSHEET (COM_CODE, PO_NO, WS_SERL, WS_NAME, YARN_GUBUN, TG_CODE, TF_CODE,"
         " TFS_CODE) VALUES ('C01', 'PO1', 1, 'JERSEY', 'CM', 'TG01', 'TF01', 'TFS01')",
-        "INSERT INTO MK_WS_PATTERN (COM_CODE, PO_NO, WS_SERL, NAME_NO, GUBUN_NAME, LL_F, LL_B, LL_T)"
+        "INSERT INTO MK_WS_PATTERN (COM_CODE, PO_NO, WS_SERL, NAME_NO, GUBUN_NAME, LL_F, LL_B, "
+        "LL_T)"
         " VALUES ('C01', 'PO1', 1, 1, 'BLACK', 12.5, 11, 0)",
         "BEGIN",
     };
@@ -105,9 +111,10 @@ PlantFolder::PlantFolder(int rolls, const QString& where)
                               "VALUES ('W%1', 'Worker %1', '2060', '0')")
                    .arg(w);
     for (int n = 1; n <= rolls; ++n)
-        sql << QStringLiteral("INSERT INTO MK_DAYMAKE (ROLL_NUM, JOB_DATE, MACH_CODE, ORD_SERL, DAY_GUBUN,"
-                              " LOT_NO, WEIGHT, BAD_KG, ADD_KG) VALUES ('%1', '2024-03-01', 'M01', 1, 'D',"
-                              " 'LOT-A', 25, 1, 2)")
+        sql << QStringLiteral(
+                   "INSERT INTO MK_DAYMAKE (ROLL_NUM, JOB_DATE, MACH_CODE, ORD_SERL, DAY_GUBUN,"
+                   " LOT_NO, WEIGHT, BAD_KG, ADD_KG) VALUES ('%1', '2024-03-01', 'M01', 1, 'D',"
+                   " 'LOT-A', 25, 1, 2)")
                    .arg(rollNumber(n));
     sql << QStringLiteral("COMMIT");
     EXPECT_TRUE(makePlantFile(databasePath()));
@@ -120,10 +127,11 @@ QString PlantFolder::path(const QString& name) const
     return name.isEmpty() ? dir_ : QDir(dir_).filePath(name);
 }
 
-void PlantFolder::writeConfig(const QString& password, const QString& server, const QString& exitPassword)
+void PlantFolder::writeConfig(const QString& password, const QString& server,
+                              const QString& exitPassword)
 {
-    const ConfigRecord record{server, QStringLiteral("station"), password, QStringLiteral("plant.db"),
-                              exitPassword};
+    const ConfigRecord record{server, QStringLiteral("station"), password,
+                              QStringLiteral("plant.db"), exitPassword};
     const ConfigFileText text = LayOutConfigFile(record);
     ASSERT_TRUE(text.ok) << text.error.toStdString();
     ASSERT_EQ(WriteConfigFile(path(QStringLiteral("TALVIX_VIET.DAT")), text.content), QString());
@@ -145,8 +153,8 @@ QStringList queryRows(const QString& database, const QString& sql)
 {
     QStringList rows;
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(database).constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
-        != SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(database).constData(), &db, SQLITE_OPEN_READWRITE,
+                        nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return {QStringLiteral("cannot open")};
     }
@@ -157,7 +165,8 @@ QStringList queryRows(const QString& database, const QString& sql)
             QStringList cells;
             for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
                 const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-                cells << (text ? QString::fromUtf8(text, sqlite3_column_bytes(stmt, c)) : QStringLiteral("<null>"));
+                cells << (text ? QString::fromUtf8(text, sqlite3_column_bytes(stmt, c))
+                               : QStringLiteral("<null>"));
             }
             rows << cells.join(u'|');
         }
@@ -178,19 +187,25 @@ QString digestOf(const QString& database, const QStringList& skipTables)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     const QStringList tables = queryRows(
-        database, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
+        database,
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
     for (const QString& table : tables) {
         if (skipTables.contains(table))
             continue;
         hash.addData(table.toUtf8() + '\n');
-        for (const QString& row : queryRows(database, QStringLiteral("SELECT quote(rowid), * FROM \"%1\" ORDER BY rowid").arg(table)))
+        for (const QString& row : queryRows(
+                 database,
+                 QStringLiteral("SELECT quote(rowid), * FROM \"%1\" ORDER BY rowid").arg(table)))
             hash.addData(row.toUtf8() + '\n');
     }
-    hash.addData(queryRows(database, QStringLiteral("SELECT sql FROM sqlite_master ORDER BY name")).join(u'\n').toUtf8());
+    hash.addData(queryRows(database, QStringLiteral("SELECT sql FROM sqlite_master ORDER BY name"))
+                     .join(u'\n')
+                     .toUtf8());
     return QString::fromLatin1(hash.result().toHex());
 }
 
-StationProcess::StationProcess(const PlantFolder& folder, const QString& runtimeDir, const QStringList& args)
+StationProcess::StationProcess(const PlantFolder& folder, const QString& runtimeDir,
+                               const QStringList& args)
 {
     process_.setProcessEnvironment(folder.environment(runtimeDir));
     process_.start(binDir() + QStringLiteral("/rollcheck-station-driver"), args);

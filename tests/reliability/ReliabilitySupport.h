@@ -25,7 +25,8 @@ QString rollNumber(int n);
 // worksheet, one combination, so any of them may follow any other in a load)
 // and the active workers W1..W8 of the work team every team-group button loads.
 // The database is in WAL mode, as the plant's files are.
-class PlantFolder {
+class PlantFolder
+{
 public:
     explicit PlantFolder(int rolls, const QString& where = QString());
 
@@ -54,7 +55,8 @@ QString digestOf(const QString& database, const QStringList& skipTables = {});
 
 // One station process (tests/reliability/StationDriver.cpp), steered through
 // its standard input.
-class StationProcess {
+class StationProcess
+{
 public:
     StationProcess(const PlantFolder& folder, const QString& runtimeDir,
                    const QStringList& args = {});

@@ -9,7 +9,8 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 const QString kPassword = QStringLiteral("Qx7-sEcReT-pw!");
 const QString kExitPassword = QStringLiteral("8642");
@@ -42,12 +43,15 @@ TEST(Secrets, PasswordsNeverReachTheLogTheDataSourceOrACommandLine)
 
     StationProcess station(plant, plant.path(QStringLiteral("run")));
     ASSERT_TRUE(station.started());
-    EXPECT_EQ(station.command(QStringLiteral("worker"), QStringLiteral("W1")), QStringLiteral("accepted"));
-    EXPECT_EQ(station.command(QStringLiteral("truck"), QStringLiteral("T1")), QStringLiteral("accepted"));
+    EXPECT_EQ(station.command(QStringLiteral("worker"), QStringLiteral("W1")),
+              QStringLiteral("accepted"));
+    EXPECT_EQ(station.command(QStringLiteral("truck"), QStringLiteral("T1")),
+              QStringLiteral("accepted"));
     EXPECT_EQ(station.command(QStringLiteral("scan"), rollNumber(1)), QStringLiteral("accepted"));
     EXPECT_EQ(commandLinesHolding(kPassword), QStringList());
     // A wrong exit password, then the right one typed on the keypad.
-    EXPECT_EQ(station.command(QStringLiteral("exit"), QStringLiteral("1234")), QStringLiteral("still-running"));
+    EXPECT_EQ(station.command(QStringLiteral("exit"), QStringLiteral("1234")),
+              QStringLiteral("still-running"));
     station.send(QStringLiteral("exit"), kExitPassword);
     EXPECT_EQ(station.finish(), 0);
 
@@ -59,8 +63,10 @@ TEST(Secrets, PasswordsNeverReachTheLogTheDataSourceOrACommandLine)
     const QByteArray odbcIni = contentOf(plant.path(QStringLiteral("odbc.ini")));
     EXPECT_TRUE(odbcIni.contains("[TALVIX_VIET]"));
     EXPECT_FALSE(odbcIni.contains(kPassword.toUtf8()));
-    EXPECT_FALSE(contentOf(plant.path(QStringLiteral("freetds.conf"))).contains(kPassword.toUtf8()));
-    recordFigure(QStringLiteral("passwords found in log, data source, command lines"), QStringLiteral("0"));
+    EXPECT_FALSE(
+        contentOf(plant.path(QStringLiteral("freetds.conf"))).contains(kPassword.toUtf8()));
+    recordFigure(QStringLiteral("passwords found in log, data source, command lines"),
+                 QStringLiteral("0"));
 }
 
 TEST(Secrets, AFailedLoginToTheServerDoesNotLogThePassword)
@@ -88,9 +94,9 @@ TEST(Secrets, TheConfigurationToolTakesThePasswordOnItsInputAndWritesTheFile0600
     tool.start(QStringLiteral("sh"),
                {QStringLiteral("-c"), QStringLiteral("umask 000; exec \"$0\" \"$@\""),
                 binDir() + QStringLiteral("/rollcheck-config"), QStringLiteral("write"),
-                QStringLiteral("--dir"), dir.path(), QStringLiteral("--server"), QStringLiteral("sqlite"),
-                QStringLiteral("--login"), QStringLiteral("station"), QStringLiteral("--database"),
-                QStringLiteral("plant.db")});
+                QStringLiteral("--dir"), dir.path(), QStringLiteral("--server"),
+                QStringLiteral("sqlite"), QStringLiteral("--login"), QStringLiteral("station"),
+                QStringLiteral("--database"), QStringLiteral("plant.db")});
     ASSERT_TRUE(tool.waitForStarted());
     tool.write(kPassword.toUtf8() + '\n');
     tool.closeWriteChannel();

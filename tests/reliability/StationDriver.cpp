@@ -16,17 +16,17 @@
 // and the names of the boxes shown (W2, V3, ... as the plant numbers them;
 // "other" for a box no name is known for). "ready" once the station is up.
 // Every box is also logged on standard error by the station itself.
-#include "station/Station.h"
 #include "app/StationApplication.h"
 #include "app/StationMain.h"
+#include "base/MessageBox.h"
 #include "db/SqliteDialect.h"
-#include "station/RollChecking.h"
 #include "rolls/RollMessages.h"
 #include "station/FunctionButtons.h"
 #include "station/Keypad.h"
-#include "base/MessageBox.h"
-#include "ui/StationForm.h"
+#include "station/RollChecking.h"
+#include "station/Station.h"
 #include "station/WorkerRoster.h"
+#include "ui/StationForm.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,11 +59,11 @@ QString boxName(const Message& m)
 {
     using namespace RollMessages;
     const std::pair<const char*, Message> known[] = {
-        {"B1", noBaseRoll()},         {"V1", noRollNumber()},        {"V2", sameRollTwice()},
-        {"S1", existenceQueryFailed()}, {"S2", detailQueryFailed()}, {"V3", rollNotFound()},
-        {"V4", alreadyShipped()},     {"V5", alreadyMerged()},       {"V6", notInspected()},
-        {"V7", lotDiffers()},         {"W1", registerQueryFailed()}, {"W2", alreadyRecorded()},
-        {"W3", insertFailed()},       {"W4", deleteFailed()},        {"M1", codesDiffer()},
+        {"B1", noBaseRoll()},           {"V1", noRollNumber()},        {"V2", sameRollTwice()},
+        {"S1", existenceQueryFailed()}, {"S2", detailQueryFailed()},   {"V3", rollNotFound()},
+        {"V4", alreadyShipped()},       {"V5", alreadyMerged()},       {"V6", notInspected()},
+        {"V7", lotDiffers()},           {"W1", registerQueryFailed()}, {"W2", alreadyRecorded()},
+        {"W3", insertFailed()},         {"W4", deleteFailed()},        {"M1", codesDiffer()},
         {"M2", loopLengthsDiffer()},
     };
     for (const auto& [name, message] : known)
@@ -94,7 +94,8 @@ void typeAndEnter(QLineEdit* field, const QString& text)
     // One key event per character, carrying it, as a scanner in keyboard mode sends it.
     for (const QChar c : text) {
         const bool ascii = c.unicode() > 0x20 && c.unicode() < 0x7f;
-        QTest::sendKeyEvent(QTest::Click, field, ascii ? Qt::Key(c.toUpper().unicode()) : Qt::Key_unknown, QString(c),
+        QTest::sendKeyEvent(QTest::Click, field,
+                            ascii ? Qt::Key(c.toUpper().unicode()) : Qt::Key_unknown, QString(c),
                             Qt::NoModifier);
     }
     QTest::keyClick(field, Qt::Key_Return);
@@ -163,23 +164,27 @@ void readCommands(Station& station)
         g_pending.remove(0, end + 1);
         const qsizetype space = line.indexOf(u' ');
         const QString verb = space < 0 ? line : line.left(space);
-        const QString arg = space < 0 ? QString() : QUrl::fromPercentEncoding(line.mid(space + 1).toUtf8());
+        const QString arg =
+            space < 0 ? QString() : QUrl::fromPercentEncoding(line.mid(space + 1).toUtf8());
         g_boxes->shown.clear();
         const QString outcome = run(station, verb, arg);
         QStringList names;
         for (const Message& m : g_boxes->shown)
             names << boxName(m);
         if (!outcome.isEmpty())
-            reply(outcome + (names.isEmpty() ? QString() : QStringLiteral(" box ") + names.join(u' ')));
+            reply(outcome +
+                  (names.isEmpty() ? QString() : QStringLiteral(" box ") + names.join(u' ')));
         else
-            reply(names.isEmpty() ? QStringLiteral("accepted") : QStringLiteral("box ") + names.join(u' '));
+            reply(names.isEmpty() ? QStringLiteral("accepted")
+                                  : QStringLiteral("box ") + names.join(u' '));
     }
 }
 
 void started(Station& station)
 {
     auto* notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &station);
-    QObject::connect(notifier, &QSocketNotifier::activated, &station, [&station] { readCommands(station); });
+    QObject::connect(notifier, &QSocketNotifier::activated, &station,
+                     [&station] { readCommands(station); });
     reply(QStringLiteral("ready"));
 }
 
@@ -196,7 +201,8 @@ int main(int argc, char** argv)
     const QString screenConfig = screenDir.filePath(QStringLiteral("screen.json"));
     QFile json(screenConfig);
     if (json.open(QIODevice::WriteOnly))
-        json.write(R"({"screens":[{"name":"station","x":0,"y":0,"width":1024,"height":768,"logicalDpi":96,"logicalWidth":1024,"logicalHeight":768}]})");
+        json.write(
+            R"({"screens":[{"name":"station","x":0,"y":0,"width":1024,"height":768,"logicalDpi":96,"logicalWidth":1024,"logicalHeight":768}]})");
     json.close();
     qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screenConfig).toUtf8());
 

@@ -132,7 +132,8 @@ int RollFixture::addFabric(const Fabric& fabric)
     const QString smp = QStringLiteral("S%1").arg(serial);
     QSqlQuery order(raw);
     order.prepare(QStringLiteral(
-        "INSERT INTO MK_DAY_ORDER (ORDER_DATE, MACH_CODE, ORD_SERL, DAY_GUBUN, COM_CODE, PO_NO, WS_SERL, NAME_NO,"
+        "INSERT INTO MK_DAY_ORDER (ORDER_DATE, MACH_CODE, ORD_SERL, DAY_GUBUN, COM_CODE, PO_NO, "
+        "WS_SERL, NAME_NO,"
         " SMP_NO, BODY_GUBUN) VALUES ('2024-03-01', 'M01', ?, 'D', 'C01', ?, 1, 1, ?, 'B')"));
     order.addBindValue(serial);
     order.addBindValue(po);
@@ -178,9 +179,10 @@ int RollFixture::addFabric(const Fabric& fabric)
 void RollFixture::addRoll(const QString& roll, int fabric, const RollRow& row)
 {
     QSqlQuery query(raw);
-    query.prepare(QStringLiteral(
-        "INSERT INTO MK_DAYMAKE (ROLL_NUM, JOB_DATE, MACH_CODE, ORD_SERL, DAY_GUBUN, LOT_NO, WEIGHT, BAD_KG, ADD_KG,"
-        " CHULHA_STATUS, CHK_STATUS, NOTE) VALUES (?, '2024-03-01', 'M01', ?, 'D', ?, 25, 1, 2, ?, ?, NULL)"));
+    query.prepare(QStringLiteral("INSERT INTO MK_DAYMAKE (ROLL_NUM, JOB_DATE, MACH_CODE, ORD_SERL, "
+                                 "DAY_GUBUN, LOT_NO, WEIGHT, BAD_KG, ADD_KG,"
+                                 " CHULHA_STATUS, CHK_STATUS, NOTE) VALUES (?, '2024-03-01', "
+                                 "'M01', ?, 'D', ?, 25, 1, 2, ?, ?, NULL)"));
     query.addBindValue(roll);
     query.addBindValue(fabric);
     query.addBindValue(row.lot);

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "station/StationContext.h"
 #include "db/DbRecordset.h"
 #include "db/DbSession.h"
 #include "station/RollChecking.h"
+#include "station/StationContext.h"
 #include "tests/support/RecordingMessageBox.h"
 #include "ui/StationForm.h"
 

@@ -316,7 +316,9 @@ TEST_F(MergeRollTest, NextScanAfterARefusalReplacesTheRefusedRoll)
         s.rolls.TXTMEG_BARCODE_KeyDown(1, 13, 0);
         EXPECT_EQ(s.messages.count(), 1) << texts(s.messages.shown).toStdString();
         EXPECT_EQ(s.form.Rev_barcode()->text(), QStringLiteral("B1"));
-        EXPECT_EQ(countOf(QStringLiteral("SELECT COUNT(*) FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = 'B1'")), 1);
+        EXPECT_EQ(
+            countOf(QStringLiteral("SELECT COUNT(*) FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = 'B1'")),
+            1);
     }
 }
 

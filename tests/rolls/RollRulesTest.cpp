@@ -1,7 +1,7 @@
 // The refusal rules without a screen or a database: which test a roll fails
 // first, given what is known of it and of the load's base roll.
-#include "rolls/RollMessages.h"
 #include "rolls/RollRules.h"
+#include "rolls/RollMessages.h"
 
 #include <gtest/gtest.h>
 

@@ -56,10 +56,8 @@ TEST(SqlQuoted, DoublesEverySingleQuoteAndNothingElse)
 
 TEST(TrailingBlanks, OnlyBlanksAtTheEndGo)
 {
-    EXPECT_EQ(trimTrailingSpaces(QStringLiteral(" R1  ")),
-              QStringLiteral(" R1"));
-    EXPECT_EQ(trimTrailingSpaces(QStringLiteral("R1\t")),
-              QStringLiteral("R1\t"));
+    EXPECT_EQ(trimTrailingSpaces(QStringLiteral(" R1  ")), QStringLiteral(" R1"));
+    EXPECT_EQ(trimTrailingSpaces(QStringLiteral("R1\t")), QStringLiteral("R1\t"));
     EXPECT_EQ(trimTrailingSpaces(QStringLiteral("   ")), QString());
 }
 

@@ -5,7 +5,8 @@
 #include <QList>
 
 // Records every box instead of showing it; tests read what the operator saw.
-class RecordingMessageBox : public MessageBox {
+class RecordingMessageBox : public MessageBox
+{
 public:
     QList<Message> shown;
 

@@ -16,7 +16,8 @@ int main(int argc, char** argv)
     const QString screenConfig = runtime.filePath(QStringLiteral("screen.json"));
     QFile json(screenConfig);
     if (json.open(QIODevice::WriteOnly))
-        json.write(R"({"screens":[{"name":"station","x":0,"y":0,"width":1024,"height":768,"logicalDpi":96,"logicalWidth":1024,"logicalHeight":768}]})");
+        json.write(
+            R"({"screens":[{"name":"station","x":0,"y":0,"width":1024,"height":768,"logicalDpi":96,"logicalWidth":1024,"logicalHeight":768}]})");
     json.close();
     if (qEnvironmentVariableIsEmpty("ROLLCHECK_TEST_REAL_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screenConfig).toUtf8());

@@ -3,8 +3,8 @@
 // look, another width) or as an empty box. These tests read the cut faces
 // themselves, not through Qt's fallback.
 #include "ui/StationFaces.h"
-#include "station/StartupTexts.h"
 #include "rolls/RollMessages.h"
+#include "station/StartupTexts.h"
 #include "ui/ControlCatalogue.h"
 #include "ui/StationWidgets.h"
 

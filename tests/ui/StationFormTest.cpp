@@ -1,9 +1,9 @@
 // The station window: its controls as the layout places them, the panel
 // stacking, the start-up placement, the team colours, the roster grid, and
 // what the screen shows.
+#include "ui/StationForm.h"
 #include "ui/ControlCatalogue.h"
 #include "ui/StationFaces.h"
-#include "ui/StationForm.h"
 #include "ui/pictures/StationPictures.h"
 
 #include <QApplication>
@@ -21,7 +21,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 enum class Shown { Visible, Hidden };
 enum class Usable { Enabled, Disabled };
@@ -42,7 +43,14 @@ struct Expected {
 const Expected kControls[] = {
     {"Picture1", -1, "FRMFAC", {4, 4, 1013, 625}, "", nullptr, Shown::Visible, Usable::Enabled},
     {"Picture4", -1, "FRMFAC", {4, 572, 1015, 189}, "", nullptr, Shown::Visible, Usable::Enabled},
-    {"LBLDATE1", -1, "Picture1", {16, 12, 164, 24}, "9999 / 99 / 99", nullptr, Shown::Visible, Usable::Enabled},
+    {"LBLDATE1",
+     -1,
+     "Picture1",
+     {16, 12, 164, 24},
+     "9999 / 99 / 99",
+     nullptr,
+     Shown::Visible,
+     Usable::Enabled},
     {"LBLDN", -1, "Picture1", {194, 12, -1, 24}, "(주)", nullptr, Shown::Visible, Usable::Enabled},
     {"LBL", -1, "Picture1", {182, 12, 288, 45}, "", nullptr, Shown::Visible, Usable::Enabled},
     {"BTN_S", 3, "Picture1", {738, 6, 135, 53}, "ROZ 3", nullptr, Shown::Visible, Usable::Enabled},
@@ -50,39 +58,193 @@ const Expected kControls[] = {
     {"SP1", -1, "Picture1", {186, 240, 602, 475}, "", nullptr, Shown::Visible, Usable::Enabled},
     {"SPWORKER", -1, "Picture1", {208, 42, 602, 473}, "", nullptr, Shown::Hidden, Usable::Enabled},
     {"SP2", -1, "Picture1", {360, 166, 602, 475}, "", nullptr, Shown::Hidden, Usable::Enabled},
-    {"SPFAB_MERGE", -1, "Picture1", {0, 64, 1017, 505}, "", nullptr, Shown::Hidden, Usable::Enabled},
+    {"SPFAB_MERGE",
+     -1,
+     "Picture1",
+     {0, 64, 1017, 505},
+     "",
+     nullptr,
+     Shown::Hidden,
+     Usable::Enabled},
     {"SSPanel3", -1, "SP1", {6, 6, 589, 463}, "", nullptr, Shown::Visible, Usable::Enabled},
     {"Picture2", -1, "SSPanel3", {14, 10, 554, 442}, "", nullptr, Shown::Visible, Usable::Enabled},
-    {"Label12", 0, "SSPanel26", {18, 18, 86, 15}, "작업자 선택", nullptr, Shown::Visible, Usable::Enabled},
+    {"Label12",
+     0,
+     "SSPanel26",
+     {18, 18, 86, 15},
+     "작업자 선택",
+     nullptr,
+     Shown::Visible,
+     Usable::Enabled},
     {"cmdMOVE", 1, "SSPanel26", {261, 6, 39, 39}, "", nullptr, Shown::Hidden, Usable::Enabled},
-    {"lblEMP_PAGE", -1, "SSPanel26", {303, 18, 55, 19}, "1/1", nullptr, Shown::Visible, Usable::Enabled},
-    {"BTNCLOSE", -1, "SSPanel26", {443, 6, 139, 39}, "", "닫 기\nCLOSE", Shown::Visible, Usable::Enabled},
+    {"lblEMP_PAGE",
+     -1,
+     "SSPanel26",
+     {303, 18, 55, 19},
+     "1/1",
+     nullptr,
+     Shown::Visible,
+     Usable::Enabled},
+    {"BTNCLOSE",
+     -1,
+     "SSPanel26",
+     {443, 6, 139, 39},
+     "",
+     "닫 기\nCLOSE",
+     Shown::Visible,
+     Usable::Enabled},
     {"SS2", -1, "SSPanel26", {7, 83, 576, 372}, "", nullptr, Shown::Visible, Usable::Enabled},
-    {"cmdWORKER_TEAM", 4, "SSPanel26", {442, 48, 142, 34}, "4검단실", nullptr, Shown::Hidden, Usable::Disabled},
-    {"Label13", 0, "SSPanel6", {195, 147, 188, 15}, "비밀번호를 입력하십시오.", nullptr, Shown::Visible, Usable::Enabled},
+    {"cmdWORKER_TEAM",
+     4,
+     "SSPanel26",
+     {442, 48, 142, 34},
+     "4검단실",
+     nullptr,
+     Shown::Hidden,
+     Usable::Disabled},
+    {"Label13",
+     0,
+     "SSPanel6",
+     {195, 147, 188, 15},
+     "비밀번호를 입력하십시오.",
+     nullptr,
+     Shown::Visible,
+     Usable::Enabled},
     {"TXTPW", -1, "SSPanel6", {192, 215, 195, 32}, "", nullptr, Shown::Visible, Usable::Enabled},
-    {"cmdEXIT", -1, "SSPanel6", {192, 270, 195, 54}, "", "종 료\nPROGRAM END", Shown::Visible, Usable::Enabled},
-    {"SSPanel4", -1, "SPFAB_MERGE", {4, 6, 1003, 495}, "", nullptr, Shown::Visible, Usable::Enabled},
-    {"lTitle4", -1, "SSPanel2", {38, 47, 81, 28}, "차량번호", nullptr, Shown::Visible, Usable::Enabled},
+    {"cmdEXIT",
+     -1,
+     "SSPanel6",
+     {192, 270, 195, 54},
+     "",
+     "종 료\nPROGRAM END",
+     Shown::Visible,
+     Usable::Enabled},
+    {"SSPanel4",
+     -1,
+     "SPFAB_MERGE",
+     {4, 6, 1003, 495},
+     "",
+     nullptr,
+     Shown::Visible,
+     Usable::Enabled},
+    {"lTitle4",
+     -1,
+     "SSPanel2",
+     {38, 47, 81, 28},
+     "차량번호",
+     nullptr,
+     Shown::Visible,
+     Usable::Enabled},
     {"LBLWORKER", -1, "SSPanel2", {123, 6, 261, 36}, "", nullptr, Shown::Visible, Usable::Enabled},
-    {"TXTTRUCK_NO", -1, "SSPanel2", {123, 48, 261, 28}, "", nullptr, Shown::Visible, Usable::Disabled},
-    {"Label16", -1, "SSPanel2", {427, 6, 207, 23}, "원단 확인", nullptr, Shown::Visible, Usable::Enabled},
-    {"LBLROLL1", -1, "SSPanel2", {544, 56, 32, 15}, "절수", nullptr, Shown::Visible, Usable::Enabled},
-    {"LBLWORK_CODE", -1, "SSPanel2", {886, 8, 101, 12}, "사번", nullptr, Shown::Hidden, Usable::Enabled},
-    {"TXTMEG_BARCODE", 0, "SPSTD", {112, 13, 205, 25}, "", nullptr, Shown::Visible, Usable::Disabled},
-    {"CmdMer_OK", -1, "SPSTD", {632, 7, 112, 45}, "", "Kiểm tra\n확 인", Shown::Visible, Usable::Enabled},
-    {"CmdMer_Cancel", -1, "SPSTD", {754, 7, 112, 45}, "", "Hủy bỏ\n취 소", Shown::Visible, Usable::Enabled},
-    {"LBLSTD", 7, "SPSTD", {8, 164, 96, 15}, "중량 (Kg) :", nullptr, Shown::Visible, Usable::Enabled},
-    {"LBLSTD", 12, "SPSTD", {112, 140, 448, 15}, "거 래 처 :", nullptr, Shown::Visible, Usable::Enabled},
+    {"TXTTRUCK_NO",
+     -1,
+     "SSPanel2",
+     {123, 48, 261, 28},
+     "",
+     nullptr,
+     Shown::Visible,
+     Usable::Disabled},
+    {"Label16",
+     -1,
+     "SSPanel2",
+     {427, 6, 207, 23},
+     "원단 확인",
+     nullptr,
+     Shown::Visible,
+     Usable::Enabled},
+    {"LBLROLL1",
+     -1,
+     "SSPanel2",
+     {544, 56, 32, 15},
+     "절수",
+     nullptr,
+     Shown::Visible,
+     Usable::Enabled},
+    {"LBLWORK_CODE",
+     -1,
+     "SSPanel2",
+     {886, 8, 101, 12},
+     "사번",
+     nullptr,
+     Shown::Hidden,
+     Usable::Enabled},
+    {"TXTMEG_BARCODE",
+     0,
+     "SPSTD",
+     {112, 13, 205, 25},
+     "",
+     nullptr,
+     Shown::Visible,
+     Usable::Disabled},
+    {"CmdMer_OK",
+     -1,
+     "SPSTD",
+     {632, 7, 112, 45},
+     "",
+     "Kiểm tra\n확 인",
+     Shown::Visible,
+     Usable::Enabled},
+    {"CmdMer_Cancel",
+     -1,
+     "SPSTD",
+     {754, 7, 112, 45},
+     "",
+     "Hủy bỏ\n취 소",
+     Shown::Visible,
+     Usable::Enabled},
+    {"LBLSTD",
+     7,
+     "SPSTD",
+     {8, 164, 96, 15},
+     "중량 (Kg) :",
+     nullptr,
+     Shown::Visible,
+     Usable::Enabled},
+    {"LBLSTD",
+     12,
+     "SPSTD",
+     {112, 140, 448, 15},
+     "거 래 처 :",
+     nullptr,
+     Shown::Visible,
+     Usable::Enabled},
     {"LBLSTD", 15, "SPSTD", {133, 164, -1, 15}, "0", nullptr, Shown::Visible, Usable::Enabled},
     {"LBLSTD", 16, "SPSTD", {0, 0, -1, -1}, "YARN", nullptr, Shown::Hidden, Usable::Enabled},
     {"LBLSTD", 6, "SPSTD", {0, 0, -1, -1}, "불 량 (Kg) :", nullptr, Shown::Hidden, Usable::Enabled},
     {"LblLL_F", 0, "SPSTD", {0, 0, -1, -1}, "LL_F", nullptr, Shown::Hidden, Usable::Enabled},
-    {"LBLSTD", 34, "SP_MRG", {0, 0, -1, -1}, "생산량(Kg) :", nullptr, Shown::Hidden, Usable::Enabled},
-    {"TXTMEG_BARCODE", 1, "SP_MRG", {112, 13, 205, 25}, "", nullptr, Shown::Visible, Usable::Disabled},
+    {"LBLSTD",
+     34,
+     "SP_MRG",
+     {0, 0, -1, -1},
+     "생산량(Kg) :",
+     nullptr,
+     Shown::Hidden,
+     Usable::Enabled},
+    {"TXTMEG_BARCODE",
+     1,
+     "SP_MRG",
+     {112, 13, 205, 25},
+     "",
+     nullptr,
+     Shown::Visible,
+     Usable::Disabled},
     {"Rev_barcode", -1, "SP_MRG", {324, 16, 462, 15}, "", nullptr, Shown::Visible, Usable::Enabled},
-    {"LBLMRG", 4, "SP_MRG", {31, 140, 72, 15}, "LOT NO :", nullptr, Shown::Visible, Usable::Enabled},
-    {"LBLMRG", 11, "SP_MRG", {114, 116, 448, 15}, "거 래 처 :", nullptr, Shown::Visible, Usable::Enabled},
+    {"LBLMRG",
+     4,
+     "SP_MRG",
+     {31, 140, 72, 15},
+     "LOT NO :",
+     nullptr,
+     Shown::Visible,
+     Usable::Enabled},
+    {"LBLMRG",
+     11,
+     "SP_MRG",
+     {114, 116, 448, 15},
+     "거 래 처 :",
+     nullptr,
+     Shown::Visible,
+     Usable::Enabled},
     {"LBLMRG", 13, "SP_MRG", {0, 0, -1, -1}, "0", nullptr, Shown::Hidden, Usable::Enabled},
     {"LblLL_T", 1, "SP_MRG", {0, 0, -1, -1}, "LL_T", nullptr, Shown::Hidden, Usable::Enabled},
     {"BTN_STR", 0, "Picture4", {6, 6, 56, 53}, "", "A", Shown::Visible, Usable::Enabled},
@@ -114,13 +276,15 @@ quint32 pixelValue(const QImage& image, int x, int y)
 // The one of the four central panels that is in front at a point of Picture1.
 QString panelInFront(StationForm& form, QPoint at)
 {
-    for (QWidget* w = form.Picture1()->childAt(at); w && w != form.Picture1(); w = w->parentWidget())
+    for (QWidget* w = form.Picture1()->childAt(at); w && w != form.Picture1();
+         w = w->parentWidget())
         if (w == form.SP1() || w == form.SP2() || w == form.SPWORKER() || w == form.SPFAB_MERGE())
             return w->objectName();
     return QStringLiteral("none");
 }
 
-class StationFormTest : public ::testing::Test {
+class StationFormTest : public ::testing::Test
+{
 protected:
     StationForm form;
 };
@@ -128,11 +292,13 @@ protected:
 TEST_F(StationFormTest, ControlsStandWhereTheLayoutPutsThem)
 {
     for (const Expected& e : kControls) {
-        SCOPED_TRACE(QStringLiteral("%1(%2)").arg(QLatin1String(e.name)).arg(e.index).toStdString());
+        SCOPED_TRACE(
+            QStringLiteral("%1(%2)").arg(QLatin1String(e.name)).arg(e.index).toStdString());
         QWidget* w = form.control(QString::fromLatin1(e.name), e.index);
         ASSERT_NE(w, nullptr);
-        EXPECT_EQ(w->objectName(), e.index < 0 ? QString::fromLatin1(e.name)
-                                                 : QStringLiteral("%1_%2").arg(QLatin1String(e.name)).arg(e.index));
+        EXPECT_EQ(w->objectName(),
+                  e.index < 0 ? QString::fromLatin1(e.name)
+                              : QStringLiteral("%1_%2").arg(QLatin1String(e.name)).arg(e.index));
         ASSERT_NE(w->parentWidget(), nullptr);
         EXPECT_EQ(w->parentWidget()->objectName(), QLatin1String(e.container));
         if (e.geometry.width() >= 0) {
@@ -142,7 +308,8 @@ TEST_F(StationFormTest, ControlsStandWhereTheLayoutPutsThem)
             EXPECT_EQ(w->height(), e.geometry.height());
         }
         EXPECT_EQ(captionOf(w), QString::fromUtf8(e.caption));
-        EXPECT_EQ(w->property("legend").toString(), e.legend ? QString::fromUtf8(e.legend) : QString());
+        EXPECT_EQ(w->property("legend").toString(),
+                  e.legend ? QString::fromUtf8(e.legend) : QString());
         EXPECT_EQ(w->isHidden(), e.shown == Shown::Hidden);
         EXPECT_EQ(w->isEnabled(), e.usable == Usable::Enabled);
     }
@@ -221,7 +388,8 @@ TEST_F(StationFormTest, FacesAndColoursFollowTheLayout)
     EXPECT_EQ(form.LBLDATE1()->palette().color(QPalette::WindowText), QColor(0x5A, 0x5A, 0x89));
     EXPECT_EQ(form.Rev_barcode()->palette().color(QPalette::WindowText), QColor(0xFF, 0, 0));
     EXPECT_EQ(form.LBLSTD(14)->palette().color(QPalette::WindowText), QColor(0xFF, 0, 0));
-    EXPECT_EQ(form.control(QStringLiteral("Label16"))->palette().color(QPalette::WindowText), QColor(0, 0, 0xFF));
+    EXPECT_EQ(form.control(QStringLiteral("Label16"))->palette().color(QPalette::WindowText),
+              QColor(0, 0, 0xFF));
     for (int i = 1; i <= 4; ++i) {
         EXPECT_EQ(backColorValue(form.BTN_S(i)), kNormalColor) << i;
         EXPECT_EQ(backColorValue(form.cmdWORKER_TEAM(i)), kNormalColor) << i;
@@ -277,7 +445,8 @@ TEST_F(StationFormTest, MovePanelTakesTwips)
     EXPECT_EQ(form.SP2()->pos(), QPoint(100, 201));
 }
 
-class PanelStackingTest : public StationFormTest {
+class PanelStackingTest : public StationFormTest
+{
 protected:
     void SetUp() override
     {
@@ -379,8 +548,10 @@ TEST_F(PanelStackingTest, TouchesReachThePanelTouchedAndNoOther)
 
     QSignalSpy doubled(form.LBL(), &TouchLabel::doubleClicked);
     const QPoint overShift = form.LBLDN()->mapTo(form.LBL()->parentWidget(), QPoint(10, 10));
-    EXPECT_EQ(form.Picture1()->childAt(overShift), form.LBL()) << "the touch area lies over the shift label";
-    QTest::mouseDClick(form.LBL(), Qt::LeftButton, {}, form.LBL()->mapFrom(form.Picture1(), overShift));
+    EXPECT_EQ(form.Picture1()->childAt(overShift), form.LBL())
+        << "the touch area lies over the shift label";
+    QTest::mouseDClick(form.LBL(), Qt::LeftButton, {},
+                       form.LBL()->mapFrom(form.Picture1(), overShift));
     EXPECT_EQ(doubled.size(), 1);
     EXPECT_EQ(form.Picture1()->childAt(form.BTN_S(1)->geometry().center()), form.BTN_S(1));
 }
@@ -402,7 +573,8 @@ TEST(BackColourTest, ValueRoundTripsAndShowsOnScreen)
     EXPECT_TRUE(form.cmdWORKER_TEAM(3)->isHidden());
 }
 
-class RosterGridTest : public ::testing::Test {
+class RosterGridTest : public ::testing::Test
+{
 protected:
     void SetUp() { grid = form.SS2(); }
     StationForm form;
@@ -434,7 +606,8 @@ TEST_F(RosterGridTest, CellsAreNumberedFromOneAndKeepTheirText)
     ASSERT_NE(delegate, nullptr);
     const QString shown = delegate->displayText(two, QLocale());
     EXPECT_FALSE(shown.contains(QLatin1Char('\r')));
-    EXPECT_EQ(shown.split(QRegularExpression(QStringLiteral("[\n\u2028]"))), (QStringList{"Lan", "(123)"}));
+    EXPECT_EQ(shown.split(QRegularExpression(QStringLiteral("[\n\u2028]"))),
+              (QStringList{"Lan", "(123)"}));
 
     grid->setMaxRows(0);
     grid->setMaxRows(5);
@@ -480,13 +653,15 @@ TEST_F(RosterGridTest, TouchReportsColumnAndRowAndActiveCellMarksOrClears)
     QSignalSpy touched(grid, &RosterGrid::cellTouched);
 
     grid->setCellText(4, 2, QStringLiteral("Lan\r\n(123)"));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(1, 3)).center());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(grid->model()->index(1, 3)).center());
     ASSERT_EQ(touched.size(), 1);
     EXPECT_EQ(touched.at(0).at(0).toInt(), 4);
     EXPECT_EQ(touched.at(0).at(1).toInt(), 2);
 
     grid->setFirstVisibleColumn(9);
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(4, 9)).center());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(grid->model()->index(4, 9)).center());
     ASSERT_EQ(touched.size(), 2);
     EXPECT_EQ(touched.at(1).at(0).toInt(), 10);
     EXPECT_EQ(touched.at(1).at(1).toInt(), 5);
@@ -558,7 +733,12 @@ TEST(StationScreenTest, BackgroundDrawnForPartsMatchesTheWholePicture)
     for (int x = 100; x < 1024; x += 401)
         parts << QRect(x, 0, 3, 768);
     for (const QRect& part : parts) {
-        SCOPED_TRACE(QStringLiteral("%1,%2 %3x%4").arg(part.x()).arg(part.y()).arg(part.width()).arg(part.height()).toStdString());
+        SCOPED_TRACE(QStringLiteral("%1,%2 %3x%4")
+                         .arg(part.x())
+                         .arg(part.y())
+                         .arg(part.width())
+                         .arg(part.height())
+                         .toStdString());
         QImage piece(1024, 768, QImage::Format_RGB32);
         piece.fill(Qt::black);
         {
@@ -587,7 +767,8 @@ TEST(StationScreenTest, ChangedLabelsAndTextBoxesLeaveTheScreenAsAFreshPaintWoul
     form.showPanel(form.SPFAB_MERGE());
     QApplication::processEvents();
     int step = 0;
-    for (const QString& text : {QStringLiteral("ACME 거래처 Việt"), QStringLiteral("B"), QString()}) {
+    for (const QString& text :
+         {QStringLiteral("ACME 거래처 Việt"), QStringLiteral("B"), QString()}) {
         SCOPED_TRACE(step);
         for (int element = 8; element <= 12; ++element) {
             form.LBLSTD(element)->setText(text);
@@ -601,7 +782,8 @@ TEST(StationScreenTest, ChangedLabelsAndTextBoxesLeaveTheScreenAsAFreshPaintWoul
         form.TXTMEG_BARCODE(1)->setText(text);
         form.TXTTRUCK_NO()->setText(QString::number(step * 7));
         QApplication::processEvents();
-        const QImage screen = form.screen()->grabWindow(form.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage screen =
+            form.screen()->grabWindow(form.winId()).toImage().convertToFormat(QImage::Format_RGB32);
         const QImage fresh = form.grab().toImage().convertToFormat(QImage::Format_RGB32);
         ASSERT_EQ(screen.size(), fresh.size());
         int differing = 0;
@@ -620,7 +802,8 @@ TEST(StationScreenTest, PictureLegendsAreDrawnAndNotCut)
     QList<QPushButton*> pictured;
     for (const ControlSpec& entry : controlCatalogue())
         if (entry.kind == ControlKind::PictureButton)
-            pictured << static_cast<QPushButton*>(form.control(QString::fromUtf8(entry.name), entry.index));
+            pictured << static_cast<QPushButton*>(
+                form.control(QString::fromUtf8(entry.name), entry.index));
     ASSERT_EQ(pictured.size(), 40 + 6); // keys, page arrows, close, exit, OK, cancel
     for (QPushButton* button : pictured) {
         SCOPED_TRACE(button->objectName().toStdString());
@@ -639,7 +822,8 @@ TEST(StationScreenTest, PictureLegendsAreDrawnAndNotCut)
         }
         for (int x = 3; x < image.width() - 3; ++x) {
             EXPECT_EQ(pixelValue(image, x, 3), face) << "top edge, column " << x;
-            EXPECT_EQ(pixelValue(image, x, image.height() - 4), face) << "bottom edge, column " << x;
+            EXPECT_EQ(pixelValue(image, x, image.height() - 4), face)
+                << "bottom edge, column " << x;
         }
     }
 }

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "station/StationContext.h"
-#include "station/StationClock.h"
 #include "db/DbRecordset.h"
 #include "db/DbSession.h"
-#include "station/RollChecking.h"
-#include "tests/support/RecordingMessageBox.h"
 #include "station/FunctionButtons.h"
 #include "station/Keypad.h"
-#include "ui/StationForm.h"
+#include "station/RollChecking.h"
+#include "station/StationClock.h"
+#include "station/StationContext.h"
 #include "station/WorkerRoster.h"
+#include "tests/support/RecordingMessageBox.h"
+#include "ui/StationForm.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -18,7 +18,8 @@
 
 // Records every box and, with it, what a hook reads off the screen at the
 // moment the box appears (a roll field's text when the keypad submits it).
-class SnapshotMessageBox : public RecordingMessageBox {
+class SnapshotMessageBox : public RecordingMessageBox
+{
 public:
     std::function<QString()> snapshot;
     QStringList snapshots;
@@ -29,7 +30,8 @@ protected:
 
 // The station's handlers on a real form, an embedded plant database in a
 // temporary folder, a recording message box and a server clock the test sets.
-class RoadFixture : public ::testing::Test {
+class RoadFixture : public ::testing::Test
+{
 protected:
     RoadFixture();
     ~RoadFixture() override;

@@ -191,8 +191,8 @@ TEST_F(WorkerRosterTest, EachLoadShowsOnlyItsOwnTeamAlsoWhenLoadedAgain)
                                                   {{1, 2}, QStringLiteral("K2")},
                                                   {{2, 2}, QStringLiteral("Lee\r\n(K2)")}};
 
-    for (const QString& team : {QStringLiteral("2060"), QStringLiteral("2054"), QStringLiteral("2054"),
-                                QStringLiteral("2060")}) {
+    for (const QString& team : {QStringLiteral("2060"), QStringLiteral("2054"),
+                                QStringLiteral("2054"), QStringLiteral("2060")}) {
         SCOPED_TRACE(team.toStdString());
         workers.LoadTeamRoster(team);
         QApplication::processEvents();

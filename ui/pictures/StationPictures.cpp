@@ -11,7 +11,8 @@
 #include <QTextLayout>
 #include <cmath>
 
-namespace {
+namespace
+{
 
 const QString kPlantName = QStringLiteral("TALVIX VIET");
 const QColor kNavy(0x3E, 0x44, 0x70);
@@ -19,7 +20,8 @@ const QColor kOlive(0xA6, 0xA2, 0x55);
 
 // One jersey stitch: two slanted loops meeting at the foot, the shape a knitted
 // face shows under a lens. Drawn into a cell of w x h pixels.
-void drawStitch(QPainter& p, const QRectF& cell, const QColor& yarn, const QColor& shade, qreal thickness)
+void drawStitch(QPainter& p, const QRectF& cell, const QColor& yarn, const QColor& shade,
+                qreal thickness)
 {
     const qreal w = cell.width();
     const qreal h = cell.height();
@@ -42,15 +44,16 @@ void drawStitch(QPainter& p, const QRectF& cell, const QColor& yarn, const QColo
 // Every stitch is the same, so one is drawn (with the part of its loops that
 // reaches into the cells around it) and laid down at every cell in the order
 // the stitches would be drawn one by one.
-QPixmap knitTile(const QSize& stitch, int columns, int rows, const QColor& ground, const QColor& yarn,
-                 const QColor& shade, qreal thickness)
+QPixmap knitTile(const QSize& stitch, int columns, int rows, const QColor& ground,
+                 const QColor& yarn, const QColor& shade, qreal thickness)
 {
     QImage one(stitch * 3, QImage::Format_ARGB32_Premultiplied);
     one.fill(Qt::transparent);
     {
         QPainter p(&one);
         p.setRenderHint(QPainter::Antialiasing);
-        drawStitch(p, QRectF(QPointF(stitch.width(), stitch.height()), QSizeF(stitch)), yarn, shade, thickness);
+        drawStitch(p, QRectF(QPointF(stitch.width(), stitch.height()), QSizeF(stitch)), yarn, shade,
+                   thickness);
     }
     QPixmap tile(stitch.width() * columns, stitch.height() * rows);
     tile.fill(ground);
@@ -100,16 +103,16 @@ void drawCentred(QPainter& p, const QRectF& box, const QString& text)
 // The two knitted grounds, drawn once: every paint fills with them.
 const QImage& groundTile()
 {
-    static const QImage tile = knitTile(QSize(14, 12), 4, 4, QColor(0xE4, 0xE1, 0xD4), QColor(0xEE, 0xEC, 0xE2),
-                                        QColor(0xD2, 0xCE, 0xBE), 2.2)
+    static const QImage tile = knitTile(QSize(14, 12), 4, 4, QColor(0xE4, 0xE1, 0xD4),
+                                        QColor(0xEE, 0xEC, 0xE2), QColor(0xD2, 0xCE, 0xBE), 2.2)
                                    .toImage();
     return tile;
 }
 
 const QImage& swatchTile()
 {
-    static const QImage tile = knitTile(QSize(22, 18), 4, 4, QColor(0xCF, 0xCB, 0x93), QColor(0xE6, 0xE3, 0xB4),
-                                        QColor(0x9A, 0x96, 0x52), 3.4)
+    static const QImage tile = knitTile(QSize(22, 18), 4, 4, QColor(0xCF, 0xCB, 0x93),
+                                        QColor(0xE6, 0xE3, 0xB4), QColor(0x9A, 0x96, 0x52), 3.4)
                                    .toImage();
     return tile;
 }
@@ -265,7 +268,8 @@ void drawIdlePage(QPainter& p, const QRegion& area)
     p.restore();
 }
 
-void drawButtonPicture(QPainter& p, const QRect& rect, Picture picture, const QString& legend, bool enabled)
+void drawButtonPicture(QPainter& p, const QRect& rect, Picture picture, const QString& legend,
+                       bool enabled)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -287,14 +291,16 @@ void drawButtonPicture(QPainter& p, const QRect& rect, Picture picture, const QS
         const qreal top = r.top() + (h - block) / 2.0;
         p.setPen(ink);
         p.setFont(pixelFont(upperSize, true));
-        p.drawText(QPointF(r.left() + (r.width() - QFontMetricsF(p.font()).horizontalAdvance(upper)) / 2.0,
-                           top + upperSize * 0.88),
-                   upper);
+        p.drawText(
+            QPointF(r.left() + (r.width() - QFontMetricsF(p.font()).horizontalAdvance(upper)) / 2.0,
+                    top + upperSize * 0.88),
+            upper);
         p.setPen(enabled ? QColor(0x3E, 0x44, 0x70) : ink);
         p.setFont(pixelFont(lowerSize, true));
-        p.drawText(QPointF(r.left() + (r.width() - QFontMetricsF(p.font()).horizontalAdvance(lower)) / 2.0,
-                           top + upperSize + gap + lowerSize * 0.88),
-                   lower);
+        p.drawText(
+            QPointF(r.left() + (r.width() - QFontMetricsF(p.font()).horizontalAdvance(lower)) / 2.0,
+                    top + upperSize + gap + lowerSize * 0.88),
+            lower);
         break;
     }
     case Picture::Key: {
@@ -326,8 +332,8 @@ void drawButtonPicture(QPainter& p, const QRect& rect, Picture picture, const QS
         p.translate(c);
         if (picture == Picture::ArrowRight)
             p.scale(-1, 1);
-        p.setPen(QPen(enabled ? QColor(0x1B, 0x5E, 0x20) : QColor(0x80, 0x80, 0x80), 1.5, Qt::SolidLine,
-                      Qt::RoundCap, Qt::RoundJoin));
+        p.setPen(QPen(enabled ? QColor(0x1B, 0x5E, 0x20) : QColor(0x80, 0x80, 0x80), 1.5,
+                      Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         QLinearGradient green(0, -s / 2, 0, s / 2);
         green.setColorAt(0, enabled ? QColor(0x6C, 0xC8, 0x5A) : QColor(0xC8, 0xC8, 0xC8));
         green.setColorAt(1, enabled ? QColor(0x2E, 0x8B, 0x3A) : QColor(0xA8, 0xA8, 0xA8));

@@ -8,7 +8,8 @@
 #include <QList>
 #include <cstdlib>
 
-namespace {
+namespace
+{
 
 void check(bool condition)
 {
@@ -56,8 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // must read back to the same fields.
     const QList<QByteArray> parts = content.split('\n');
     if (parts.size() >= 4) {
-        ConfigRecord r{QString::fromLatin1(parts[0]), QString::fromLatin1(parts[1]), QString::fromLatin1(parts[2]),
-                       QString::fromLatin1(parts[3]), parts.size() > 4 ? QString::fromLatin1(parts[4]) : QString()};
+        ConfigRecord r{QString::fromLatin1(parts[0]), QString::fromLatin1(parts[1]),
+                       QString::fromLatin1(parts[2]), QString::fromLatin1(parts[3]),
+                       parts.size() > 4 ? QString::fromLatin1(parts[4]) : QString()};
         const ConfigFileText text = LayOutConfigFile(r);
         if (text.ok) {
             const QString back = UnscrambleConfig(ReadScrambledText(text.content));

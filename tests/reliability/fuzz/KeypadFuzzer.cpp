@@ -2,22 +2,24 @@
 // changes and field contents on the real form and handlers, over a plant
 // database file. No crash, no escaped error; a roll field never holds more
 // than 13 characters and the keypad's target is always one it knows.
-#include "station/StationContext.h"
+#include "base/MessageBox.h"
 #include "db/DbRecordset.h"
 #include "db/DbSession.h"
-#include "station/RollChecking.h"
-#include "tests/db/DbTestSupport.h"
 #include "station/Keypad.h"
-#include "base/MessageBox.h"
+#include "station/RollChecking.h"
+#include "station/StationContext.h"
+#include "tests/db/DbTestSupport.h"
 #include "ui/StationForm.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
 #include <cstdlib>
 
-namespace {
+namespace
+{
 
-class SilentBox : public MessageBox {
+class SilentBox : public MessageBox
+{
 protected:
     void present(const Message&) override {}
 };
@@ -35,7 +37,8 @@ struct Rig {
     Rig()
     {
         const QString db = dir.filePath(QStringLiteral("plant.db"));
-        if (!makePlantFile(db, {"INSERT INTO MK_DAYMAKE (ROLL_NUM, LOT_NO) VALUES ('1000000000001', 'L')"}))
+        if (!makePlantFile(
+                db, {"INSERT INTO MK_DAYMAKE (ROLL_NUM, LOT_NO) VALUES ('1000000000001', 'L')"}))
             std::abort();
         session.setServerName(QStringLiteral("sqlite"));
         session.setDatabaseName(db);
@@ -76,12 +79,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const uint8_t op = data[i] % 10;
         const uint8_t arg = data[i + 1];
         switch (op) {
-        case 0: rig->keypad.BTN_STR_Click(qint16(arg % 30) - 1); break;
-        case 1: rig->keypad.BTN_NUM_Click(qint16(arg % 16) - 1); break;
-        case 2: rig->keypad.TXTPW_GotFocus(); break;
-        case 3: rig->keypad.TXTMEG_BARCODE_GotFocus(qint16(arg % 2)); break;
-        case 4: rig->keypad.TXTTRUCK_NO_GotFocus(); break;
-        case 5: rig->keypad.BTN_S_GotFocus(qint16(arg % 4 + 1)); break;
+        case 0:
+            rig->keypad.BTN_STR_Click(qint16(arg % 30) - 1);
+            break;
+        case 1:
+            rig->keypad.BTN_NUM_Click(qint16(arg % 16) - 1);
+            break;
+        case 2:
+            rig->keypad.TXTPW_GotFocus();
+            break;
+        case 3:
+            rig->keypad.TXTMEG_BARCODE_GotFocus(qint16(arg % 2));
+            break;
+        case 4:
+            rig->keypad.TXTTRUCK_NO_GotFocus();
+            break;
+        case 5:
+            rig->keypad.BTN_S_GotFocus(qint16(arg % 4 + 1));
+            break;
         case 6: {
             Panel* panel = arg % 2 ? form.SP2() : form.SPFAB_MERGE();
             if (arg & 2)
@@ -90,7 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 form.hidePanel(panel);
             break;
         }
-        case 7: form.TXTMEG_BARCODE(arg % 2)->setEnabled(arg & 2); break;
+        case 7:
+            form.TXTMEG_BARCODE(arg % 2)->setEnabled(arg & 2);
+            break;
         case 8: {
             // Text typed straight into a field (blanks, letters, digits).
             static const char chars[] = " A9-.'%";
@@ -98,7 +115,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             field->setText(field->text() + QLatin1Char(chars[(arg / 3) % 7]));
             break;
         }
-        case 9: state.InputTarget = arg % 2 ? QStringLiteral("TXTPW") : QStringLiteral("SPFAB_MERGE"); break;
+        case 9:
+            state.InputTarget = arg % 2 ? QStringLiteral("TXTPW") : QStringLiteral("SPFAB_MERGE");
+            break;
         }
         check(form.TXTMEG_BARCODE(0)->text().size() <= 13);
         check(form.TXTMEG_BARCODE(1)->text().size() <= 13);
