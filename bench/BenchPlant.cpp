@@ -45,10 +45,10 @@ void writeStationConfig(const QString& folder, const QString& databaseFile)
 {
     const ConfigRecord record{QStringLiteral("sqlite"), QStringLiteral("station"),
                               QStringLiteral("pw"), databaseFile, QString()};
-    const ConfigFileText text = LayOutConfigFile(record);
-    if (!text.ok ||
-        !WriteConfigFile(QDir(folder).filePath(QStringLiteral("TALVIX_VIET.DAT")), text.content)
-             .isEmpty()) {
+    const Result<QByteArray> text = LayOutConfigFile(record);
+    if (!text.ok() ||
+        !WriteConfigFile(QDir(folder).filePath(QStringLiteral("TALVIX_VIET.DAT")), text.value())
+             .ok()) {
         std::fprintf(stderr, "bench: cannot write the configuration in %s\n", qPrintable(folder));
         std::exit(3);
     }

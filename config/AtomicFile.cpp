@@ -33,19 +33,20 @@ bool writeAll(int fd, const QByteArray& content)
 
 } // namespace
 
-QString atomicReplace(const QString& path, const QByteArray& content, mode_t mode, bool keepOwner)
+Result<> atomicReplace(const QString& path, const QByteArray& content, mode_t mode, bool keepOwner)
 {
     const QByteArray target = QFile::encodeName(path);
     QByteArray temp = target + ".XXXXXX";
     const int fd = ::mkstemp(temp.data()); // created 0600, whatever the umask
     if (fd < 0)
-        return QStringLiteral("cannot create a file beside %1: %2").arg(path, systemError(errno));
+        return Result<>::failure(
+            QStringLiteral("cannot create a file beside %1: %2").arg(path, systemError(errno)));
     const auto fail = [&](const char* what) {
         const int saved = errno;
         ::close(fd);
         ::unlink(temp.constData());
-        return QStringLiteral("cannot %1 %2: %3")
-            .arg(QLatin1StringView(what), path, systemError(saved));
+        return Result<>::failure(QStringLiteral("cannot %1 %2: %3")
+                                     .arg(QLatin1StringView(what), path, systemError(saved)));
     };
 
     struct stat old {
@@ -61,12 +62,14 @@ QString atomicReplace(const QString& path, const QByteArray& content, mode_t mod
     if (::close(fd) != 0) {
         const int saved = errno;
         ::unlink(temp.constData());
-        return QStringLiteral("cannot write %1: %2").arg(path, systemError(saved));
+        return Result<>::failure(
+            QStringLiteral("cannot write %1: %2").arg(path, systemError(saved)));
     }
     if (::rename(temp.constData(), target.constData()) != 0) {
         const int saved = errno;
         ::unlink(temp.constData());
-        return QStringLiteral("cannot replace %1: %2").arg(path, systemError(saved));
+        return Result<>::failure(
+            QStringLiteral("cannot replace %1: %2").arg(path, systemError(saved)));
     }
     return {};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Result.h"
+
 #include <QByteArray>
 #include <QString>
 #include <sys/types.h>
@@ -11,6 +13,5 @@
 // part of either, and a crash leaves the old file whole. With keepOwner, the
 // owner and group of the file being replaced go over to the new one where
 // this process may give files away (root); elsewhere the new file is ours.
-// Returns an empty text on success, else what went wrong, naming path; the
-// fresh file is removed again on failure.
-QString atomicReplace(const QString& path, const QByteArray& content, mode_t mode, bool keepOwner);
+// Fails with what went wrong, naming path; the fresh file is then removed again.
+Result<> atomicReplace(const QString& path, const QByteArray& content, mode_t mode, bool keepOwner);

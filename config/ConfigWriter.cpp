@@ -189,16 +189,14 @@ QString checkValue(int n, const QString& value)
     return {};
 }
 
-ConfigFileText refuse(const QString& why)
+Result<QByteArray> refuse(const QString& why)
 {
-    ConfigFileText result;
-    result.error = why;
-    return result;
+    return Result<QByteArray>::failure(why);
 }
 
 } // namespace
 
-ConfigFileText LayOutConfigFile(const ConfigRecord& record, const QString& key)
+Result<QByteArray> LayOutConfigFile(const ConfigRecord& record, const QString& key)
 {
     const std::array<QString, ConfigFieldCount> values = {QString(),       record.server,
                                                           record.login,    record.password,
@@ -292,21 +290,19 @@ ConfigFileText LayOutConfigFile(const ConfigRecord& record, const QString& key)
         plain += slotList[f].options[chosen[f]];
 
     const QString scrambled = ScrambleConfig(plain, key);
-    ConfigFileText result;
-    result.content = encodeLine(scrambled) + '\n';
+    const QByteArray content = encodeLine(scrambled) + '\n';
 
     // Read it back as the station will before handing it out.
-    const QString readBack = UnscrambleConfig(ReadScrambledText(result.content), key);
+    const QString readBack = UnscrambleConfig(ReadScrambledText(content), key);
     for (int n = 1; n < ConfigFieldCount; ++n) {
         if (CutConfigField(readBack, n) != values[n])
             return refuse(
                 QStringLiteral("internal error: the %1 does not read back").arg(fieldName(n)));
     }
-    result.ok = true;
-    return result;
+    return content;
 }
 
-QString WriteConfigFile(const QString& path, const QByteArray& content)
+Result<> WriteConfigFile(const QString& path, const QByteArray& content)
 {
     // Owner-only even while it is written: the file holds the database password.
     // A file rewritten by root stays with the user it was given to (the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Result.h"
 #include "config/ConfigFile.h"
 
 #include <QByteArray>
@@ -14,13 +15,6 @@ struct ConfigRecord {
     QString exitPassword; // empty: not written, the station keeps its default
 };
 
-// The content of a configuration file, or why the record cannot be stored.
-struct ConfigFileText {
-    bool ok = false;
-    QByteArray content; // when ok
-    QString error;      // when not ok; names the field at fault
-};
-
 // Chooses a layout of the record whose scrambled text survives the reader:
 // the reader strips blanks next to every field separator and at both ends,
 // takes a leading double quote as the start of a quoted field, and loses a
@@ -30,10 +24,12 @@ struct ConfigFileText {
 // that keeps blanks beside them. It searches every such layout and returns
 // the first that reads back to the same fields, checked by reading it back;
 // otherwise it refuses, naming the first field for which no layout exists.
-ConfigFileText LayOutConfigFile(const ConfigRecord& record, const QString& key = ConfigKey());
+// The file's content, or why the record cannot be stored (naming the field
+// at fault).
+Result<QByteArray> LayOutConfigFile(const ConfigRecord& record, const QString& key = ConfigKey());
 
 // Writes content as path's new content with mode 0600: the data goes to a
 // fresh 0600 file in the same folder, which then replaces path, so the file
 // is never readable by others, not even for a moment, and a crash leaves the
-// old file whole. Returns an empty text on success, else what went wrong.
-QString WriteConfigFile(const QString& path, const QByteArray& content);
+// old file whole. Fails with what went wrong.
+Result<> WriteConfigFile(const QString& path, const QByteArray& content);

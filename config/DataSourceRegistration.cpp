@@ -74,7 +74,7 @@ bool ReplaceTextFile(const QString& linkOrPath, const QByteArray& content)
             return false;
     }
     // The report tools run as other users: a new file is readable by all.
-    return atomicReplace(path, content, exists ? (old.st_mode & 07777) : 0644, exists).isEmpty();
+    return atomicReplace(path, content, exists ? (old.st_mode & 07777) : 0644, exists).ok();
 }
 
 DataSourceFiles LocateDataSourceFiles()

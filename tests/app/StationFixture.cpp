@@ -29,9 +29,9 @@ void StationFixture::writeConfig(const QString& database, const QString& exitPas
 {
     ConfigRecord record{QStringLiteral("sqlite"), QStringLiteral("station"), QStringLiteral("pw"),
                         database, exitPassword};
-    const ConfigFileText text = LayOutConfigFile(record);
-    ASSERT_TRUE(text.ok) << text.error.toStdString();
-    ASSERT_EQ(WriteConfigFile(path(QStringLiteral("TALVIX_VIET.DAT")), text.content), QString());
+    const Result<QByteArray> text = LayOutConfigFile(record);
+    ASSERT_TRUE(text.ok()) << text.error().toStdString();
+    ASSERT_TRUE(WriteConfigFile(path(QStringLiteral("TALVIX_VIET.DAT")), text.value()).ok());
 }
 
 void StationFixture::removeConfig()

@@ -39,7 +39,7 @@ TEST(AtomicReplace, NewFileGetsTheModeAskedForWhateverTheUmask)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("odbc.ini"));
     const mode_t savedMask = ::umask(077);
-    const QString error = atomicReplace(path, "new\n", 0644, true);
+    const QString error = atomicReplace(path, "new\n", 0644, true).error();
     ::umask(savedMask);
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_EQ(readAll(path), QByteArray("new\n"));
@@ -56,7 +56,7 @@ TEST(AtomicReplace, OwnerIsKeptOnlyWhenAsked)
     for (const bool keepOwner : {true, false}) {
         writeOld(path);
         ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
-        ASSERT_TRUE(atomicReplace(path, "new\n", 0640, keepOwner).isEmpty());
+        ASSERT_TRUE(atomicReplace(path, "new\n", 0640, keepOwner).ok());
         const struct stat st = statOf(path);
         EXPECT_EQ(st.st_uid, keepOwner ? 65534u : ::geteuid()) << keepOwner;
         EXPECT_EQ(st.st_gid, keepOwner ? 65534u : ::getegid()) << keepOwner;
@@ -70,7 +70,7 @@ TEST(AtomicReplace, FailedRenameLeavesTheOldAndNoStrayFile)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("TALVIX_VIET.DAT"));
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("TALVIX_VIET.DAT/inside")));
-    const QString error = atomicReplace(path, "new\n", 0600, false);
+    const QString error = atomicReplace(path, "new\n", 0600, false).error();
     EXPECT_TRUE(error.startsWith(QStringLiteral("cannot replace ") + path)) << error.toStdString();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"TALVIX_VIET.DAT"});

@@ -80,26 +80,26 @@ TEST(ConfigWriter, RandomRecordsReadBackExactly)
         r.password = randomValue(rng, 30);
         r.database = randomValue(rng, rng() % 4 == 0 ? 0 : 30);
         r.exitPassword = rng() % 2 ? randomKeypadText(rng, 30) : QString();
-        const ConfigFileText text = LayOutConfigFile(r, key);
-        if (!text.ok) {
+        const Result<QByteArray> text = LayOutConfigFile(r, key);
+        if (!text.ok()) {
             // Only a value filling most of its slot can leave no layout.
             ++refused;
-            EXPECT_TRUE(text.error.contains(QStringLiteral("cannot be stored")))
-                << text.error.toStdString();
+            EXPECT_TRUE(text.error().contains(QStringLiteral("cannot be stored")))
+                << text.error().toStdString();
             continue;
         }
-        for (const char c : text.content)
+        for (const char c : text.value())
             ASSERT_TRUE(c == '\n' || (c >= 32 && c <= 126));
         QStringList fields;
         if (round % 50 == 0) { // through a real file now and then
-            ASSERT_TRUE(WriteConfigFile(path, text.content).isEmpty());
+            ASSERT_TRUE(WriteConfigFile(path, text.value()).ok());
             fields = readBack(path, key);
         } else {
-            const QString plain = UnscrambleConfig(ReadScrambledText(text.content), key);
+            const QString plain = UnscrambleConfig(ReadScrambledText(text.value()), key);
             for (int n = 1; n <= 5; ++n)
                 fields << CutConfigField(plain, n);
         }
-        ASSERT_EQ(fields, fieldsOf(r)) << text.content.toStdString();
+        ASSERT_EQ(fields, fieldsOf(r)) << text.value().toStdString();
     }
     EXPECT_LT(refused, 15);
 }
@@ -111,8 +111,8 @@ TEST(ConfigWriter, ShortValuesAlwaysFindALayout)
     for (int round = 0; round < 1000; ++round) {
         ConfigRecord r{randomValue(rng, 24), randomValue(rng, 24), randomValue(rng, 24),
                        randomValue(rng, 24), randomKeypadText(rng, 24)};
-        const ConfigFileText text = LayOutConfigFile(r, PlantKey);
-        ASSERT_TRUE(text.ok) << text.error.toStdString();
+        const Result<QByteArray> text = LayOutConfigFile(r, PlantKey);
+        ASSERT_TRUE(text.ok()) << text.error().toStdString();
     }
 }
 
@@ -126,9 +126,9 @@ TEST(ConfigWriter, PasswordsWithCommasQuotesAndBlanks)
           QStringLiteral("p a s s w o r d"), QString()}) {
         ConfigRecord r{QStringLiteral("plant db 1"), QStringLiteral("sa"), password,
                        QStringLiteral("TALVIX"), QString()};
-        const ConfigFileText text = LayOutConfigFile(r, PlantKey);
-        ASSERT_TRUE(text.ok) << password.toStdString() << ": " << text.error.toStdString();
-        ASSERT_TRUE(WriteConfigFile(path, text.content).isEmpty());
+        const Result<QByteArray> text = LayOutConfigFile(r, PlantKey);
+        ASSERT_TRUE(text.ok()) << password.toStdString() << ": " << text.error().toStdString();
+        ASSERT_TRUE(WriteConfigFile(path, text.value()).ok());
         EXPECT_EQ(readBack(path, PlantKey), fieldsOf(r)) << password.toStdString();
     }
 }
@@ -153,9 +153,10 @@ TEST(ConfigWriter, RefusesValuesTheFileCannotKeepNamingTheField)
          "the exit password holds a character the station's keypad"},
     };
     for (const auto& c : cases) {
-        const ConfigFileText text = LayOutConfigFile(c.record, PlantKey);
-        EXPECT_FALSE(text.ok);
-        EXPECT_TRUE(text.error.startsWith(QLatin1StringView(c.field))) << text.error.toStdString();
+        const Result<QByteArray> text = LayOutConfigFile(c.record, PlantKey);
+        EXPECT_FALSE(text.ok());
+        EXPECT_TRUE(text.error().startsWith(QLatin1StringView(c.field)))
+            << text.error().toStdString();
     }
 }
 
@@ -171,12 +172,12 @@ TEST(ConfigWriter, FullPasswordWhoseScrambledTextStartsAQuotedFieldIsRefused)
             break;
     }
     ASSERT_EQ(password.size(), 30);
-    const ConfigFileText text = LayOutConfigFile(
+    const Result<QByteArray> text = LayOutConfigFile(
         {QStringLiteral("srv"), QStringLiteral("sa"), password, QStringLiteral("db"), {}},
         PlantKey);
-    EXPECT_FALSE(text.ok);
-    EXPECT_TRUE(text.error.startsWith(QStringLiteral("the password cannot be stored")))
-        << text.error.toStdString();
+    EXPECT_FALSE(text.ok());
+    EXPECT_TRUE(text.error().startsWith(QStringLiteral("the password cannot be stored")))
+        << text.error().toStdString();
 }
 
 TEST(ConfigWriter, MovesAValueWithinItsSlotWhenItsFirstPlaceCannotBeRead)
@@ -193,21 +194,21 @@ TEST(ConfigWriter, MovesAValueWithinItsSlotWhenItsFirstPlaceCannotBeRead)
     ASSERT_EQ(login.size(), 28);
     const ConfigRecord r{
         QStringLiteral("srv"), login, QStringLiteral("pw"), QStringLiteral("db"), {}};
-    const ConfigFileText text = LayOutConfigFile(r, PlantKey);
-    ASSERT_TRUE(text.ok) << text.error.toStdString();
+    const Result<QByteArray> text = LayOutConfigFile(r, PlantKey);
+    ASSERT_TRUE(text.ok()) << text.error().toStdString();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("TALVIX_VIET.DAT"));
-    ASSERT_TRUE(WriteConfigFile(path, text.content).isEmpty());
+    ASSERT_TRUE(WriteConfigFile(path, text.value()).ok());
     EXPECT_EQ(readBack(path, PlantKey), fieldsOf(r));
 }
 
 TEST(ConfigWriter, EmptyRecordReadsAsEmptyFields)
 {
-    const ConfigFileText text = LayOutConfigFile({}, PlantKey);
-    ASSERT_TRUE(text.ok);
+    const Result<QByteArray> text = LayOutConfigFile({}, PlantKey);
+    ASSERT_TRUE(text.ok());
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("TALVIX_VIET.DAT"));
-    ASSERT_TRUE(WriteConfigFile(path, text.content).isEmpty());
+    ASSERT_TRUE(WriteConfigFile(path, text.value()).ok());
     EXPECT_EQ(readBack(path, PlantKey), QStringList(5, QString()));
 }
 
@@ -222,7 +223,7 @@ TEST(WriteConfigFile, OwnerOnlyWhateverTheUmaskAndTheOldFile)
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
 
     const mode_t savedMask = ::umask(0);
-    const QString error = WriteConfigFile(path, "new\n");
+    const QString error = WriteConfigFile(path, "new\n").error();
     ::umask(savedMask);
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
 
@@ -243,10 +244,10 @@ TEST(WriteConfigFile, RewrittenByRootTheFileStaysWithTheStationsUser)
         GTEST_SKIP() << "only root may give a file to another user";
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("TALVIX_VIET.DAT"));
-    ASSERT_TRUE(WriteConfigFile(path, "old\n").isEmpty());
+    ASSERT_TRUE(WriteConfigFile(path, "old\n").ok());
     ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0); // the station's user
 
-    ASSERT_TRUE(WriteConfigFile(path, "new\n").isEmpty());
+    ASSERT_TRUE(WriteConfigFile(path, "new\n").ok());
     struct stat st {
     };
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
@@ -259,7 +260,7 @@ TEST(WriteConfigFile, MissingFolderIsReported)
 {
     QTemporaryDir dir;
     const QString error =
-        WriteConfigFile(dir.filePath(QStringLiteral("no/such/TALVIX_VIET.DAT")), "x");
+        WriteConfigFile(dir.filePath(QStringLiteral("no/such/TALVIX_VIET.DAT")), "x").error();
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(error.contains(QStringLiteral("no/such/TALVIX_VIET.DAT"))) << error.toStdString();
 }

@@ -115,10 +115,10 @@ protected:
 
     void configure(const QString& server)
     {
-        const ConfigFileText text = LayOutConfigFile(
+        const Result<QByteArray> text = LayOutConfigFile(
             {server, "report_user", QString::fromLatin1(Password), "TALVIX", "4242"});
-        ASSERT_TRUE(text.ok) << text.error.toStdString();
-        ASSERT_TRUE(WriteConfigFile(systemDir.filePath("TALVIX_VIET.DAT"), text.content).isEmpty());
+        ASSERT_TRUE(text.ok()) << text.error().toStdString();
+        ASSERT_TRUE(WriteConfigFile(systemDir.filePath("TALVIX_VIET.DAT"), text.value()).ok());
     }
 
     // The data source as unixODBC itself reads it.

@@ -132,9 +132,9 @@ void PlantFolder::writeConfig(const QString& password, const QString& server,
 {
     const ConfigRecord record{server, QStringLiteral("station"), password,
                               QStringLiteral("plant.db"), exitPassword};
-    const ConfigFileText text = LayOutConfigFile(record);
-    ASSERT_TRUE(text.ok) << text.error.toStdString();
-    ASSERT_EQ(WriteConfigFile(path(QStringLiteral("TALVIX_VIET.DAT")), text.content), QString());
+    const Result<QByteArray> text = LayOutConfigFile(record);
+    ASSERT_TRUE(text.ok()) << text.error().toStdString();
+    ASSERT_TRUE(WriteConfigFile(path(QStringLiteral("TALVIX_VIET.DAT")), text.value()).ok());
 }
 
 QProcessEnvironment PlantFolder::environment(const QString& runtimeDir) const

@@ -184,13 +184,13 @@ int write(const QStringList& args)
     }
 
     const QString path = configPath(dir);
-    const ConfigFileText text = LayOutConfigFile(record);
-    if (!text.ok) {
-        err(QStringLiteral("%1 not written: %2").arg(path, text.error));
+    const Result<QByteArray> text = LayOutConfigFile(record);
+    if (!text.ok()) {
+        err(QStringLiteral("%1 not written: %2").arg(path, text.error()));
         return Failure;
     }
-    if (const QString error = WriteConfigFile(path, text.content); !error.isEmpty()) {
-        err(error);
+    if (const Result<> written = WriteConfigFile(path, text.value()); !written.ok()) {
+        err(written.error());
         return Failure;
     }
     std::printf("wrote %s\n", path.toLocal8Bit().constData());

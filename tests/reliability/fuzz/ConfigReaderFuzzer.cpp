@@ -60,9 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ConfigRecord r{QString::fromLatin1(parts[0]), QString::fromLatin1(parts[1]),
                        QString::fromLatin1(parts[2]), QString::fromLatin1(parts[3]),
                        parts.size() > 4 ? QString::fromLatin1(parts[4]) : QString()};
-        const ConfigFileText text = LayOutConfigFile(r);
-        if (text.ok) {
-            const QString back = UnscrambleConfig(ReadScrambledText(text.content));
+        const Result<QByteArray> text = LayOutConfigFile(r);
+        if (text.ok()) {
+            const QString back = UnscrambleConfig(ReadScrambledText(text.value()));
             check(CutConfigField(back, 1) == r.server);
             check(CutConfigField(back, 2) == r.login);
             check(CutConfigField(back, 3) == r.password);
