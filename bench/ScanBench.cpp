@@ -10,6 +10,7 @@
 // check table is grown here to the same size.
 #include "bench/BenchPlant.h"
 #include "db/SqliteDialect.h"
+#include "db/Statement.h"
 #include "rolls/RollStatements.h"
 #include "station/Station.h"
 #include "station/StationClock.h"
@@ -22,10 +23,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSqlDatabase>
+#include <QTableWidget>
 #include <QTimer>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <sqlite3.h>
@@ -52,10 +57,153 @@ void floorGetDate(sqlite3_context* context, int, sqlite3_value**)
     sqlite3_result_text(context, text, int(len), SQLITE_TRANSIENT);
 }
 
-std::string engineText(const QString& tsql)
+// One statement as the engine runs it best: its shape prepared once on the
+// floor's connection, its values bound for every run, reset after it.
+class Prepared
 {
-    return sqlitedialect::toSqlite(tsql).toStdString();
-}
+public:
+    Prepared(sqlite3* db, const Statement& statement)
+    {
+        const QByteArray sql =
+            sqlitedialect::toSqlite(statement.shape().fixedTexts().join(u'?')).toUtf8();
+        if (sqlite3_prepare_v3(db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                               &stmt_, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "bench: %s\n%s\n", sqlite3_errmsg(db), sql.constData());
+            std::exit(3);
+        }
+        for (const QString& value : statement.values())
+            values_.push_back(value.toUtf8());
+    }
+    ~Prepared() { sqlite3_finalize(stmt_); }
+    Prepared(const Prepared&) = delete;
+    Prepared& operator=(const Prepared&) = delete;
+
+    // Runs it and reads every column of every row as text (what a screen
+    // would show); returns the rows.
+    const std::vector<QStringList>& run()
+    {
+        for (size_t i = 0; i < values_.size(); ++i)
+            sqlite3_bind_text(stmt_, int(i) + 1, values_[i].constData(), int(values_[i].size()),
+                              SQLITE_STATIC);
+        rows_.clear();
+        int rc;
+        while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
+            QStringList row;
+            for (int c = 0, n = sqlite3_column_count(stmt_); c < n; ++c)
+                row << QString::fromUtf8(
+                    reinterpret_cast<const char*>(sqlite3_column_text(stmt_, c)),
+                    sqlite3_column_bytes(stmt_, c));
+            rows_.push_back(std::move(row));
+        }
+        if (rc != SQLITE_DONE) {
+            std::fprintf(stderr, "bench: %s\n", sqlite3_errmsg(sqlite3_db_handle(stmt_)));
+            std::exit(3);
+        }
+        sqlite3_reset(stmt_);
+        return rows_;
+    }
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+    std::vector<QByteArray> values_;
+    std::vector<QStringList> rows_;
+};
+
+// The bare display of a scan's answer: plain labels where the station shows
+// the merge roll's values, the last roll and the count, with the station's
+// faces, in a plain window of the station's size.
+class BareScanDisplay
+{
+public:
+    explicit BareScanDisplay(const StationForm& form)
+    {
+        window_.setGeometry(form.geometry());
+        const auto copy = [&](const QLabel* shown) {
+            auto* label = new QLabel(&window_);
+            label->setGeometry(QRect(shown->mapTo(&form, QPoint(0, 0)), shown->size()));
+            label->setFont(shown->font());
+            label->setAlignment(shown->alignment());
+            labels_.push_back(label);
+        };
+        for (int k = 8; k <= 15; ++k)
+            copy(form.LBLMRG(k));
+        copy(form.Rev_barcode());
+        copy(form.LBLROLL1());
+        const QLineEdit* shownField = form.TXTMEG_BARCODE(1);
+        field_ = new QLineEdit(&window_);
+        field_->setGeometry(QRect(shownField->mapTo(&form, QPoint(0, 0)), shownField->size()));
+        field_->setFont(shownField->font());
+        window_.show();
+        field_->setFocus();
+        QApplication::processEvents();
+    }
+    // An accepted roll: the detail row's shown columns, the roll and the
+    // count, the merge field emptied; painted once.
+    void accepted(const QStringList& detail, const QString& roll, const QString& count)
+    {
+        setDetail(detail);
+        labels_[8]->setText(roll);
+        labels_[9]->setText(count);
+        field_->clear();
+        QApplication::processEvents();
+    }
+    // A refused roll: its values, and the roll left selected in the field.
+    void refused(const QStringList& detail, const QString& roll)
+    {
+        setDetail(detail);
+        field_->setText(roll);
+        field_->selectAll();
+        QApplication::processEvents();
+    }
+
+private:
+    void setDetail(const QStringList& detail)
+    {
+        for (int k = 0; k < 8 && k < detail.size(); ++k)
+            labels_[size_t(k)]->setText(detail[k]);
+    }
+
+    QWidget window_;
+    std::vector<QLabel*> labels_;
+    QLineEdit* field_ = nullptr;
+};
+
+// The bare display of a roster: a plain table of the grid's size, five rows
+// of worker texts, painted once.
+class BareRosterDisplay
+{
+public:
+    explicit BareRosterDisplay(const StationForm& form)
+    {
+        window_.setGeometry(form.geometry());
+        table_ = new QTableWidget(5, 16, &window_);
+        const RosterGrid* grid = form.SS2();
+        table_->setGeometry(QRect(grid->mapTo(&form, QPoint(0, 0)), grid->size()));
+        table_->setFont(grid->font());
+        for (int c = 0; c < 16; ++c)
+            table_->setColumnHidden(c, c % 2 == 0 || c > 8); // codes hidden, page 1 shown
+        for (int r = 0; r < 5; ++r)
+            for (int c = 0; c < 16; ++c)
+                table_->setItem(r, c, new QTableWidgetItem);
+        window_.show();
+        QApplication::processEvents();
+    }
+    void show(const std::vector<QStringList>& workers)
+    {
+        for (size_t i = 0; i < workers.size() && i < 40; ++i) {
+            const int row = int(i % 5);
+            const int pair = int(i / 5);
+            table_->item(row, 2 * pair)->setText(workers[i][1]);
+            table_->item(row, 2 * pair + 1)
+                ->setText(workerDisplayText(workers[i][2], workers[i][1]));
+        }
+        QApplication::processEvents();
+    }
+
+private:
+    QWidget window_;
+    QTableWidget* table_ = nullptr;
+};
 
 // One station on one plant file, with its own direct connection.
 struct Plant {
@@ -65,9 +213,11 @@ struct Plant {
     std::unique_ptr<RawPlant> raw;
     std::string forgetMerge;
     sqlite3* stationHandle = nullptr;
-    // The statements of an accepted and of a refused merge roll, as the
-    // engine reads them.
-    std::string q1, q2, d1, i1, c1, q1Refused, q2Refused;
+    // The statements of an accepted and of a refused merge roll, the clock's
+    // and the roster's, as the floor's connection runs them.
+    std::unique_ptr<Prepared> q1, q2, d1, i1, c1, q1Refused, q2Refused, begin, commit, tick, roster;
+    std::unique_ptr<BareScanDisplay> scanDisplay;
+    std::unique_ptr<BareRosterDisplay> rosterDisplay;
 
     explicit Plant(const QString& dir) : folder(dir)
     {
@@ -119,13 +269,42 @@ struct Plant {
         const QString date = form.LBLDATE()->text();
         const QString worker = form.LBLWORK_CODE()->text();
         using namespace RollStatements;
-        q1 = engineText(rollExistenceQuery(kMergeRoll).text());
-        q2 = engineText(rollDetailQuery(kMergeRoll).text());
-        d1 = engineText(checkDuplicateQuery(kMergeRoll).text());
-        i1 = engineText(checkInsertStatement(kMergeRoll, date, kTruck, worker).text());
-        c1 = engineText(checkCountQuery(date, kTruck, worker).text());
-        q1Refused = engineText(rollExistenceQuery(kOtherLot).text());
-        q2Refused = engineText(rollDetailQuery(kOtherLot).text());
+        sqlite3* db = raw->handle();
+        const auto prepare = [db](const Statement& statement) {
+            return std::make_unique<Prepared>(db, statement);
+        };
+        q1 = prepare(rollExistenceQuery(kMergeRoll));
+        q2 = prepare(rollDetailQuery(kMergeRoll));
+        d1 = prepare(checkDuplicateQuery(kMergeRoll));
+        i1 = prepare(checkInsertStatement(kMergeRoll, date, kTruck, worker));
+        c1 = prepare(checkCountQuery(date, kTruck, worker));
+        q1Refused = prepare(rollExistenceQuery(kOtherLot));
+        q2Refused = prepare(rollDetailQuery(kOtherLot));
+        begin = prepare(Statement(QStringLiteral("BEGIN IMMEDIATE")));
+        commit = prepare(Statement(QStringLiteral("COMMIT")));
+        tick = prepare(Statement(QStringLiteral(" SELECT GETDATE() ")));
+        roster = prepare(rosterStatement(kRosterTeam));
+        scanDisplay = std::make_unique<BareScanDisplay>(form);
+        rosterDisplay = std::make_unique<BareRosterDisplay>(form);
+    }
+
+    // The floor of an accepted scan: the same statements, the same answer shown.
+    void acceptedFloor()
+    {
+        q1->run();
+        const QStringList detail = q2->run().front();
+        begin->run();
+        d1->run();
+        i1->run();
+        commit->run();
+        const QString count = c1->run().front().front();
+        scanDisplay->accepted(detail, kMergeRoll, count);
+    }
+    // The floor of a refused scan: the two reads, the roll's values shown.
+    void refusedFloor()
+    {
+        q1Refused->run();
+        scanDisplay->refused(q2Refused->run().front(), kOtherLot);
     }
 
     void forgetThroughStation() const
@@ -170,13 +349,7 @@ void scanAcceptedFloor(benchmark::State& state, Plant* plant)
         state.PauseTiming();
         raw.exec(plant->forgetMerge);
         state.ResumeTiming();
-        raw.run(plant->q1);
-        raw.run(plant->q2);
-        raw.run("BEGIN IMMEDIATE");
-        raw.run(plant->d1);
-        raw.run(plant->i1);
-        raw.run("COMMIT");
-        raw.run(plant->c1);
+        plant->acceptedFloor();
     }
 }
 
@@ -196,10 +369,8 @@ void scanRefused(benchmark::State& state, Plant* plant)
 
 void scanRefusedFloor(benchmark::State& state, Plant* plant)
 {
-    for (auto _ : state) {
-        plant->raw->run(plant->q1Refused);
-        plant->raw->run(plant->q2Refused);
-    }
+    for (auto _ : state)
+        plant->refusedFloor();
 }
 
 void clockTick(benchmark::State& state, Plant* plant)
@@ -214,7 +385,7 @@ void clockTick(benchmark::State& state, Plant* plant)
 void clockTickFloor(benchmark::State& state, Plant* plant)
 {
     for (auto _ : state)
-        plant->raw->run(" SELECT GETDATE() ");
+        benchmark::DoNotOptimize(plant->tick->run());
 }
 
 void roster(benchmark::State& state, Plant* plant)
@@ -227,10 +398,64 @@ void roster(benchmark::State& state, Plant* plant)
 
 void rosterFloor(benchmark::State& state, Plant* plant)
 {
-    const std::string sql = rosterStatement(kRosterTeam).text().toStdString();
     for (auto _ : state) {
-        if (plant->raw->run(sql) != 41)
+        const std::vector<QStringList>& workers = plant->roster->run();
+        if (workers.size() != 41)
             state.SkipWithError("team 2099 has not 41 active workers");
+        plant->rosterDisplay->show(workers);
+    }
+}
+
+// Single scans timed one by one, the station's and the floor's alternately:
+// the median and the 99th percentile of each, as counters (microseconds).
+constexpr int kTailScans = 1000;
+
+double percentile(std::vector<double> times, double p)
+{
+    std::sort(times.begin(), times.end());
+    return times[std::min(times.size() - 1, size_t(p * double(times.size())))];
+}
+
+void scanTails(benchmark::State& state, Plant* plant)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto micros = [](Clock::time_point from) {
+        return std::chrono::duration<double, std::micro>(Clock::now() - from).count();
+    };
+    std::vector<double> accepted, acceptedFloor, refused, refusedFloor;
+    const int boxes = plant->messages->shown;
+    for (auto _ : state) {
+        for (int n = 0; n < kTailScans; ++n) {
+            plant->forgetThroughStation();
+            plant->mergeField()->setText(kMergeRoll);
+            auto t = Clock::now();
+            typeRollAndEnter(*plant->station, 1, kMergeRoll);
+            QApplication::processEvents();
+            accepted.push_back(micros(t));
+
+            plant->raw->exec(plant->forgetMerge);
+            t = Clock::now();
+            plant->acceptedFloor();
+            acceptedFloor.push_back(micros(t));
+
+            plant->mergeField()->setText(kOtherLot);
+            t = Clock::now();
+            typeRollAndEnter(*plant->station, 1, kOtherLot);
+            QApplication::processEvents();
+            refused.push_back(micros(t));
+
+            t = Clock::now();
+            plant->refusedFloor();
+            refusedFloor.push_back(micros(t));
+        }
+    }
+    if (plant->messages->shown - boxes != kTailScans)
+        state.SkipWithError("the tails' scans were not answered as expected");
+    for (const auto& [name, times] :
+         {std::pair{"accepted", &accepted}, std::pair{"accepted_floor", &acceptedFloor},
+          std::pair{"refused", &refused}, std::pair{"refused_floor", &refusedFloor}}) {
+        state.counters[std::string(name) + "_p50"] = percentile(*times, 0.50);
+        state.counters[std::string(name) + "_p99"] = percentile(*times, 0.99);
     }
 }
 
@@ -337,6 +562,11 @@ int main(int argc, char** argv)
     add("clock_tick_floor", clockTickFloor, p10k);
     add("roster", roster, p10k);
     add("roster_floor", rosterFloor, p10k);
+    benchmark::RegisterBenchmark("scan_tails/1m", scanTails, p1m)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime()
+        ->Iterations(1)
+        ->Repetitions(1);
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -18,6 +18,8 @@ BIN = os.path.join(ROOT, os.environ.get("ROLLCHECK_BENCH_BUILD", "build"), "bin"
 STARTS = 11        # start-up runs of each program, alternated
 MEMORY_SCANS = 1000
 BURST_SCANS = 200
+BURST_RUNS = 5
+TAIL_SCANS = 1000  # single scans of each kind timed for the tails (bench/ScanBench.cpp)
 BURST_TRUCK = "B9"
 
 
@@ -81,9 +83,39 @@ def run_microbenchmarks(plants):
     for b in data["benchmarks"]:
         if b.get("error_occurred"):
             raise SystemExit(f"benchmark {b['name']} failed: {b.get('error_message')}")
+        if b["name"].startswith("scan_tails"):
+            # Single scans timed one by one: their percentiles are counters.
+            for key, value in b.items():
+                if key.endswith("_p50") or key.endswith("_p99"):
+                    medians["tails/" + key] = value
+            continue
         if b.get("aggregate_name") == "median":
             medians[b["run_name"].split("/min_time")[0]] = b["real_time"]
     return medians, data["context"]
+
+
+def start_x_server(folder):
+    """A private X server for the burst, up and answering. Its display number is
+    chosen here rather than by the server (-displayfd): run after run in one
+    process, the server sometimes failed to write its number back and ended,
+    and the station then found no display."""
+    for number in range(150, 250):
+        if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
+            continue
+        display = f":{number}"
+        xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                                stdout=subprocess.DEVNULL, stderr=open(os.path.join(folder, "xvfb.log"), "w"))
+        for _ in range(100):
+            if xvfb.poll() is not None:
+                break
+            probe = subprocess.run(["xdotool", "getdisplaygeometry"], env=dict(os.environ, DISPLAY=display),
+                                   capture_output=True)
+            if probe.returncode == 0:
+                return xvfb, display
+            time.sleep(0.05)
+        xvfb.terminate()
+        xvfb.wait()
+    raise SystemExit("no X server could be started for the burst")
 
 
 def burst(plant_folder, platform_env):
@@ -96,21 +128,17 @@ def burst(plant_folder, platform_env):
     if len(rolls) < BURST_SCANS + 1:
         raise SystemExit("the burst needs %d free rolls of one lot" % (BURST_SCANS + 1))
     base, merges = rolls[0], rolls[1:]
-    display_r, display_w = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(display_w), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                            pass_fds=(display_w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(display_w)
-    display = ":" + os.read(display_r, 64).decode().strip()
-    os.close(display_r)
+    xvfb, display = start_x_server(plant_folder)
     station = None
     try:
         env = station_env(plant_folder, "xcb")
         env["DISPLAY"] = display
-        station = subprocess.Popen([tool("rollcheck-bench-station"), "ready", base], env=env,
-                                   stdout=subprocess.PIPE, stderr=open(os.path.join(plant_folder, "burst.log"), "w"),
-                                   text=True)
+        with open(os.path.join(plant_folder, "burst.log"), "w") as station_log:
+            station = subprocess.Popen([tool("rollcheck-bench-station"), "ready", base], env=env,
+                                       stdout=subprocess.PIPE, stderr=station_log, text=True)
         if station.stdout.readline().strip() != "ready":
-            raise SystemExit("the station did not open its load for the burst")
+            raise SystemExit(f"the station did not open its load for the burst (X server on {display}: "
+                             f"{'ended with ' + str(xvfb.poll()) if xvfb.poll() is not None else 'running'})")
         xenv = dict(os.environ, DISPLAY=display)
         window = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "TALVIX"], env=xenv,
                                 capture_output=True, text=True, check=True).stdout.split()[0]
@@ -204,19 +232,25 @@ def run(plants):
             raise SystemExit("the memory run failed: " + out.stderr[-500:])
         station_peaks.append(int(out.stdout.split("peak-kib")[1].split()[0]))
 
-    log(f"scanner burst: {BURST_SCANS} rolls through the X server ...")
-    rows, lost, typed, done = burst(os.path.join(plants, "p1m"), offscreen)
+    log(f"scanner burst: {BURST_SCANS} rolls through the X server, {BURST_RUNS} runs ...")
+    bursts = []
+    for _ in range(BURST_RUNS):
+        bursts.append(burst(os.path.join(plants, "p1m"), offscreen))
 
     m = medians
     cases = [
         ("scan accepted", m["scan_accepted/1m"], m["scan_accepted_floor/1m"], 1.5, "us"),
         ("scan refused", m["scan_refused/1m"], m["scan_refused_floor/1m"], 1.5, "us"),
+        (f"scan accepted p99 ({TAIL_SCANS} single)", m["tails/accepted_p99"], m["tails/accepted_floor_p99"], 2.0,
+         "us"),
+        (f"scan refused p99 ({TAIL_SCANS} single)", m["tails/refused_p99"], m["tails/refused_floor_p99"], 2.0, "us"),
         ("scale 100k / 10k", m["scan_accepted/100k"], m["scan_accepted/10k"], 1.2, "us"),
         ("scale 1M / 10k", m["scan_accepted/1m"], m["scan_accepted/10k"], 1.2, "us"),
         ("clock tick", m["clock_tick"], m["clock_tick_floor"], 2.0, "us"),
-        ("roster", m["roster"], m["roster_floor"], 2.0, "us"),
-        ("start-up", statistics.median(station_starts) * 1000, statistics.median(minimal_starts) * 1000, 1.5, "ms"),
-        ("memory", statistics.median(station_peaks) / 1024, statistics.median(minimal_peaks) / 1024, 1.5, "MiB"),
+        ("roster", m["roster"], m["roster_floor"], 1.5, "us"),
+        ("start-up", statistics.median(station_starts) * 1000, statistics.median(minimal_starts) * 1000, 1.25,
+         "ms"),
+        ("memory", statistics.median(station_peaks) / 1024, statistics.median(minimal_peaks) / 1024, 1.25, "MiB"),
     ]
     lines = []
     missed = False
@@ -226,10 +260,14 @@ def run(plants):
         missed |= not ok
         lines.append((name, f"{measured:.1f} {unit}", f"{floor:.1f} {unit}", f"{ratio:.2f}", f"<= {target}",
                       "met" if ok else "missed"))
-    burst_ok = rows == BURST_SCANS and lost == 0
+    whole = sum(1 for rows, lost, _, _ in bursts if rows == BURST_SCANS and lost == 0)
+    burst_ok = whole == BURST_RUNS
     missed |= not burst_ok
-    lines.append(("scanner burst", f"{rows} rows, {lost} lost", f"typed in {typed:.1f} s, stored in {done:.1f} s",
-                  f"{rows}/{BURST_SCANS}", f"{BURST_SCANS} rows, 0 lost", "met" if burst_ok else "missed"))
+    lines.append(("scanner burst", ", ".join(f"{rows} rows {lost} lost" for rows, lost, _, _ in bursts),
+                  "typed in " + ", ".join(f"{t:.1f}" for _, _, t, _ in bursts) + " s, stored in "
+                  + ", ".join(f"{d:.1f}" for _, _, _, d in bursts) + " s",
+                  f"{whole}/{BURST_RUNS} runs", f"{BURST_SCANS} rows, 0 lost, {BURST_RUNS} of {BURST_RUNS}",
+                  "met" if burst_ok else "missed"))
 
     header = ("case", "measured", "floor", "ratio", "target", "result")
     table = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
