@@ -471,6 +471,18 @@ __attribute__((noinline)) void profiledScans(Plant* plant, int scans, bool refus
     }
 }
 
+__attribute__((noinline)) void profiledFloors(Plant* plant, int scans, bool refused)
+{
+    for (int n = 0; n < scans; ++n) {
+        if (refused) {
+            plant->refusedFloor();
+        } else {
+            plant->raw->exec(plant->forgetMerge);
+            plant->acceptedFloor();
+        }
+    }
+}
+
 __attribute__((noinline)) void profiledTicks(Plant* plant, int ticks)
 {
     StationContext& context = plant->station->context();
@@ -535,12 +547,16 @@ int main(int argc, char** argv)
 
     // ROLLCHECK_BENCH_PROFILE=N [ROLLCHECK_BENCH_PROFILE_REFUSED=1]: N scans
     // for a profiler instead of the timed cases; ROLLCHECK_BENCH_PROFILE_CASE=tick
-    // or roster: N clock ticks or roster loads instead.
+    // or roster: N clock ticks or roster loads instead; floor: N scans of the floor.
     if (const int count = qEnvironmentVariableIntValue("ROLLCHECK_BENCH_PROFILE"); count > 0) {
         const QByteArray what = qgetenv("ROLLCHECK_BENCH_PROFILE_CASE");
         if (what == "tick") {
             profiledTicks(p10k, 2);
             profiledTicks(p10k, count);
+        } else if (what == "floor") {
+            const bool refused = qEnvironmentVariableIsSet("ROLLCHECK_BENCH_PROFILE_REFUSED");
+            profiledFloors(p1m, 2, refused);
+            profiledFloors(p1m, count, refused);
         } else if (what == "roster") {
             profiledRosters(p10k, 2);
             profiledRosters(p10k, count);
