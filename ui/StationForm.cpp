@@ -443,7 +443,7 @@ QWidget* createControl(const ControlSpec& entry, QWidget* parent)
     case ControlKind::TouchLabel:
         return new TouchLabel(parent);
     case ControlKind::TextBox:
-        return new QLineEdit(parent);
+        return new StationTextBox(parent);
     case ControlKind::Button:
         return new StationButton(Picture::None, parent);
     case ControlKind::PictureButton:
@@ -555,11 +555,11 @@ StationForm::StationForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Fra
     }
 
     // The text boxes: sunken, one line high, the scanner's fields limited.
-    for (QLineEdit* box : findChildren<QLineEdit*>()) {
-        const bool password = box == TXTPW();
-        box->setStyleSheet(textBoxStyle(password));
-        box->setFrame(true);
-    }
+    // The password box keeps a style sheet for its "*" (no other way to choose
+    // the character); it is not on a scan's way.
+    TXTPW()->setStyleSheet(textBoxStyle(true));
+    TXTPW()->setFrame(true);
+    TXTPW()->setTextMargins(0, 0, 0, 0);
     markOpaqueControls(this);
     TXTPW()->setEchoMode(QLineEdit::Password);
     TXTPW()->setAttribute(Qt::WA_InputMethodEnabled, false);

@@ -145,3 +145,35 @@ void PictureBox::paintEvent(QPaintEvent* event)
     }
     p.drawPixmap(0, 0, page);
 }
+
+StationTextBox::StationTextBox(QWidget* parent) : QLineEdit(parent)
+{
+    setFrame(false);
+    // Inside the border, two pixels of room left and right, as the boxes had.
+    setTextMargins(kBorder + 2, kBorder, kBorder + 2, kBorder);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Base, QColor(0xFF, 0xFF, 0xFF));
+    colours.setColor(QPalette::Text, QColor(0x00, 0x00, 0x00));
+    colours.setColor(QPalette::Disabled, QPalette::Base, QColor(0xF4, 0xF4, 0xF4));
+    colours.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
+    setPalette(colours);
+    setAutoFillBackground(true);
+}
+
+void StationTextBox::paintEvent(QPaintEvent* event)
+{
+    QLineEdit::paintEvent(event);
+    if (!styleSheet().isEmpty())
+        return; // the style sheet draws its own border
+    // The inset border of #9A9A9A: its top and left edges in shade, bottom and
+    // right in light, two pixels wide.
+    static const QColor shade = QColor(0x9A, 0x9A, 0x9A).darker(150);
+    static const QColor light = QColor(0x9A, 0x9A, 0x9A).lighter(150);
+    QPainter painter(this);
+    const int w = width();
+    const int h = height();
+    painter.fillRect(0, 0, w, kBorder, shade);
+    painter.fillRect(0, 0, kBorder, h, shade);
+    painter.fillRect(0, h - kBorder, w, kBorder, light);
+    painter.fillRect(w - kBorder, kBorder, kBorder, h - kBorder, light);
+}

@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 
@@ -44,6 +45,20 @@ public:
     explicit StationLabel(QWidget* parent = nullptr);
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A sunken text box: a 2-pixel inset border round a white field, grey when
+// disabled. Painted by hand: drawn from a style sheet, the border cost more
+// than everything else a scan paints.
+class StationTextBox : public QLineEdit
+{
+    Q_OBJECT
+public:
+    explicit StationTextBox(QWidget* parent = nullptr);
+
+protected:
+    static constexpr int kBorder = 2;
     void paintEvent(QPaintEvent* event) override;
 };
 
