@@ -238,6 +238,13 @@ bool Station::eventFilter(QObject* watched, QEvent* event)
     // After the unload the program is ending: no handler runs again.
     if (!f || !context_ || unloaded_ || endStatus_)
         return QObject::eventFilter(watched, event);
+    // The station has no keyboard shortcuts: every key typed into a text box
+    // is the box's own. Saying so at once spares the box a search of its
+    // standard key bindings for every character a scanner types.
+    if (event->type() == QEvent::ShortcutOverride && watched != f) {
+        event->accept();
+        return true;
+    }
     handle([&] { routeEvent(watched, event); });
     return QObject::eventFilter(watched, event);
 }
