@@ -431,26 +431,28 @@ bool DbRecordset::execControl(const Statement& statement)
     return handle && runStatement(handle, statement, nullptr) == Outcome::Done;
 }
 
-void DbRecordset::BeginTrans()
+bool DbRecordset::BeginTrans()
 {
     if (!db_.isValid() || !db_.isOpen())
-        return;
+        return false;
     if (embedded_) {
         // IMMEDIATE takes the write lock now, so a test made inside the
         // transaction still holds at commit, whatever other stations do.
         // When the lock stays busy the statements that follow fail and the
         // caller rolls back with its own message.
         static const Statement begin(QStringLiteral("BEGIN IMMEDIATE"));
-        if (!execControl(begin))
-            stationLog(QStringLiteral("BeginTrans failed: ") + escapeForLog(lastError_));
-        return;
-    }
-    if (!db_.transaction()) {
-        if (odbcConnectionDead(db_))
-            connectionLost(db_.lastError().text());
-        lastError_ = db_.lastError().text();
+        if (execControl(begin))
+            return true;
         stationLog(QStringLiteral("BeginTrans failed: ") + escapeForLog(lastError_));
+        return false;
     }
+    if (db_.transaction())
+        return true;
+    if (odbcConnectionDead(db_))
+        connectionLost(db_.lastError().text());
+    lastError_ = db_.lastError().text();
+    stationLog(QStringLiteral("BeginTrans failed: ") + escapeForLog(lastError_));
+    return false;
 }
 
 void DbRecordset::CommitTrans()

@@ -55,11 +55,18 @@ public:
 
     // A write transaction. On the embedded engine BeginTrans takes the database's
     // write lock at once, so a test made inside the transaction holds until commit.
-    void BeginTrans();
+    // Returns whether the transaction is open: a caller that must not write
+    // outside one (the pre-flight check) asks; the station's handlers need not.
+    bool BeginTrans();
     void CommitTrans();
     void RollbackTrans();
 
     QString lastError() const;
+
+    // Whether the engine behind the connection is SQLite (the embedded one, or
+    // an SQLite file through ODBC) rather than the plant's SQL Server: the
+    // few questions about the database itself are asked differently.
+    bool onSqlite() const { return sqliteDialect_; }
 
 private:
     enum class Outcome { Done, Failed };

@@ -4,6 +4,7 @@
 // a fixed set of showcase rolls (listed in schema/README.md and printed at the
 // end), and N further rolls drawn from a fixed generator, so the same seed
 // always gives the same content.
+#include "RollcheckVersion.h"
 #include "db/PlantSchema.h"
 #include "db/SqliteDialect.h"
 
@@ -369,6 +370,10 @@ void build(sqlite3* db, int rolls, quint64 seed)
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::string(argv[1]) == "--version") {
+        std::printf("rollcheck-demo-db %s\n", ROLLCHECK_VERSION);
+        return 0;
+    }
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     QString path;

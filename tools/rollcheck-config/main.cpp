@@ -3,15 +3,19 @@
 //
 //   rollcheck-config write --dir DIR --server S --login L --database D [--exit-password-file F]
 //   rollcheck-config show --dir DIR
+//   rollcheck-config check [--dir DIR]
 //
 // The login password comes from the first line of standard input, never from
 // the command line (where every user of the machine could read it). The exit
 // password comes from the first line of file F, or with F = "-" from the
 // second line of standard input.
+#include "RollcheckVersion.h"
 #include "base/StationError.h"
 #include "config/ConfigFile.h"
 #include "config/ConfigWriter.h"
+#include "preflight/PlantCheck.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -34,12 +38,18 @@ const char Usage[] =
     "usage: rollcheck-config write --dir DIR --server S --login L --database D"
     " [--exit-password-file F]\n"
     "       rollcheck-config show --dir DIR\n"
+    "       rollcheck-config check [--dir DIR]\n"
+    "       rollcheck-config --version\n"
     "\n"
     "write  writes DIR/TALVIX_VIET.DAT (mode 0600). The login password is read from the\n"
     "       first line of standard input. The exit password, if given, is the first line\n"
     "       of F, or the second line of standard input when F is \"-\"; it is typed on\n"
     "       the station's keypad, so it may hold only A to Z, 0 to 9, \"-\" and \".\".\n"
-    "show   prints the fields of DIR/TALVIX_VIET.DAT with the passwords masked.\n";
+    "show   prints the fields of DIR/TALVIX_VIET.DAT with the passwords masked.\n"
+    "check  reads DIR/TALVIX_VIET.DAT as the station does (DIR: the station's, /etc unless\n"
+    "       STATION_SYSTEM_DIR names another), connects, and checks the server's clock, the\n"
+    "       tables and columns, the check table's unique index and every statement the\n"
+    "       station runs (writes rolled back); one line per item, status 1 if any FAILED.\n";
 
 void err(const QString& text)
 {
@@ -232,10 +242,41 @@ int show(const QStringList& args)
     return 0;
 }
 
+int check(const QStringList& args)
+{
+    QMap<QString, QString> opts;
+    QString fault;
+    if (!parseOptions(args, {"--dir"}, opts, fault))
+        return usageError(fault);
+    const QString path =
+        opts.contains("--dir") ? configPath(opts.value("--dir")) : ConfigFilePath();
+    PlantCheck plant([](const CheckLine& line) {
+        std::printf("%s\n", checkLineText(line).toLocal8Bit().constData());
+        std::fflush(stdout);
+    });
+    try {
+        return plant.run(path) ? 0 : Failure;
+    } catch (const StationError& e) {
+        // The connection went away in the middle of the check.
+        std::printf("%s\n",
+                    checkLineText({false, QStringLiteral("connection"),
+                                   QStringLiteral("lost during the check: %1").arg(e.message())})
+                        .toLocal8Bit()
+                        .constData());
+        return Failure;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::string(argv[1]) == "--version") {
+        std::printf("rollcheck-config %s\n", ROLLCHECK_VERSION);
+        return 0;
+    }
+    // The database drivers are Qt plug-ins, found through the application.
+    QCoreApplication app(argc, argv);
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
@@ -246,6 +287,8 @@ int main(int argc, char** argv)
         return write(args);
     if (command == QLatin1StringView("show"))
         return show(args);
+    if (command == QLatin1StringView("check"))
+        return check(args);
     if (command == QLatin1StringView("--help") || command == QLatin1StringView("-h")) {
         std::fputs(Usage, stdout);
         return 0;

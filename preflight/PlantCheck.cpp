@@ -1,0 +1,388 @@
+#include "preflight/PlantCheck.h"
+
+#include "base/StationError.h"
+#include "clock/ShiftRules.h"
+#include "config/ConfigFile.h"
+#include "db/DbRecordset.h"
+#include "db/DbSession.h"
+#include "db/OdbcDriver.h"
+#include "db/ServerAddress.h"
+#include "preflight/PlantRequirements.h"
+#include "rolls/RollStatements.h"
+#include "workers/RosterText.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <cstdlib>
+
+namespace
+{
+
+// Values the statements are tried with: no roll, load or team of the plant
+// has them, so the reads find nothing and the writes touch no real row.
+const QString ProbeRoll = QStringLiteral("0000000000000");
+const QString ProbeDate = QStringLiteral("1900/01/01");
+const QString ProbeTruck = QStringLiteral("0");
+const QString ProbeWorker = QStringLiteral("0");
+const QString ProbeTeam = QStringLiteral("0");
+
+// The server's clock, as the station reads it (db/ServerDate.cpp).
+const QString ClockQuery = QStringLiteral(" SELECT GETDATE() ");
+
+// Unique indexes of the check table on ROLL_NUM alone, whole (not filtered).
+const QString SqlServerIndexQuery =
+    QStringLiteral("SELECT I.name FROM sys.indexes I\r\n"
+                   "WHERE I.object_id = OBJECT_ID('MK_CHK_ROLLNUM') AND I.is_unique = 1\r\n"
+                   "  AND I.has_filter = 0 AND I.is_disabled = 0\r\n"
+                   "  AND (SELECT COUNT(*) FROM sys.index_columns K\r\n"
+                   "       WHERE K.object_id = I.object_id AND K.index_id = I.index_id\r\n"
+                   "         AND K.is_included_column = 0) = 1\r\n"
+                   "  AND EXISTS (SELECT 1 FROM sys.index_columns K\r\n"
+                   "              JOIN sys.columns C ON C.object_id = K.object_id AND C.column_id "
+                   "= K.column_id\r\n"
+                   "              WHERE K.object_id = I.object_id AND K.index_id = I.index_id\r\n"
+                   "                AND K.is_included_column = 0 AND UPPER(C.name) = 'ROLL_NUM')");
+const QString SqliteIndexQuery =
+    QStringLiteral("SELECT L.name FROM pragma_index_list('MK_CHK_ROLLNUM') L\r\n"
+                   "WHERE L.\"unique\" = 1 AND L.partial = 0\r\n"
+                   "  AND (SELECT COUNT(*) FROM pragma_index_info(L.name)) = 1\r\n"
+                   "  AND (SELECT UPPER(name) FROM pragma_index_info(L.name)) = 'ROLL_NUM'");
+// Roll numbers recorded more than once: a unique index cannot be made over them.
+const QString RepeatedRollsQuery =
+    QStringLiteral("SELECT COUNT(*) FROM (SELECT ROLL_NUM FROM MK_CHK_ROLLNUM\r\n"
+                   "GROUP BY ROLL_NUM HAVING COUNT(*) > 1) R");
+
+QString millis(qint64 nanoseconds)
+{
+    const double ms = double(nanoseconds) / 1e6;
+    return ms < 10 ? QStringLiteral("%1 ms").arg(ms, 0, 'f', 1)
+                   : QStringLiteral("%1 ms").arg(qint64(ms + 0.5));
+}
+
+// A statement run with its round-trip time.
+struct Timed {
+    bool ok = false;
+    QString time;
+};
+
+Timed query(DbRecordset& rs, const Statement& statement)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const bool ok = rs.OpenQuery(statement, 1, 3);
+    return {ok, millis(timer.nsecsElapsed())};
+}
+
+Timed execute(DbRecordset& rs, const Statement& statement)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const bool ok = rs.ExecuteSql(statement);
+    return {ok, millis(timer.nsecsElapsed())};
+}
+
+QString seconds(qint64 s)
+{
+    return s == 1 ? QStringLiteral("1 s") : QStringLiteral("%1 s").arg(s);
+}
+
+} // namespace
+
+QString checkLineText(const CheckLine& line)
+{
+    return (line.ok ? QStringLiteral("ok      ") : QStringLiteral("FAILED  ")) + line.item +
+           QStringLiteral(": ") + line.detail;
+}
+
+PlantCheck::PlantCheck(Report report)
+    : report_(std::move(report)), machineClock_([] { return QDateTime::currentDateTime(); })
+{
+}
+
+void PlantCheck::setMachineClock(std::function<QDateTime()> clock)
+{
+    machineClock_ = std::move(clock);
+}
+
+void PlantCheck::ok(const QString& item, const QString& detail)
+{
+    report_({true, item, detail});
+}
+
+void PlantCheck::failed(const QString& item, const QString& detail)
+{
+    allOk_ = false;
+    report_({false, item, detail});
+}
+
+QString PlantCheck::masked(const QString& serverText) const
+{
+    QString text = serverText.simplified();
+    if (!password_.isEmpty())
+        text.replace(password_, QStringLiteral("********"));
+    return text;
+}
+
+bool PlantCheck::readSettings(const QString& configPath, StationSettings& settings)
+{
+    const QString item = QStringLiteral("configuration %1").arg(configPath);
+    QString fields[5];
+    try {
+        for (int n = 1; n <= 4; ++n)
+            fields[n] = ReadConfigFieldFrom(configPath, n);
+    } catch (const StationError& error) {
+        failed(item,
+               QStringLiteral("%1; write it with rollcheck-config write").arg(error.message()));
+        return false;
+    }
+    settings.configPath = configPath;
+    settings.server = fields[1];
+    settings.login = fields[2];
+    settings.password = fields[3];
+    settings.database = fields[4];
+    if (settings.server.isEmpty() || settings.database.isEmpty()) {
+        failed(item, QStringLiteral("names no server or no database; write it anew with "
+                                    "rollcheck-config write (and the station's key)"));
+        return false;
+    }
+    // As the station does: an embedded database file is named relative to
+    // the configuration file's folder.
+    DbSession probe;
+    probe.setServerName(settings.server);
+    if (probe.isEmbedded())
+        settings.database = QFileInfo(configPath).dir().absoluteFilePath(settings.database);
+    ok(item, QStringLiteral("server %1, login %2, database %3")
+                 .arg(settings.server, settings.login, fields[4]));
+    return true;
+}
+
+bool PlantCheck::run(const QString& configPath)
+{
+    allOk_ = true;
+    StationSettings settings;
+    if (!readSettings(configPath, settings))
+        return false;
+    password_ = settings.password;
+
+    DbSession session;
+    session.setServerName(settings.server);
+    session.setUserID(settings.login);
+    session.setPassword(settings.password);
+    session.setDatabaseName(settings.database);
+    QString where;
+    if (session.isEmbedded()) {
+        where = QStringLiteral("embedded database %1").arg(settings.database);
+    } else {
+        const ServerAddress address = parseServerText(settings.server);
+        where = QStringLiteral("server %1 port %2, database %3, login %4, driver %5")
+                    .arg(address.host)
+                    .arg(address.port)
+                    .arg(settings.database, settings.login, installedFreeTdsDriver());
+    }
+    QElapsedTimer timer;
+    timer.start();
+    if (!session.Connect()) {
+        const QString advice =
+            session.isEmbedded()
+                ? QStringLiteral("the file must be a plant database the station's user can write")
+                : QStringLiteral("check that the server is up and reachable on that port from "
+                                 "this machine, and the login and password (rollcheck-config "
+                                 "show; write them anew with rollcheck-config write)");
+        failed(QStringLiteral("connection"),
+               QStringLiteral("%1: %2; %3").arg(where, masked(session.lastError()), advice));
+        return false;
+    }
+    ok(QStringLiteral("connection"),
+       QStringLiteral("%1 (%2)").arg(where, millis(timer.nsecsElapsed())));
+    const bool databaseOk = checkDatabase(session, settings.password);
+    return allOk_ && databaseOk;
+}
+
+bool PlantCheck::checkDatabase(DbSession& session, const QString& password)
+{
+    allOk_ = true;
+    password_ = password;
+    DbRecordset rs;
+    rs.SetConnection(session.Connection());
+    if (!checkClock(rs))
+        return false; // a server that does not answer answers nothing else
+    for (const PlantTable& table : stationTables())
+        checkTable(rs, table);
+    checkRollNumberIndex(rs);
+    checkReads(rs);
+    checkWrites(rs);
+    return allOk_;
+}
+
+bool PlantCheck::checkClock(DbRecordset& rs)
+{
+    const QString item = QStringLiteral("server clock");
+    const Timed run = query(rs, Statement(ClockQuery));
+    const QString text = run.ok && !rs.IsEOF() ? rs.FieldValue(0) : QString();
+    const std::optional<QDateTime> server = parseServerDateTime(text);
+    if (!server) {
+        failed(item,
+               run.ok
+                   ? QStringLiteral("the server gave no date and time ('%1')").arg(masked(text))
+                   : QStringLiteral("the server does not answer: %1").arg(masked(rs.lastError())));
+        return false;
+    }
+    // Both as wall-clock times: the server's GETDATE() is its local time.
+    const QDateTime now = machineClock_();
+    const QDateTime machine(now.date(), now.time(), Qt::UTC);
+    const qint64 ahead = machine.secsTo(*server);
+    QString difference = ahead == 0 ? QStringLiteral("the same as this machine's")
+                         : ahead > 0
+                             ? QStringLiteral("%1 ahead of this machine's").arg(seconds(ahead))
+                             : QStringLiteral("%1 behind this machine's").arg(seconds(-ahead));
+    // The work date comes from the server's clock; only the log's times and
+    // the caption before the first tick come from this machine's.
+    if (std::llabs(ahead) > 120)
+        difference += QStringLiteral(" (the station files rolls by the server's clock; set "
+                                     "this machine's clock for the log's times)");
+    ok(item,
+       QStringLiteral("%1, %2 (%3)")
+           .arg(server->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), difference, run.time));
+    return true;
+}
+
+void PlantCheck::checkTable(DbRecordset& rs, const PlantTable& table)
+{
+    const QString item = QStringLiteral("table %1").arg(table.name);
+    // Every column in one question; only when that is refused, one by one to
+    // name the missing ones.
+    const QString all =
+        QStringLiteral("SELECT %1 FROM %2 T WHERE 1 = 0")
+            .arg(QStringLiteral("T.") + table.columns.join(QStringLiteral(", T.")), table.name);
+    const Timed run = query(rs, Statement(all));
+    if (run.ok) {
+        ok(item, QStringLiteral("%1 (%2)").arg(table.columns.join(QStringLiteral(", ")), run.time));
+        return;
+    }
+    const QString whole = rs.lastError();
+    if (!query(rs, Statement(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE 1 = 0").arg(table.name)))
+             .ok) {
+        failed(item, QStringLiteral("cannot be read (%1); the station needs it for %2")
+                         .arg(masked(rs.lastError()), table.usedFor));
+        return;
+    }
+    bool named = false;
+    for (const QString& column : table.columns) {
+        const Statement probe(
+            QStringLiteral("SELECT T.%1 FROM %2 T WHERE 1 = 0").arg(column, table.name));
+        if (query(rs, probe).ok)
+            continue;
+        named = true;
+        failed(QStringLiteral("column %1.%2").arg(table.name, column),
+               QStringLiteral("cannot be read (%1); the station needs it for %2")
+                   .arg(masked(rs.lastError()), table.usedFor));
+    }
+    if (!named)
+        failed(item, QStringLiteral("its columns cannot be read together (%1)").arg(masked(whole)));
+}
+
+void PlantCheck::checkRollNumberIndex(DbRecordset& rs)
+{
+    const QString item = QStringLiteral("unique index on %1.ROLL_NUM").arg(CheckTableName);
+    const Timed run = query(rs, Statement(rs.onSqlite() ? SqliteIndexQuery : SqlServerIndexQuery));
+    if (!run.ok) {
+        failed(
+            item,
+            QStringLiteral("the server's indexes cannot be read (%1)").arg(masked(rs.lastError())));
+        return;
+    }
+    if (!rs.IsEOF()) {
+        ok(item, QStringLiteral("%1 (%2)").arg(rs.FieldValue(0), run.time));
+        return;
+    }
+    QString detail =
+        QStringLiteral(
+            "missing: without it two stations can record one roll twice; create it on the plant's "
+            "server with: %1")
+            .arg(QLatin1StringView(RollNumberIndexStatement));
+    if (query(rs, Statement(RepeatedRollsQuery)).ok && !rs.IsEOF()) {
+        const qint64 repeated = rs.FieldValue(0).toLongLong();
+        if (repeated > 0)
+            detail += QStringLiteral(" (%1 recorded more than once: remove the extra rows "
+                                     "first, or the index cannot be made)")
+                          .arg(repeated == 1 ? QStringLiteral("1 roll number is")
+                                             : QStringLiteral("%1 roll numbers are").arg(repeated));
+    }
+    failed(item, detail);
+}
+
+void PlantCheck::checkReads(DbRecordset& rs)
+{
+    using namespace RollStatements;
+    const struct {
+        const char* name;
+        Statement statement;
+    } reads[] = {
+        {"worker roster", rosterStatement(ProbeTeam)},
+        {"roll lookup", rollExistenceQuery(ProbeRoll)},
+        {"roll detail", rollDetailQuery(ProbeRoll)},
+        {"load count", checkCountQuery(ProbeDate, ProbeTruck, ProbeWorker)},
+        {"recorded roll", checkDuplicateQuery(ProbeRoll)},
+    };
+    for (const auto& read : reads) {
+        const QString item = QStringLiteral("statement %1").arg(QLatin1StringView(read.name));
+        const Timed run = query(rs, read.statement);
+        if (run.ok)
+            ok(item, QStringLiteral("accepted (%1)").arg(run.time));
+        else
+            failed(item, QStringLiteral("refused: %1").arg(masked(rs.lastError())));
+    }
+}
+
+void PlantCheck::checkWrites(DbRecordset& rs)
+{
+    using namespace RollStatements;
+    const QString insertItem = QStringLiteral("statement check row insert (rolled back)");
+    const QString deleteItem = QStringLiteral("statement load delete (rolled back)");
+    const auto probeRecorded = [&]() -> std::optional<bool> {
+        if (!rs.OpenQuery(checkDuplicateQuery(ProbeRoll), 1, 3) || rs.IsEOF())
+            return std::nullopt;
+        return rs.FieldValue(0).toLongLong() > 0;
+    };
+    const auto notTried = [&](const QString& why) {
+        failed(insertItem, why + QStringLiteral("; not tried"));
+        failed(deleteItem, why + QStringLiteral("; not tried"));
+    };
+    const std::optional<bool> before = probeRecorded();
+    if (!before) {
+        notTried(QStringLiteral("the check table cannot be read"));
+        return;
+    }
+    if (*before) {
+        notTried(QStringLiteral("the test roll number %1 is recorded in %2")
+                     .arg(ProbeRoll, CheckTableName));
+        return;
+    }
+    // Nothing may be written outside a transaction that is rolled back.
+    if (!rs.BeginTrans()) {
+        notTried(QStringLiteral("no transaction could be opened (%1)").arg(masked(rs.lastError())));
+        return;
+    }
+    const Timed insert =
+        execute(rs, checkInsertStatement(ProbeRoll, ProbeDate, ProbeTruck, ProbeWorker));
+    const QString insertError = rs.lastError();
+    const Timed erase = execute(rs, checkDeleteStatement(ProbeDate, ProbeTruck, ProbeWorker));
+    const QString deleteError = rs.lastError();
+    rs.RollbackTrans();
+
+    if (insert.ok)
+        ok(insertItem, QStringLiteral("accepted (%1)").arg(insert.time));
+    else
+        failed(insertItem, QStringLiteral("refused: %1").arg(masked(insertError)));
+    if (erase.ok)
+        ok(deleteItem, QStringLiteral("accepted (%1)").arg(erase.time));
+    else
+        failed(deleteItem, QStringLiteral("refused: %1").arg(masked(deleteError)));
+
+    if (probeRecorded().value_or(true))
+        failed(QStringLiteral("rollback"),
+               QStringLiteral("the test row may have stayed; remove it with: DELETE FROM %1 "
+                              "WHERE ROLL_NUM = '%2'")
+                   .arg(CheckTableName, ProbeRoll));
+}

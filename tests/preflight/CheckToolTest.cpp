@@ -1,0 +1,316 @@
+// rollcheck-config check as the administrator runs it before the first shift.
+#include "PreflightSupport.h"
+
+#include "config/ConfigFile.h"
+#include "config/ConfigWriter.h"
+#include "preflight/PlantRequirements.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace
+{
+
+const QString Password = QStringLiteral("Sup3r-Secret");
+
+QString binDir()
+{
+    const QString dir = qEnvironmentVariable("ROLLCHECK_BIN_DIR");
+    return dir.isEmpty() ? QCoreApplication::applicationDirPath() : dir;
+}
+
+struct ToolRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+ToolRun runTool(const QString& program, const QStringList& args,
+                const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+{
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(binDir() + u'/' + program, args);
+    EXPECT_TRUE(process.waitForStarted());
+    EXPECT_TRUE(process.waitForFinished(120000));
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromLocal8Bit(process.readAllStandardOutput()),
+            QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
+// A station's folder: its configuration file and, for the embedded engine,
+// the demo plant beside it.
+class CheckTool : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    void configure(const QString& server, const QString& database)
+    {
+        ConfigRecord record{server, QStringLiteral("station"), Password, database, {}};
+        const Result<QByteArray> text = LayOutConfigFile(record);
+        ASSERT_TRUE(text.ok()) << text.error().toStdString();
+        ASSERT_TRUE(WriteConfigFile(dir.filePath(ConfigFileName), text.value()).ok());
+    }
+
+    void demoPlant()
+    {
+        const ToolRun made = runTool("rollcheck-demo-db", {plant(), "--rolls", "0"});
+        ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+        configure("sqlite", "plant.db");
+    }
+
+    ToolRun check() { return runTool("rollcheck-config", {"check", "--dir", dir.path()}); }
+
+    QString plant() const { return dir.filePath("plant.db"); }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(CheckTool, TheDemoPlantIsAllOkAndUnchanged)
+{
+    ASSERT_NO_FATAL_FAILURE(demoPlant());
+    const QByteArray before = contentDigest(plant());
+    // Without --dir, the configuration is found where the station finds it.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("STATION_SYSTEM_DIR", dir.path());
+    const ToolRun r = runTool("rollcheck-config", {"check"}, env);
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.size(), 20) << r.out.toStdString();
+    for (const QString& line : lines)
+        EXPECT_TRUE(line.startsWith("ok      ")) << line.toStdString();
+    EXPECT_TRUE(r.out.contains("ok      configuration " + dir.filePath(ConfigFileName)));
+    EXPECT_TRUE(r.out.contains("ok      connection: embedded database " + plant()));
+    EXPECT_TRUE(r.out.contains(
+        QRegularExpression("ok      statement roll detail: accepted \\([0-9.]+ ms\\)")));
+    EXPECT_FALSE((r.out + r.err).contains(Password));
+    EXPECT_EQ(contentDigest(plant()), before);
+}
+
+TEST_F(CheckTool, APlantThatLacksSomethingFailsWithTheRemedy)
+{
+    const struct {
+        const char* change;
+        QString line;
+    } cases[] = {
+        {"DROP INDEX sqlite_autoindex_MK_CHK_ROLLNUM_1", {}},
+        {"ALTER TABLE MK_WS_PATTERN DROP COLUMN LL_T",
+         "FAILED  column MK_WS_PATTERN.LL_T: cannot be read ("},
+    };
+    ASSERT_NO_FATAL_FAILURE(demoPlant());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        ASSERT_NO_FATAL_FAILURE(demoPlant());
+        QStringList change = {c.change};
+        QString expected = c.line;
+        if (expected.isEmpty()) {
+            // An automatic index cannot be dropped: the table is made anew without it.
+            change = {"CREATE TABLE CHK_COPY AS SELECT * FROM MK_CHK_ROLLNUM",
+                      "DROP TABLE MK_CHK_ROLLNUM", "ALTER TABLE CHK_COPY RENAME TO MK_CHK_ROLLNUM"};
+            expected = QStringLiteral("FAILED  unique index on MK_CHK_ROLLNUM.ROLL_NUM: missing: "
+                                      "without it two stations can record one roll twice; create "
+                                      "it on the plant's server with: ") +
+                       QLatin1StringView(RollNumberIndexStatement);
+        }
+        ASSERT_TRUE(runOnFile(plant(), change));
+        const QByteArray before = contentDigest(plant());
+        const ToolRun r = check();
+        EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(expected)) << r.out.toStdString();
+        EXPECT_EQ(r.out.count("FAILED"), c.line.isEmpty() ? 1 : 2) << r.out.toStdString();
+        EXPECT_EQ(contentDigest(plant()), before);
+    }
+}
+
+TEST_F(CheckTool, NoConfigurationFailsAtTheFirstLine)
+{
+    const ToolRun r = check();
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.startsWith("FAILED  configuration " + dir.filePath(ConfigFileName)))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("rollcheck-config write"));
+}
+
+// A loopback port that answers the FreeTDS login as SQL Server answers a
+// wrong password: a pre-login reply, then error 18456 "Login failed".
+class RefusingServer
+{
+public:
+    RefusingServer()
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
+            ::listen(fd_, 4) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+            return;
+        port_ = ntohs(addr.sin_port);
+    }
+    ~RefusingServer()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    quint16 port() const { return port_; }
+
+    // Answers one client: what the login packet carried is returned. A tool
+    // that never calls is given up after a generous bound.
+    QByteArray answerOne() const
+    {
+        pollfd waiting{fd_, POLLIN, 0};
+        if (::poll(&waiting, 1, 60000) != 1)
+            return {};
+        const int client = ::accept(fd_, nullptr, nullptr);
+        if (client < 0)
+            return {};
+        QByteArray login;
+        for (int packet = 0; packet < 8; ++packet) {
+            const QByteArray in = readPacket(client);
+            if (in.isEmpty())
+                break;
+            if (quint8(in[0]) == 0x12)
+                writeAll(client, preloginReply());
+            else if (quint8(in[0]) == 0x10) {
+                login += in;
+                if (in[1] & 0x01) {
+                    writeAll(client, loginFailed());
+                    break;
+                }
+            }
+        }
+        ::close(client);
+        return login;
+    }
+
+private:
+    static QByteArray readPacket(int client)
+    {
+        QByteArray header(8, 0);
+        if (!readAll(client, header))
+            return {};
+        const int length = (quint8(header[2]) << 8) | quint8(header[3]);
+        QByteArray body(qMax(0, length - 8), 0);
+        if (!readAll(client, body))
+            return {};
+        return header + body;
+    }
+    static bool readAll(int client, QByteArray& buffer)
+    {
+        qsizetype got = 0;
+        while (got < buffer.size()) {
+            const ssize_t n = ::read(client, buffer.data() + got, size_t(buffer.size() - got));
+            if (n <= 0)
+                return false;
+            got += n;
+        }
+        return true;
+    }
+    static void writeAll(int client, const QByteArray& data)
+    {
+        qsizetype sent = 0;
+        while (sent < data.size()) {
+            const ssize_t n = ::write(client, data.constData() + sent, size_t(data.size() - sent));
+            if (n <= 0)
+                return;
+            sent += n;
+        }
+    }
+    static QByteArray packet(const QByteArray& body)
+    {
+        QByteArray p;
+        const int length = int(body.size()) + 8;
+        p.append(char(0x04)).append(char(0x01));
+        p.append(char(length >> 8)).append(char(length & 0xff));
+        p.append(4, char(0)); // spid, packet id, window
+        p[6] = 1;
+        return p + body;
+    }
+    static QByteArray preloginReply()
+    {
+        // VERSION, ENCRYPTION (not supported), terminator.
+        QByteArray options;
+        options.append("\x00\x00\x0b\x00\x06", 5);
+        options.append("\x01\x00\x11\x00\x01", 5);
+        options.append('\xff');
+        options.append("\x0f\x00\x07\xd0\x00\x00", 6); // 15.0.2000
+        options.append('\x02');
+        return packet(options);
+    }
+    static QByteArray utf16(const QString& text)
+    {
+        QByteArray out;
+        for (const QChar c : text)
+            out.append(char(c.unicode() & 0xff)).append(char(c.unicode() >> 8));
+        return out;
+    }
+    static QByteArray loginFailed()
+    {
+        const QString message = QStringLiteral("Login failed for user 'station'.");
+        const QString server = QStringLiteral("PLANT");
+        QByteArray error;
+        const quint32 number = 18456;
+        error.append(reinterpret_cast<const char*>(&number), 4);
+        error.append(char(1)).append(char(14)); // state, class
+        const quint16 length = quint16(message.size());
+        error.append(reinterpret_cast<const char*>(&length), 2).append(utf16(message));
+        error.append(char(server.size())).append(utf16(server));
+        error.append(char(0));    // procedure name
+        error.append(4, char(0)); // line number
+        QByteArray body;
+        body.append(char(0xaa));
+        const quint16 size = quint16(error.size());
+        body.append(reinterpret_cast<const char*>(&size), 2).append(error);
+        body.append("\xfd\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00", 13); // DONE, error
+        return packet(body);
+    }
+
+    int fd_ = -1;
+    quint16 port_ = 0;
+};
+
+TEST_F(CheckTool, AWrongPasswordIsAClearFailureThatNeverShowsIt)
+{
+    RefusingServer server;
+    ASSERT_NE(server.port(), 0);
+    ASSERT_NO_FATAL_FAILURE(configure(QStringLiteral("127.0.0.1,%1").arg(server.port()), "PLANT"));
+    QProcess process;
+    process.start(binDir() + "/rollcheck-config", {"check", "--dir", dir.path()});
+    ASSERT_TRUE(process.waitForStarted());
+    const QByteArray login = server.answerOne();
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    EXPECT_FALSE(login.isEmpty()) << "the tool never tried to log in";
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_TRUE(out.contains(QStringLiteral("FAILED  connection: server 127.0.0.1 port %1, "
+                                            "database PLANT, login station")
+                                 .arg(server.port())))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains("Login failed for user 'station'")) << out.toStdString();
+    EXPECT_TRUE(out.contains("and the login and password")) << out.toStdString();
+    EXPECT_FALSE((out + err).contains(Password)) << (out + err).toStdString();
+}
+
+TEST_F(CheckTool, VersionComesFromTheProject)
+{
+    for (const char* program : {"rollcheck-config", "rollcheck-demo-db", "rollcheck"}) {
+        const ToolRun r = runTool(program, {"--version"});
+        EXPECT_EQ(r.exitCode, 0) << program;
+        EXPECT_EQ(r.out, QStringLiteral("%1 %2\n").arg(program, ROLLCHECK_VERSION_TEXT));
+    }
+}
+
+} // namespace

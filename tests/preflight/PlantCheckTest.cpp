@@ -1,0 +1,275 @@
+// The pre-flight check against plant databases on both engine paths: the
+// embedded engine, and an SQLite file behind the ODBC path as the plant's
+// SQL Server is reached (the SQLite3 ODBC driver with the dialect extension).
+#include "PreflightSupport.h"
+
+#include "db/DbSession.h"
+#include "db/SqliteDialect.h"
+#include "preflight/PlantCheck.h"
+#include "preflight/PlantRequirements.h"
+#include "tests/db/DbTestSupport.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+enum class Path { Embedded, Odbc };
+
+const QStringList AllItems = {
+    "server clock",
+    "table TCFUSER",
+    "table MK_DAYMAKE",
+    "table MK_DAY_ORDER",
+    "table MK_JSTYLE",
+    "table SMP_REQ",
+    "table MK_WORKSHEET",
+    "table MK_WS_PATTERN",
+    "table TSL15",
+    "table MK_CHK_ROLLNUM",
+    "unique index on MK_CHK_ROLLNUM.ROLL_NUM",
+    "statement worker roster",
+    "statement roll lookup",
+    "statement roll detail",
+    "statement load count",
+    "statement recorded roll",
+    "statement check row insert (rolled back)",
+    "statement load delete (rolled back)",
+};
+
+// The check table as a plant may have made it: no unique index at all.
+const QString CheckTableWithoutIndex =
+    "DROP TABLE MK_CHK_ROLLNUM; CREATE TABLE MK_CHK_ROLLNUM (ROLL_NUM TEXT NOT NULL COLLATE "
+    "RTRIM, CHK_DATE TEXT, TRUCK_NO TEXT, EMP_CODE TEXT, CHULHA_CHK TEXT, INS_DATE DATETIME)";
+const QString RecordedRoll =
+    "INSERT INTO MK_CHK_ROLLNUM (ROLL_NUM, CHK_DATE, TRUCK_NO, EMP_CODE, CHULHA_CHK, INS_DATE) "
+    "VALUES ('2403010000001', '2024/03/01', '7', '123', 'N', '2024-03-01 06:00:05')";
+
+class PlantCheckTest : public ::testing::TestWithParam<Path>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        path = dir.filePath("plant.db");
+    }
+
+    // Checks the file through the parameter's path; the check's result.
+    bool check(CheckLines& out)
+    {
+        DbSession session;
+        if (GetParam() == Path::Embedded) {
+            session.setServerName("sqlite");
+            session.setDatabaseName(path);
+            if (!session.Connect())
+                return ADD_FAILURE() << session.lastError().toStdString(), false;
+        } else if (!session.ConnectOdbc(
+                       QStringLiteral("DRIVER={SQLite3};Database=%1;LoadExt=%2;")
+                           .arg(path, QStringLiteral(ROLLCHECK_SQLITE_DIALECT_EXT)))) {
+            return ADD_FAILURE() << session.lastError().toStdString(), false;
+        }
+        PlantCheck plant(out.report());
+        return plant.checkDatabase(session, "Sup3r-Secret");
+    }
+
+    QTemporaryDir dir;
+    QString path;
+};
+
+TEST_P(PlantCheckTest, AFullPlantPassesEveryItemAndKeepsItsContent)
+{
+    ASSERT_TRUE(makePlantFile(path, {RecordedRoll}));
+    const QByteArray before = contentDigest(path);
+    CheckLines out;
+    EXPECT_TRUE(check(out)) << out.text().toStdString();
+    QStringList items;
+    for (const CheckLine& line : out.lines)
+        items << line.item;
+    EXPECT_EQ(items, AllItems);
+    EXPECT_TRUE(out.failedItems().isEmpty()) << out.text().toStdString();
+    EXPECT_EQ(contentDigest(path), before);
+}
+
+TEST_P(PlantCheckTest, NamesWhatAPlantLacksAndWritesNothing)
+{
+    const QString insertItem = "statement check row insert (rolled back)";
+    const QString deleteItem = "statement load delete (rolled back)";
+    const QString indexItem = "unique index on MK_CHK_ROLLNUM.ROLL_NUM";
+    const struct {
+        const char* name;
+        QStringList statements;
+        QStringList failed;
+        const char* detail; // in the first failed line
+    } cases[] = {
+        {"no unique index", {CheckTableWithoutIndex}, {indexItem}, RollNumberIndexStatement},
+        {"unique only with the date",
+         {CheckTableWithoutIndex,
+          "CREATE UNIQUE INDEX UX_TWO ON MK_CHK_ROLLNUM (ROLL_NUM, CHK_DATE)"},
+         {indexItem},
+         RollNumberIndexStatement},
+        {"unique for some rows only",
+         {CheckTableWithoutIndex,
+          "CREATE UNIQUE INDEX UX_PART ON MK_CHK_ROLLNUM (ROLL_NUM) WHERE CHK_DATE > '2024'"},
+         {indexItem},
+         RollNumberIndexStatement},
+        {"rolls recorded twice",
+         {CheckTableWithoutIndex, RecordedRoll, RecordedRoll},
+         {indexItem},
+         "1 roll number is recorded more than once"},
+        {"the index made as the check says",
+         {CheckTableWithoutIndex, RollNumberIndexStatement},
+         {},
+         ""},
+        {"a roll column missing",
+         {"ALTER TABLE MK_DAYMAKE DROP COLUMN NOTE"},
+         {"column MK_DAYMAKE.NOTE", "statement roll detail"},
+         "the roll lookup"},
+        {"a check column missing",
+         {"ALTER TABLE MK_CHK_ROLLNUM DROP COLUMN CHULHA_CHK"},
+         {"column MK_CHK_ROLLNUM.CHULHA_CHK", insertItem},
+         "recording the checked rolls"},
+        {"the test roll recorded",
+         {"INSERT INTO MK_CHK_ROLLNUM (ROLL_NUM) VALUES ('0000000000000')"},
+         {insertItem, deleteItem},
+         "not tried"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        ASSERT_TRUE(makePlantFile(path, c.statements));
+        const QByteArray before = contentDigest(path);
+        CheckLines out;
+        EXPECT_EQ(check(out), c.failed.isEmpty());
+        EXPECT_EQ(out.failedItems(), c.failed) << out.text().toStdString();
+        if (!c.failed.isEmpty()) {
+            const CheckLine* first = out.find(c.failed.first());
+            ASSERT_NE(first, nullptr);
+            EXPECT_TRUE(first->detail.contains(QLatin1StringView(c.detail)))
+                << first->detail.toStdString();
+        }
+        EXPECT_EQ(contentDigest(path), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPaths, PlantCheckTest, ::testing::Values(Path::Embedded, Path::Odbc),
+                         [](const auto& info) {
+                             return info.param == Path::Embedded ? "Embedded" : "Odbc";
+                         });
+
+// A plant made of exactly the listed tables and columns.
+QStringList listedPlant(const QString& without = {})
+{
+    QStringList statements;
+    for (const PlantTable& table : stationTables()) {
+        QStringList columns;
+        for (const QString& column : table.columns)
+            if (table.name + u'.' + column != without)
+                columns << column;
+        statements << QStringLiteral("CREATE TABLE %1 (%2)").arg(table.name, columns.join(", "));
+    }
+    statements << QLatin1StringView(RollNumberIndexStatement);
+    return statements;
+}
+
+TEST(PlantRequirements, TheListedColumnsAreWhatTheStatementsNeed)
+{
+    QTemporaryDir dir;
+    const auto checkPlant = [&](const QStringList& statements, CheckLines& out) {
+        const QString path = dir.filePath(QStringLiteral("plant-%1.db").arg(out.lines.size()));
+        QFile::remove(path);
+        EXPECT_TRUE(runOnFile(path, statements));
+        DbSession session;
+        session.setServerName("sqlite");
+        session.setDatabaseName(path);
+        EXPECT_TRUE(session.Connect()) << session.lastError().toStdString();
+        PlantCheck(out.report()).checkDatabase(session);
+        QFile::remove(path);
+    };
+    // Enough: every statement runs on a plant with nothing but these columns.
+    CheckLines complete;
+    checkPlant(listedPlant(), complete);
+    EXPECT_TRUE(complete.failedItems().isEmpty()) << complete.text().toStdString();
+
+    // Needed: without any one of them, the column's line and a statement fail.
+    for (const PlantTable& table : stationTables())
+        for (const QString& column : table.columns) {
+            const QString name = table.name + u'.' + column;
+            SCOPED_TRACE(name.toStdString());
+            CheckLines out;
+            checkPlant(listedPlant(name), out);
+            const QStringList failed = out.failedItems();
+            EXPECT_TRUE(failed.contains(QStringLiteral("column ") + name))
+                << out.text().toStdString();
+            EXPECT_FALSE(failed.filter(QRegularExpression("^statement ")).isEmpty())
+                << out.text().toStdString();
+        }
+}
+
+TEST(PlantCheckClock, TellsTheServersClockAgainstThisMachines)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("plant.db");
+    ASSERT_TRUE(makePlantFile(path));
+    const QDateTime machine(QDate(2024, 3, 1), QTime(6, 0, 0));
+    const struct {
+        int serverAhead;
+        const char* detail;
+    } cases[] = {
+        {0, "2024-03-01 06:00:00, the same as this machine's ("},
+        {30, "2024-03-01 06:00:30, 30 s ahead of this machine's ("},
+        {-600, "2024-03-01 05:50:00, 600 s behind this machine's (the station files rolls by "
+               "the server's clock"},
+    };
+    for (const auto& c : cases) {
+        sqlitedialect::setEmbeddedClock([&] { return machine.addSecs(c.serverAhead); });
+        DbSession session;
+        session.setServerName("sqlite");
+        session.setDatabaseName(path);
+        ASSERT_TRUE(session.Connect());
+        CheckLines out;
+        PlantCheck plant(out.report());
+        plant.setMachineClock([&] { return machine; });
+        plant.checkDatabase(session);
+        const CheckLine* clock = out.find("server clock");
+        ASSERT_NE(clock, nullptr);
+        EXPECT_TRUE(clock->ok);
+        EXPECT_TRUE(clock->detail.startsWith(QLatin1StringView(c.detail)))
+            << clock->detail.toStdString();
+    }
+    sqlitedialect::setEmbeddedClock({});
+}
+
+TEST(PlantCheckWrites, NeverTriedOutsideATransaction)
+{
+    // Another station holds the write lock: no transaction can be opened,
+    // so the writes are not tried at all.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("plant.db");
+    ASSERT_TRUE(makePlantFile(path));
+    const QByteArray before = contentDigest(path);
+    const int wait = sqlitedialect::busyTimeoutMs();
+    sqlitedialect::setBusyTimeoutMs(0);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    CheckLines out;
+    {
+        DbSession session;
+        session.setServerName("sqlite");
+        session.setDatabaseName(path);
+        ASSERT_TRUE(session.Connect());
+        EXPECT_FALSE(PlantCheck(out.report()).checkDatabase(session));
+    }
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    sqlitedialect::setBusyTimeoutMs(wait);
+    EXPECT_EQ(out.failedItems(), QStringList({"statement check row insert (rolled back)",
+                                              "statement load delete (rolled back)"}))
+        << out.text().toStdString();
+    EXPECT_TRUE(out.find("statement load delete (rolled back)")
+                    ->detail.startsWith("no transaction could be opened"));
+    EXPECT_EQ(contentDigest(path), before);
+}
+
+} // namespace
