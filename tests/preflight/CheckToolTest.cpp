@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -100,34 +101,34 @@ TEST_F(CheckTool, TheDemoPlantIsAllOkAndUnchanged)
 TEST_F(CheckTool, APlantThatLacksSomethingFailsWithTheRemedy)
 {
     const struct {
-        const char* change;
+        const char* name;
+        QStringList change;
         QString line;
+        int failedLines;
     } cases[] = {
-        {"DROP INDEX sqlite_autoindex_MK_CHK_ROLLNUM_1", {}},
-        {"ALTER TABLE MK_WS_PATTERN DROP COLUMN LL_T",
-         "FAILED  column MK_WS_PATTERN.LL_T: cannot be read ("},
+        // An automatic index cannot be dropped: the table is made anew without it.
+        {"no unique index",
+         {"CREATE TABLE CHK_COPY AS SELECT * FROM MK_CHK_ROLLNUM", "DROP TABLE MK_CHK_ROLLNUM",
+          "ALTER TABLE CHK_COPY RENAME TO MK_CHK_ROLLNUM"},
+         QStringLiteral("FAILED  unique index on MK_CHK_ROLLNUM.ROLL_NUM: missing: without it two "
+                        "stations can record one roll twice; create it on the plant's server "
+                        "with: ") +
+             QLatin1StringView(RollNumberIndexStatement),
+         1},
+        {"a missing column",
+         {"ALTER TABLE MK_WS_PATTERN DROP COLUMN LL_T"},
+         "FAILED  column MK_WS_PATTERN.LL_T: cannot be read (",
+         2},
     };
-    ASSERT_NO_FATAL_FAILURE(demoPlant());
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.change);
+        SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(demoPlant());
-        QStringList change = {c.change};
-        QString expected = c.line;
-        if (expected.isEmpty()) {
-            // An automatic index cannot be dropped: the table is made anew without it.
-            change = {"CREATE TABLE CHK_COPY AS SELECT * FROM MK_CHK_ROLLNUM",
-                      "DROP TABLE MK_CHK_ROLLNUM", "ALTER TABLE CHK_COPY RENAME TO MK_CHK_ROLLNUM"};
-            expected = QStringLiteral("FAILED  unique index on MK_CHK_ROLLNUM.ROLL_NUM: missing: "
-                                      "without it two stations can record one roll twice; create "
-                                      "it on the plant's server with: ") +
-                       QLatin1StringView(RollNumberIndexStatement);
-        }
-        ASSERT_TRUE(runOnFile(plant(), change));
+        ASSERT_TRUE(runOnFile(plant(), c.change));
         const QByteArray before = contentDigest(plant());
         const ToolRun r = check();
         EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
-        EXPECT_TRUE(r.out.contains(expected)) << r.out.toStdString();
-        EXPECT_EQ(r.out.count("FAILED"), c.line.isEmpty() ? 1 : 2) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(c.line)) << r.out.toStdString();
+        EXPECT_EQ(r.out.count("FAILED"), c.failedLines) << r.out.toStdString();
         EXPECT_EQ(contentDigest(plant()), before);
     }
 }

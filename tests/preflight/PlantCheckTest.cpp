@@ -9,6 +9,7 @@
 #include "preflight/PlantRequirements.h"
 #include "tests/db/DbTestSupport.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -122,8 +123,8 @@ TEST_P(PlantCheckTest, NamesWhatAPlantLacksAndWritesNothing)
          {},
          ""},
         {"a roll column missing",
-         {"ALTER TABLE MK_DAYMAKE DROP COLUMN NOTE"},
-         {"column MK_DAYMAKE.NOTE", "statement roll detail"},
+         {"ALTER TABLE MK_JSTYLE DROP COLUMN STYLE_NO"},
+         {"column MK_JSTYLE.STYLE_NO", "statement roll lookup", "statement roll detail"},
          "the roll lookup"},
         {"a check column missing",
          {"ALTER TABLE MK_CHK_ROLLNUM DROP COLUMN CHULHA_CHK"},
@@ -137,7 +138,8 @@ TEST_P(PlantCheckTest, NamesWhatAPlantLacksAndWritesNothing)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(path);
-        ASSERT_TRUE(makePlantFile(path, c.statements));
+        ASSERT_TRUE(makePlantFile(path));
+        ASSERT_TRUE(runOnFile(path, c.statements));
         const QByteArray before = contentDigest(path);
         CheckLines out;
         EXPECT_EQ(check(out), c.failed.isEmpty());
@@ -168,7 +170,8 @@ QStringList listedPlant(const QString& without = {})
                 columns << column;
         statements << QStringLiteral("CREATE TABLE %1 (%2)").arg(table.name, columns.join(", "));
     }
-    statements << QLatin1StringView(RollNumberIndexStatement);
+    if (without != QStringLiteral("MK_CHK_ROLLNUM.ROLL_NUM"))
+        statements << QLatin1StringView(RollNumberIndexStatement);
     return statements;
 }
 

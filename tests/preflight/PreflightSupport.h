@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <vector>
 
@@ -40,16 +41,22 @@ struct CheckLines {
     }
 };
 
-// Runs statements on an SQLite file (made when missing); false on the first failure.
-inline bool runOnFile(const QString& path, const QStringList& statements)
+// Runs statements on an SQLite file (made when missing) in one transaction;
+// fails with the first statement the engine refuses.
+inline ::testing::AssertionResult runOnFile(const QString& path, QStringList statements)
 {
+    statements.prepend(QStringLiteral("BEGIN"));
+    statements.append(QStringLiteral("COMMIT"));
     sqlite3* db = nullptr;
-    bool ok = sqlite3_open(path.toUtf8().constData(), &db) == SQLITE_OK;
+    sqlite3_open(path.toUtf8().constData(), &db);
     for (const QString& sql : statements)
-        ok = ok &&
-             sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+            const std::string error = sqlite3_errmsg(db);
+            sqlite3_close(db);
+            return ::testing::AssertionFailure() << sql.toStdString() << ": " << error;
+        }
     sqlite3_close(db);
-    return ok;
+    return ::testing::AssertionSuccess();
 }
 
 // Every table's rows and the schema of an SQLite file: equal digests, equal content.
