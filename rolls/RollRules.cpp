@@ -3,6 +3,8 @@
 #include "rolls/RollMessages.h"
 #include "rolls/RollValues.h"
 
+#include <algorithm>
+
 namespace RollRules
 {
 
@@ -26,6 +28,23 @@ std::optional<Refusal> refusalOf(const RollFacts& roll, const RollFacts* base)
     if (roll.loops != base->loops)
         return Refusal::LoopLengthsDiffer;
     return std::nullopt;
+}
+
+bool Differences::any() const
+{
+    const auto set = [](bool b) { return b; };
+    return lot || std::ranges::any_of(codes, set) || std::ranges::any_of(loops, set);
+}
+
+Differences differencesOf(const RollFacts& roll, const RollFacts& base)
+{
+    Differences differences;
+    differences.lot = roll.lot != base.lot;
+    for (size_t k = 0; k < roll.codes.size(); ++k)
+        differences.codes[k] = roll.codes[k] != base.codes[k];
+    for (size_t k = 0; k < roll.loops.size(); ++k)
+        differences.loops[k] = roll.loops[k] != base.loops[k];
+    return differences;
 }
 
 Message messageOf(Refusal refusal)

@@ -37,6 +37,17 @@ enum class Refusal {
 // when the roll may be loaded.
 std::optional<Refusal> refusalOf(const RollFacts& roll, const RollFacts* base);
 
+// Which of the values the merge comparison reads differ between a merge roll
+// and the base roll, compared as refusalOf compares them: so the panel can
+// show the operator why a merge roll was refused.
+struct Differences {
+    bool lot = false;
+    std::array<bool, 4> codes{}; // yarn type, TG, TF, TFS
+    std::array<bool, 3> loops{}; // F, B, T
+    bool any() const;
+};
+Differences differencesOf(const RollFacts& roll, const RollFacts& base);
+
 // The box that tells the operator.
 Message messageOf(Refusal refusal);
 

@@ -81,8 +81,10 @@ void Keypad::BTN_STR_Click(qint16 index)
     const QString text = appended(box->text(), letterKey(index));
     if (box == ctx_.form.TXTPW())
         box->setText(text);
-    else
+    else {
         setRollText(box, text); // a roll number ended with a letter waits for Enter
+        rolls_.RollFieldKeyed(ctx_.state.ActiveBarcodeIndex);
+    }
     box->setFocus();
 }
 
@@ -105,6 +107,7 @@ void Keypad::BTN_NUM_Click(qint16 index)
     } else {
         setRollText(box, trimSpaces(box->text()) + key);
     }
+    rolls_.RollFieldKeyed(rollIndex);
     box->setFocus();
     // A full roll number typed on the number keys goes in as if Enter was pressed.
     if (trimTrailingSpaces(box->text()).size() == kRollNumberLength)

@@ -113,16 +113,33 @@ int recordedCount(DbRecordset& rs, const QString& rollField)
 
 } // namespace
 
-RollChecking::RollChecking(StationContext& context) : ctx_(context)
+RollChecking::RollChecking(StationContext& context)
+    : ctx_(context), feedback_(context.form, [this](ScanCue cue) {
+          if (ctx_.playTone)
+              ctx_.playTone(cue);
+      })
 {
+}
+
+void RollChecking::refuse(const Message& message, qint16 index)
+{
+    feedback_.refused(index);
+    ctx_.messages.show(message);
+}
+
+void RollChecking::RollFieldKeyed(qint16 index)
+{
+    feedback_.keyed(index);
 }
 
 // ---- Roll lookup and validation ----
 
 void RollChecking::TXTMEG_BARCODE_KeyDown(qint16 index, int keyCode, int /*shift*/)
 {
-    if (keyCode != kEnterKey)
+    if (keyCode != kEnterKey) {
+        feedback_.keyed(index);
         return;
+    }
     QLineEdit* field = ctx_.form.TXTMEG_BARCODE(index);
     field->setText(field->text().toUpper());
     ProcessRollEntry(index);
@@ -133,9 +150,10 @@ void RollChecking::ProcessRollEntry(qint16 index)
     StationForm& form = ctx_.form;
     QLineEdit* base = form.TXTMEG_BARCODE(kBaseRoll);
     QLineEdit* merge = form.TXTMEG_BARCODE(kMergeRoll);
+    feedback_.clear();
 
     if (trimTrailingSpaces(base->text()).isEmpty()) {
-        ctx_.messages.show(RollMessages::noBaseRoll());
+        refuse(RollMessages::noBaseRoll(), kBaseRoll);
         merge->clear();
         // After OK or Cancel the base roll field is disabled and cannot take the
         // focus; a new load starts with the choice of a worker, so the focus
@@ -157,7 +175,8 @@ void RollChecking::ProcessRollEntry(qint16 index)
 
     // Whether or not a row was written, the operator moves on to the next roll;
     // a refusal was shown by the register.
-    RegisterRollCheck(index);
+    if (RegisterRollCheck(index))
+        feedback_.accepted(index);
 
     merge->setEnabled(true);
     form.Rev_barcode()->setText(merge->text());
@@ -173,8 +192,8 @@ bool RollChecking::ValidateRoll(qint16 index)
     // A refused roll stays on show, selected: the scanner's next characters
     // replace it instead of being added to it (and cut at 13 characters, which
     // would check the refused roll again). Keypad keys still add to the text.
-    const auto refuse = [&](const Message& message, bool focus) {
-        ctx_.messages.show(message);
+    const auto refuseRoll = [&](const Message& message, bool focus) {
+        refuse(message, index);
         if (focus)
             field->setFocus();
         field->selectAll();
@@ -185,10 +204,10 @@ bool RollChecking::ValidateRoll(qint16 index)
 
     // Blanks are a roll number here; such a roll is normally not found.
     if (field->text().isEmpty())
-        return refuse(RollMessages::noRollNumber(), true);
+        return refuseRoll(RollMessages::noRollNumber(), true);
 
     if (form.TXTMEG_BARCODE(kBaseRoll)->text() == form.TXTMEG_BARCODE(kMergeRoll)->text()) {
-        ctx_.messages.show(RollMessages::sameRollTwice());
+        refuse(RollMessages::sameRollTwice(), index);
         field->clear();
         field->setFocus();
         return false;
@@ -196,21 +215,21 @@ bool RollChecking::ValidateRoll(qint16 index)
 
     if (!rs.OpenQuery(RollStatements::rollExistenceQuery(field->text()), 1, 3)) {
         rs.CloseQuery();
-        return refuse(RollMessages::existenceQueryFailed(), false);
+        return refuseRoll(RollMessages::existenceQueryFailed(), false);
     }
     if (rs.IsEOF()) {
         rs.CloseQuery();
-        return refuse(RollMessages::rollNotFound(), true);
+        return refuseRoll(RollMessages::rollNotFound(), true);
     }
     rs.CloseQuery();
 
     if (!rs.OpenQuery(RollStatements::rollDetailQuery(field->text()), 1, 3)) {
         rs.CloseQuery();
-        return refuse(RollMessages::detailQueryFailed(), false);
+        return refuseRoll(RollMessages::detailQueryFailed(), false);
     }
     if (rs.IsEOF()) {
         rs.CloseQuery();
-        return refuse(RollMessages::rollNotFound(), true);
+        return refuseRoll(RollMessages::rollNotFound(), true);
     }
 
     // The roll's data stays on display even when a test below refuses it.
@@ -230,8 +249,11 @@ bool RollChecking::ValidateRoll(qint16 index)
     const RollRules::RollFacts base = shownFacts(form, kBaseRoll);
     const std::optional<RollRules::Refusal> refusal =
         RollRules::refusalOf(roll, index == kBaseRoll ? nullptr : &base);
-    if (refusal && !RollRules::isComparison(*refusal))
-        return refuse(RollRules::messageOf(*refusal), true);
+    if (refusal && !RollRules::isComparison(*refusal)) {
+        if (*refusal == RollRules::Refusal::LotDiffers)
+            feedback_.showDifferences(RollRules::differencesOf(roll, base), base, roll);
+        return refuseRoll(RollRules::messageOf(*refusal), true);
+    }
     if (index == kBaseRoll)
         return true;
 
@@ -264,7 +286,7 @@ void RollChecking::RefreshRollCount()
         form.LBLDATE()->text(), form.TXTTRUCK_NO()->text(), form.LBLWORK_CODE()->text());
     if (!rs.OpenQuery(sql, 1, 3)) {
         rs.CloseQuery();
-        ctx_.messages.show(RollMessages::registerQueryFailed());
+        refuse(RollMessages::registerQueryFailed());
         return;
     }
     const qint16 count = RollValues::toInt16(rs.FieldValue(0));
@@ -292,12 +314,12 @@ bool RollChecking::RegisterRollCheck(qint16 index)
     const int recorded = recordedCount(rs, rollField);
     if (recorded < 0) {
         transaction.rollback();
-        ctx_.messages.show(RollMessages::registerQueryFailed());
+        refuse(RollMessages::registerQueryFailed(), index);
         return false;
     }
     if (recorded > 0) {
         transaction.rollback();
-        ctx_.messages.show(RollMessages::alreadyRecorded());
+        refuse(RollMessages::alreadyRecorded(), index);
         return false;
     }
 
@@ -306,10 +328,9 @@ bool RollChecking::RegisterRollCheck(qint16 index)
         rollField, form.LBLDATE()->text(), form.TXTTRUCK_NO()->text(), form.LBLWORK_CODE()->text());
     if (!rs.ExecuteSql(insert)) {
         transaction.rollback();
-        if (recordedCount(rs, rollField) > 0)
-            ctx_.messages.show(RollMessages::alreadyRecorded());
-        else
-            ctx_.messages.show(RollMessages::insertFailed());
+        refuse(recordedCount(rs, rollField) > 0 ? RollMessages::alreadyRecorded()
+                                                : RollMessages::insertFailed(),
+               index);
         return false;
     }
 
@@ -329,7 +350,7 @@ void RollChecking::DeleteTruckChecks()
         transaction.commit();
     } else {
         transaction.rollback();
-        ctx_.messages.show(RollMessages::deleteFailed());
+        refuse(RollMessages::deleteFailed());
     }
 }
 
@@ -340,11 +361,12 @@ bool RollChecking::CheckMergeCompatibility()
     // The merge roll against the base roll, both as the panel shows them.
     StationForm& form = ctx_.form;
     const RollRules::RollFacts base = shownFacts(form, kBaseRoll);
-    const std::optional<RollRules::Refusal> refusal =
-        RollRules::refusalOf(shownFacts(form, kMergeRoll), &base);
+    const RollRules::RollFacts merge = shownFacts(form, kMergeRoll);
+    const std::optional<RollRules::Refusal> refusal = RollRules::refusalOf(merge, &base);
     if (!refusal)
         return true;
-    ctx_.messages.show(RollRules::messageOf(*refusal));
+    feedback_.showDifferences(RollRules::differencesOf(merge, base), base, merge);
+    refuse(RollRules::messageOf(*refusal), kMergeRoll);
     return false;
 }
 
@@ -375,6 +397,7 @@ void RollChecking::endLoad()
     form.LBLROLL1()->clear();
     form.TXTTRUCK_NO()->clear();
     form.Rev_barcode()->clear();
+    feedback_.clear();
     form.LBLWORKER()->setFocus();
 }
 
@@ -395,4 +418,5 @@ void RollChecking::ResetRollPanel()
     form.Rev_barcode()->clear();
     form.TXTMEG_BARCODE(kBaseRoll)->setEnabled(false);
     form.TXTMEG_BARCODE(kMergeRoll)->setEnabled(false);
+    feedback_.clear();
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "station/ScanFeedback.h"
+
 #include <QtGlobal>
 
+struct Message;
 struct StationContext;
 
 // Roll checking on the checking panel: the roll lookup and its tests, the
@@ -15,6 +18,8 @@ public:
 
     // Roll lookup and validation.
     void TXTMEG_BARCODE_KeyDown(qint16 index, int keyCode, int shift);
+    // A keypad key changed a roll field (the keyboard's keys come through KeyDown).
+    void RollFieldKeyed(qint16 index);
     void ProcessRollEntry(qint16 index);
     bool ValidateRoll(qint16 index);
 
@@ -30,9 +35,17 @@ public:
     void CmdMer_Cancel_Click();
     void ResetRollPanel();
 
+    // The tones and marks that answer each scan.
+    ScanFeedback& feedback() { return feedback_; }
+
 private:
+    // A refusal box of roll checking, with its tone and, for a roll field
+    // (index 0 or 1), the field's red mark.
+    void refuse(const Message& message, qint16 index = -1);
+
     // What OK and Cancel share: back to a panel waiting for a worker choice.
     void endLoad();
 
     StationContext& ctx_;
+    ScanFeedback feedback_;
 };

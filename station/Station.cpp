@@ -5,9 +5,11 @@
 #include "base/StationError.h"
 #include "config/ConfigFile.h"
 #include "config/DataSourceRegistration.h"
+#include "config/StationSettings.h"
 #include "db/DbRecordset.h"
 #include "db/DbSession.h"
 #include "db/ServerDate.h"
+#include "sound/TonePlayer.h"
 #include "station/FunctionButtons.h"
 #include "station/Keypad.h"
 #include "station/RollChecking.h"
@@ -78,6 +80,7 @@ Station::~Station()
     workers_.reset();
     rolls_.reset();
     context_.reset();
+    tones_.reset();
     form_.reset();
     QueryRs_.reset();
     session_.reset();
@@ -164,6 +167,13 @@ void Station::createHandlers()
     context_->endProgram = [this](int status) { endProgram(status); };
     context_->unloadForm = [this] { Form_Unload(); };
     context_->exitPassword = ReadExitPassword();
+    const SoundSettings sound = ReadSoundSettings();
+    if (sound.enabled) {
+        tones_ = std::make_unique<TonePlayer>(sound.volume / 100.0);
+        context_->playTone = [tones = tones_.get()](ScanCue cue) { tones->play(cue); };
+    } else {
+        stationLog(QStringLiteral("sound: off (%1)").arg(StationSettingsPath()));
+    }
 
     rolls_ = std::make_unique<RollChecking>(*context_);
     workers_ = std::make_unique<WorkerRoster>(*context_);

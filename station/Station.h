@@ -14,6 +14,7 @@ class MessageBox;
 class RollChecking;
 class StationClock;
 class StationForm;
+class TonePlayer;
 class WorkerRoster;
 struct StationContext;
 
@@ -90,6 +91,7 @@ private:
     std::unique_ptr<DbSession> session_;
     std::unique_ptr<DbRecordset> QueryRs_;
     std::unique_ptr<StationForm> form_;
+    std::unique_ptr<TonePlayer> tones_;
     std::unique_ptr<StationContext> context_;
     std::unique_ptr<RollChecking> rolls_;
     std::unique_ptr<WorkerRoster> workers_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/ConfigFile.h"
+#include "sound/TonePlayer.h"
 
 #include <QString>
 #include <functional>
@@ -36,4 +37,8 @@ struct StationContext {
 
     // The exit password: a setting, read at start-up; the plant's default until then.
     QString exitPassword = DefaultExitPassword();
+
+    // Plays a scan tone without waiting for it; empty: the station is silent
+    // (sounds turned off in rollcheck.ini, and in tests that do not listen).
+    std::function<void(ScanCue)> playTone = {};
 };

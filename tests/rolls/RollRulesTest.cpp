@@ -87,6 +87,61 @@ TEST(RollRules, FirstFailedTestInThePlantsOrder)
     }
 }
 
+// Every value the comparison reads is told apart on its own, with the
+// comparison's exactness (a trailing blank or a letter's case is a difference),
+// and statuses, which are no comparison, are never a difference.
+TEST(RollRules, DifferencesNameEachComparedValue)
+{
+    using RollRules::Differences;
+    const RollFacts base = plainRoll();
+    const struct {
+        const char* name;
+        void (*change)(RollFacts&);
+        Differences want;
+    } cases[] = {
+        {"same kind", [](RollFacts&) {}, {}},
+        {"shipped and not inspected",
+         [](RollFacts& r) {
+             r.shipped = "Y";
+             r.checkStatus = "N";
+             r.tgCode = "X";
+         },
+         {}},
+        {"LOT with a trailing blank", [](RollFacts& r) { r.lot += ' '; }, {true, {}, {}}},
+        {"TG and TFS in lower case",
+         [](RollFacts& r) {
+             r.codes[1] = "tg01";
+             r.codes[3] = "tfs01";
+         },
+         {false, {false, true, false, true}, {}}},
+        {"LOT, yarn type and loop length B",
+         [](RollFacts& r) {
+             r.lot = "LOT-B";
+             r.codes[0] = "CM40";
+             r.loops[1] = "14.5";
+         },
+         {true, {true, false, false, false}, {false, true, false}}},
+        {"loop lengths F and T", [](RollFacts& r) { r.loops = {"12", "14", "1"}; },
+         {false, {}, {true, false, true}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RollFacts roll = plainRoll();
+        c.change(roll);
+        const Differences got = RollRules::differencesOf(roll, base);
+        EXPECT_EQ(got.lot, c.want.lot);
+        EXPECT_EQ(got.codes, c.want.codes);
+        EXPECT_EQ(got.loops, c.want.loops);
+        EXPECT_EQ(got.any(), c.want.any());
+        // A comparison refusal always comes with a difference to show, and a
+        // difference always with a refusal.
+        const std::optional<Refusal> refusal = RollRules::refusalOf(roll, &base);
+        const bool comparisonRefusal = refusal && (*refusal == Refusal::LotDiffers ||
+                                                   RollRules::isComparison(*refusal));
+        EXPECT_EQ(comparisonRefusal, got.any());
+    }
+}
+
 TEST(RollRules, EachRefusalHasItsBoxAndFocusRule)
 {
     const struct {

@@ -1,0 +1,32 @@
+#include "config/StationSettings.h"
+
+#include "config/ConfigFile.h"
+
+#include <QDir>
+#include <QSettings>
+#include <algorithm>
+
+QString StationSettingsPath()
+{
+    return QDir(GetSystemDir()).filePath(QString::fromLatin1(StationSettingsFileName));
+}
+
+SoundSettings ReadSoundSettings()
+{
+    return ReadSoundSettingsFrom(StationSettingsPath());
+}
+
+SoundSettings ReadSoundSettingsFrom(const QString& path)
+{
+    SoundSettings sound;
+    const QSettings ini(path, QSettings::IniFormat);
+    const QString enabled = ini.value(QStringLiteral("sound/enabled")).toString().trimmed().toLower();
+    if (enabled == QLatin1String("false") || enabled == QLatin1String("no") ||
+        enabled == QLatin1String("off") || enabled == QLatin1String("0"))
+        sound.enabled = false;
+    bool isNumber = false;
+    const int volume = ini.value(QStringLiteral("sound/volume")).toString().trimmed().toInt(&isNumber);
+    if (isNumber)
+        sound.volume = std::clamp(volume, 0, 100);
+    return sound;
+}
