@@ -20,12 +20,14 @@ SoundSettings ReadSoundSettingsFrom(const QString& path)
 {
     SoundSettings sound;
     const QSettings ini(path, QSettings::IniFormat);
-    const QString enabled = ini.value(QStringLiteral("sound/enabled")).toString().trimmed().toLower();
+    const QString enabled =
+        ini.value(QStringLiteral("sound/enabled")).toString().trimmed().toLower();
     if (enabled == QLatin1String("false") || enabled == QLatin1String("no") ||
         enabled == QLatin1String("off") || enabled == QLatin1String("0"))
         sound.enabled = false;
     bool isNumber = false;
-    const int volume = ini.value(QStringLiteral("sound/volume")).toString().trimmed().toInt(&isNumber);
+    const int volume =
+        ini.value(QStringLiteral("sound/volume")).toString().trimmed().toInt(&isNumber);
     if (isNumber)
         sound.volume = std::clamp(volume, 0, 100);
     return sound;

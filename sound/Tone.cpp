@@ -37,7 +37,8 @@ std::vector<std::int16_t> render(const Shape& shape, double volume, int sampleRa
         else if (i >= count - release)
             envelope =
                 0.5 - 0.5 * std::cos(std::numbers::pi * double(count - 1 - i) / double(release));
-        samples[size_t(i)] = std::int16_t(std::lround(gain * envelope * std::sin(step * double(i))));
+        samples[size_t(i)] =
+            std::int16_t(std::lround(gain * envelope * std::sin(step * double(i))));
     }
     return samples;
 }

@@ -31,7 +31,6 @@ inline constexpr int kPeak = 26000;
 
 // The tone's samples at a volume from 0 (silent) to 1 (kPeak); a volume
 // outside that range is held to it.
-std::vector<std::int16_t> render(const Shape& shape, double volume,
-                                 int sampleRate = kSampleRate);
+std::vector<std::int16_t> render(const Shape& shape, double volume, int sampleRate = kSampleRate);
 
 } // namespace Tone

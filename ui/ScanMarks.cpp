@@ -73,13 +73,12 @@ QString rgb(unsigned value)
 QString markedStyle(const QString& plain, ScanMark mark)
 {
     const QString back = rgb(mark == ScanMark::Accepted ? kAcceptedRgb : kRefusedRgb);
-    const QString fore = mark == ScanMark::Accepted ? QStringLiteral("#000000")
-                                                    : QStringLiteral("#FFFFFF");
-    return plain +
-           QStringLiteral("QLineEdit, QLineEdit:disabled { background: %1; color: %2; "
-                          "padding-right: %3px; }")
-               .arg(back, fore)
-               .arg(kSignWidth + 2);
+    const QString fore =
+        mark == ScanMark::Accepted ? QStringLiteral("#000000") : QStringLiteral("#FFFFFF");
+    return plain + QStringLiteral("QLineEdit, QLineEdit:disabled { background: %1; color: %2; "
+                                  "padding-right: %3px; }")
+                       .arg(back, fore)
+                       .arg(kSignWidth + 2);
 }
 
 } // namespace

@@ -29,5 +29,6 @@ void setDifferenceNote(QWidget* rollPanel, const QString& text);
 QString differenceNote(const QWidget* rollPanel);
 
 // The colours, for tests that read them off the screen.
-inline constexpr unsigned kAcceptedRgb = 0x00B050; // a strong green, darker than the red's white text
+inline constexpr unsigned kAcceptedRgb =
+    0x00B050; // a strong green, darker than the red's white text
 inline constexpr unsigned kRefusedRgb = 0xD00000;

@@ -121,7 +121,10 @@ TEST(RollRules, DifferencesNameEachComparedValue)
              r.loops[1] = "14.5";
          },
          {true, {true, false, false, false}, {false, true, false}}},
-        {"loop lengths F and T", [](RollFacts& r) { r.loops = {"12", "14", "1"}; },
+        {"loop lengths F and T",
+         [](RollFacts& r) {
+             r.loops = {"12", "14", "1"};
+         },
          {false, {}, {true, false, true}}},
     };
     for (const auto& c : cases) {
@@ -136,8 +139,8 @@ TEST(RollRules, DifferencesNameEachComparedValue)
         // A comparison refusal always comes with a difference to show, and a
         // difference always with a refusal.
         const std::optional<Refusal> refusal = RollRules::refusalOf(roll, &base);
-        const bool comparisonRefusal = refusal && (*refusal == Refusal::LotDiffers ||
-                                                   RollRules::isComparison(*refusal));
+        const bool comparisonRefusal =
+            refusal && (*refusal == Refusal::LotDiffers || RollRules::isComparison(*refusal));
         EXPECT_EQ(comparisonRefusal, got.any());
     }
 }

@@ -2,12 +2,13 @@
 // played), the roll field's mark, and on a merge refusal the values that
 // differ marked on both roll panels. The box texts are the ones the other
 // roll tests check; here every box has its refuse tone and no box has more.
+#include "station/ScanFeedback.h"
 #include "rolls/RollMessages.h"
 #include "station/Keypad.h"
-#include "station/ScanFeedback.h"
 #include "tests/rolls/RollFixture.h"
 #include "ui/ScanMarks.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -52,6 +53,14 @@ TEST_F(ScanAnswer, EachRecordedRollIsHeardAndMarkedGreenForAMoment)
     s.enterRoll(0, QStringLiteral("R1"));
     EXPECT_EQ(heard(), "+");
     EXPECT_EQ(markOf(0), ScanMark::Accepted);
+    // Drawn green also on the disabled field of a fixed base roll: its
+    // right end, where no roll number reaches, is the mark's colour.
+    s.activate();
+    QLineEdit* field = s.form.TXTMEG_BARCODE(0);
+    ASSERT_FALSE(field->isEnabled());
+    const QImage drawn = field->grab().toImage();
+    EXPECT_EQ(drawn.pixelColor(drawn.width() - 34, drawn.height() / 2).rgb() & 0xFFFFFF,
+              kAcceptedRgb);
     EXPECT_TRUE(timer.isActive());
     EXPECT_TRUE(timer.isSingleShot());
     EXPECT_EQ(timer.interval(), ScanFeedback::kAcceptedMarkMs);
@@ -175,7 +184,8 @@ TEST_F(ScanAnswer, AMergeRefusalMarksWhatDiffersOnBothPanels)
         const char* mergeNote;
     } cases[] = {
         {"LOT", RollMessages::lotDiffers, true, false, "", ""},
-        {"WEAVE", RollMessages::codesDiffer, false, true, "\u2260 TG TG01  \u00B7  TFS TFS01  \u00B7  LL F 12.5",
+        {"WEAVE", RollMessages::codesDiffer, false, true,
+         "\u2260 TG TG01  \u00B7  TFS TFS01  \u00B7  LL F 12.5",
          "\u2260 TG TG02  \u00B7  TFS TFS09  \u00B7  LL F 13"},
         {"LOOPS", RollMessages::loopLengthsDiffer, false, false, "\u2260 LL B 14",
          "\u2260 LL B 14.5"},

@@ -1,12 +1,12 @@
 // The player on ALSA's own file plug-in: what the default device would have
 // played lands in a file, and is measured as a listener would hear it.
-#include "sound/Tone.h"
 #include "sound/TonePlayer.h"
+#include "sound/Tone.h"
 #include "tests/sound/SoundMeasure.h"
 
 #include <QFile>
-#include <cstring>
 #include <QTemporaryDir>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace

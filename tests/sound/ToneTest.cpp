@@ -29,8 +29,8 @@ TEST(Tone, EachToneHasItsLengthFrequencyAndHeadroom)
         for (int rate : {Tone::kSampleRate, 44100}) {
             const std::vector<std::int16_t> s = Tone::render(t.shape, 1.0, rate);
             ASSERT_EQ(s.size(), size_t(t.shape.durationMs) * size_t(rate) / 1000);
-            EXPECT_NEAR(SoundMeasure::frequencyOf(s.data(), s.size(), rate),
-                        t.shape.frequencyHz, t.shape.frequencyHz * 0.02);
+            EXPECT_NEAR(SoundMeasure::frequencyOf(s.data(), s.size(), rate), t.shape.frequencyHz,
+                        t.shape.frequencyHz * 0.02);
             // Full volume reaches the peak and never passes it: no clipping.
             EXPECT_LE(peakOf(s, 0, s.size()), Tone::kPeak);
             EXPECT_GE(peakOf(s, 0, s.size()), Tone::kPeak * 98 / 100);
@@ -54,7 +54,7 @@ TEST(Tone, EnvelopeRisesAndFallsWithoutAStep)
 
     EXPECT_EQ(s.front(), 0);
     EXPECT_LT(std::abs(int(s.back())), Tone::kPeak / 100);
-    EXPECT_LT(peakOf(s, 0, period), Tone::kPeak / 10);               // first cycle: near silence
+    EXPECT_LT(peakOf(s, 0, period), Tone::kPeak / 10); // first cycle: near silence
     EXPECT_LT(peakOf(s, s.size() - period, s.size()), Tone::kPeak / 10); // last cycle too
     // Half-way through the attack and the release: about half the peak.
     EXPECT_NEAR(peakOf(s, attack / 2 - period / 2, attack / 2 + period / 2), Tone::kPeak / 2,
@@ -103,8 +103,7 @@ double frequencyOf(const std::int16_t* samples, size_t count, int sampleRate)
     return count ? changes / 2.0 * sampleRate / double(count) : 0;
 }
 
-std::vector<Stretch> stretches(const std::vector<std::int16_t>& samples, int sampleRate,
-                               int quiet)
+std::vector<Stretch> stretches(const std::vector<std::int16_t>& samples, int sampleRate, int quiet)
 {
     std::vector<Stretch> found;
     const size_t window = size_t(sampleRate / 1000);

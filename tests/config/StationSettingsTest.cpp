@@ -1,0 +1,62 @@
+// rollcheck.ini's sound settings: the defaults, and what a hand-edited file
+// may hold.
+#include "config/StationSettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+TEST(StationSettings, SoundSettingsFromTheFileOrTheirDefaults)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* text; // nullptr: no file
+        bool enabled;
+        int volume;
+    } cases[] = {
+        {nullptr, true, 80},
+        {"", true, 80},
+        {"[other]\nenabled = false\n", true, 80},
+        {"[sound]\nenabled = false\n", false, 80},
+        {"[sound]\nenabled = Off\nvolume = 35\n", false, 35},
+        {"[sound]\nenabled = false   ; no tones in bay 3\nvolume = 60 ; quieter\n", false, 60},
+        {"[sound]\nenabled = true\nvolume = 250\n", true, 100},
+        {"[sound]\nvolume = -4\n", true, 0},
+        {"[sound]\nvolume = loud\nenabled = maybe\n", true, 80},
+        {"; the bay's station\n[sound]\r\nvolume = 0\r\n", true, 0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "(no file)");
+        // A file of its own for each case: QSettings keeps what it read of a
+        // path and would not see a rewrite of the same size in the same second.
+        const QString path = dir.filePath(QStringLiteral("%1/rollcheck.ini").arg(++n));
+        QDir().mkpath(QFileInfo(path).path());
+        if (c.text) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.text);
+        }
+        const SoundSettings sound = ReadSoundSettingsFrom(path);
+        EXPECT_EQ(sound.enabled, c.enabled);
+        EXPECT_EQ(sound.volume, c.volume);
+    }
+}
+
+TEST(StationSettings, TheFileLivesInTheSystemDirectory)
+{
+    const QByteArray kept = qgetenv("STATION_SYSTEM_DIR");
+    qputenv("STATION_SYSTEM_DIR", "/srv/bay 2");
+    EXPECT_EQ(StationSettingsPath(), QStringLiteral("/srv/bay 2/rollcheck.ini"));
+    qunsetenv("STATION_SYSTEM_DIR");
+    EXPECT_EQ(StationSettingsPath(), QStringLiteral("/etc/rollcheck.ini"));
+    if (!kept.isNull())
+        qputenv("STATION_SYSTEM_DIR", kept);
+}
+
+} // namespace
