@@ -197,8 +197,19 @@ def main():
         shutil.rmtree(plants, ignore_errors=True)
 
 
+def sounds_on(plants):
+    """Every scan's tone goes through ALSA's default device, as at the bay:
+    here its file plug-in, writing to /dev/null, so a machine without a sound
+    card plays the tones too instead of dropping them at the device's open."""
+    conf = os.path.join(plants, "asound.conf")
+    with open(conf, "w") as f:
+        f.write('pcm.!default { type file slave.pcm { type null } file "/dev/null" format "raw" }\n')
+    os.environ["ALSA_CONFIG_PATH"] = conf
+
+
 def run(plants):
     started = time.time()
+    sounds_on(plants)
     log("building the demo plants (10 thousand, 100 thousand, 1 million rolls) ...")
     for folder, rolls in (("p10k", 10000), ("p100k", 100000), ("p1m", 1000000), ("pdemo", 2000)):
         demo_db(os.path.join(plants, folder), rolls)

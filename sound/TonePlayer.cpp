@@ -4,6 +4,7 @@
 #include "sound/Tone.h"
 
 #include <alsa/asoundlib.h>
+#include <chrono>
 
 namespace
 {
@@ -75,8 +76,17 @@ void TonePlayer::run()
         queue_.pop_front();
         busy_ = true;
         lock.unlock();
-        playSamples(cue == ScanCue::Accepted ? accepted_ : refused_);
+        const std::vector<std::int16_t>& samples = cue == ScanCue::Accepted ? accepted_ : refused_;
+        const auto heardUntil =
+            std::chrono::steady_clock::now() +
+            std::chrono::microseconds(std::int64_t(samples.size()) * 1000000 / Tone::kSampleRate);
+        playSamples(samples);
         lock.lock();
+        // A tone takes its own time also where the device takes it at once
+        // (a file, a dropped tone): tones never pile up faster than heard.
+        wake_.wait_until(lock, heardUntil, [this] { return stopping_; });
+        if (stopping_)
+            break;
         busy_ = false;
         if (queue_.empty())
             idle_.notify_all();

@@ -150,7 +150,7 @@ void RollChecking::ProcessRollEntry(qint16 index)
     StationForm& form = ctx_.form;
     QLineEdit* base = form.TXTMEG_BARCODE(kBaseRoll);
     QLineEdit* merge = form.TXTMEG_BARCODE(kMergeRoll);
-    feedback_.clear();
+    feedback_.startScan();
 
     if (trimTrailingSpaces(base->text()).isEmpty()) {
         refuse(RollMessages::noBaseRoll(), kBaseRoll);

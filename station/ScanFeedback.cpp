@@ -57,62 +57,82 @@ ScanFeedback::ScanFeedback(StationForm& form, std::function<void(ScanCue)> tones
     acceptedMarkTimer_.setInterval(kAcceptedMarkMs);
     QObject::connect(&acceptedMarkTimer_, &QTimer::timeout, &acceptedMarkTimer_,
                      [this] { acceptedMarkEnded(); });
+    // The fields' bands now, before any key reaches the fields.
+    for (qint16 index : {kBaseRoll, kMergeRoll})
+        setScanMark(form_.TXTMEG_BARCODE(index), ScanMark::None);
 }
 
 void ScanFeedback::accepted(qint16 index)
 {
     if (tones_)
         tones_(ScanCue::Accepted);
-    setScanMark(form_.TXTMEG_BARCODE(index), ScanMark::Accepted);
+    wanted_.fields[size_t(index)] = ScanMark::Accepted;
+    apply();
     acceptedMarkTimer_.start();
 }
 
 void ScanFeedback::refused(qint16 index)
 {
-    // The tone before the box: the box waits for the operator.
+    // The tone and the marks before the box: the box waits for the operator.
     if (tones_)
         tones_(ScanCue::Refused);
     if (index == kBaseRoll || index == kMergeRoll)
-        setScanMark(form_.TXTMEG_BARCODE(index), ScanMark::Refused);
+        wanted_.fields[size_t(index)] = ScanMark::Refused;
+    apply();
 }
 
 void ScanFeedback::showDifferences(const RollRules::Differences& differences,
                                    const RollRules::RollFacts& base,
                                    const RollRules::RollFacts& merge)
 {
-    const bool codes = std::ranges::any_of(differences.codes, [](bool b) { return b; });
-    for (qint16 index : {kBaseRoll, kMergeRoll}) {
-        setValueDiffers(valueLabel(form_, index, kLotElement), differences.lot);
-        setValueDiffers(valueLabel(form_, index, kFabricElement), codes);
-        setDifferenceNote(rollPanel(form_, index),
-                          noteOf(differences, index == kBaseRoll ? base : merge));
-    }
+    wanted_.lot = differences.lot;
+    wanted_.fabric = std::ranges::any_of(differences.codes, [](bool b) { return b; });
+    wanted_.notes = {noteOf(differences, base), noteOf(differences, merge)};
+    apply();
+}
+
+void ScanFeedback::startScan()
+{
+    acceptedMarkTimer_.stop();
+    wanted_ = {};
 }
 
 void ScanFeedback::clear()
 {
-    acceptedMarkTimer_.stop();
-    for (qint16 index : {kBaseRoll, kMergeRoll}) {
-        setScanMark(form_.TXTMEG_BARCODE(index), ScanMark::None);
-        setValueDiffers(valueLabel(form_, index, kLotElement), false);
-        setValueDiffers(valueLabel(form_, index, kFabricElement), false);
-        setDifferenceNote(rollPanel(form_, index), QString());
-    }
+    startScan();
+    apply();
 }
 
 void ScanFeedback::keyed(qint16 index)
 {
-    QLineEdit* field = form_.TXTMEG_BARCODE(index);
-    if (scanMark(field) == ScanMark::Refused)
-        setScanMark(field, ScanMark::None);
+    if (wanted_.fields[size_t(index)] == ScanMark::Refused) {
+        wanted_.fields[size_t(index)] = ScanMark::None;
+        apply();
+    }
 }
 
 void ScanFeedback::acceptedMarkEnded()
 {
     acceptedMarkTimer_.stop();
+    for (ScanMark& mark : wanted_.fields)
+        if (mark == ScanMark::Accepted)
+            mark = ScanMark::None;
+    apply();
+}
+
+void ScanFeedback::apply()
+{
+    // Only what changed is touched: most scans change no mark at all.
     for (qint16 index : {kBaseRoll, kMergeRoll}) {
-        QLineEdit* field = form_.TXTMEG_BARCODE(index);
-        if (scanMark(field) == ScanMark::Accepted)
-            setScanMark(field, ScanMark::None);
+        const size_t k = size_t(index);
+        if (wanted_.fields[k] != shown_.fields[k])
+            setScanMark(form_.TXTMEG_BARCODE(index), wanted_.fields[k]);
+        if (wanted_.lot != shown_.lot)
+            setValueDiffers(valueLabel(form_, index, kLotElement), wanted_.lot);
+        if (wanted_.fabric != shown_.fabric)
+            setValueDiffers(valueLabel(form_, index, kFabricElement), wanted_.fabric);
+        if (wanted_.notes[k] != shown_.notes[k])
+            setDifferenceNote(rollPanel(form_, index), wanted_.notes[k]);
     }
+    shown_ = wanted_;
 }

@@ -2,6 +2,7 @@
 
 #include "rolls/RollRules.h"
 #include "sound/TonePlayer.h"
+#include "ui/ScanMarks.h"
 
 #include <QTimer>
 #include <functional>
@@ -29,7 +30,10 @@ public:
     void showDifferences(const RollRules::Differences& differences,
                          const RollRules::RollFacts& base, const RollRules::RollFacts& merge);
 
-    // A new scan: every mark goes.
+    // A new scan: every mark goes when the scan's answer comes (so a mark the
+    // answer puts back is not drawn twice).
+    void startScan();
+    // Every mark goes now (the end of a load).
     void clear();
     // A key typed into a roll field: its red mark goes.
     void keyed(qint16 index);
@@ -41,7 +45,19 @@ public:
     void acceptedMarkEnded();
 
 private:
+    // The marks the panel is to show; apply() brings the controls to them,
+    // touching only those that change.
+    struct Marks {
+        std::array<ScanMark, 2> fields{ScanMark::None, ScanMark::None};
+        bool lot = false;
+        bool fabric = false;
+        std::array<QString, 2> notes;
+    };
+    void apply();
+
     StationForm& form_;
+    Marks wanted_;
+    Marks shown_;
     std::function<void(ScanCue)> tones_;
     QTimer acceptedMarkTimer_;
 };

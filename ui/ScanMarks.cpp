@@ -3,64 +3,103 @@
 #include "ui/StationForm.h"
 #include "ui/StationWidgets.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPixmap>
 #include <QStyle>
+#include <array>
 
 namespace
 {
 
-const char kMarkProperty[] = "scanMark";
-const char kPlainPalette[] = "plainPalette";
-const char kPlainFill[] = "plainFill";
+// The band: a frame inside the field's border and a block at its right end,
+// where a roll number of 13 characters never reaches.
+constexpr int kFrameWidth = 4;
+constexpr int kBlockWidth = 44;
 
-// Room at the right end of a marked field for its sign.
-constexpr int kSignWidth = 26;
-
-// The tick or the cross, drawn with lines: no glyph that a face might lack.
-class ScanSign : public QWidget
+// Drawn over the field in the field's own paint, right after the field has
+// painted itself: a mark costs no child widget and no restyling, so the
+// scan's time stays the database's.
+class ScanBand : public QObject
 {
 public:
-    explicit ScanSign(QLineEdit* field) : QWidget(field)
+    explicit ScanBand(QLineEdit* field) : QObject(field), field_(field)
     {
-        setObjectName(field->objectName() + QStringLiteral("_sign"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        hide();
+        setObjectName(field->objectName() + QStringLiteral("_mark"));
+        field->installEventFilter(this);
     }
     void show(ScanMark mark)
     {
         mark_ = mark;
-        const QWidget* field = parentWidget();
-        setGeometry(field->width() - kSignWidth - 2, 2, kSignWidth, field->height() - 4);
-        setVisible(mark != ScanMark::None);
-        update();
+        field_->update();
     }
+    ScanMark mark() const { return mark_; }
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        QPainter p(this);
+        if (watched != field_ || event->type() != QEvent::Paint || mark_ == ScanMark::None)
+            return false;
+        // The field first (QObject::event is public and dispatches to the
+        // field's own), then the band over it.
+        static_cast<QObject*>(field_)->event(event);
+        QPainter p(field_);
+        const QColor colour = colourOf(mark_);
+        const QRect inside = field_->rect().adjusted(2, 2, -2, -2); // within the sunken border
+        const QRect block(inside.right() + 1 - kBlockWidth, inside.top(), kBlockWidth,
+                          inside.height());
+        p.fillRect(QRect(inside.left(), inside.top(), inside.width(), kFrameWidth), colour);
+        p.fillRect(
+            QRect(inside.left(), inside.bottom() + 1 - kFrameWidth, inside.width(), kFrameWidth),
+            colour);
+        p.fillRect(QRect(inside.left(), inside.top(), kFrameWidth, inside.height()), colour);
+        // The block with its sign, drawn once for each mark and size.
+        const qreal ratio = field_->devicePixelRatioF();
+        QPixmap& drawn = drawn_[size_t(mark_)];
+        if (drawn.size() != block.size() * ratio) {
+            drawn = QPixmap(block.size() * ratio);
+            drawn.setDevicePixelRatio(ratio);
+            drawn.fill(colour);
+            QPainter sign(&drawn);
+            drawSign(sign, QRect(QPoint(0, 0), block.size()));
+        }
+        p.drawPixmap(block.topLeft(), drawn);
+        return true;
+    }
+
+private:
+    static QColor colourOf(ScanMark mark)
+    {
+        return QColor::fromRgb(mark == ScanMark::Accepted ? kAcceptedRgb : kRefusedRgb);
+    }
+
+    // The tick or the cross, drawn with lines: no glyph that a face might lack.
+    void drawSign(QPainter& p, const QRect& block) const
+    {
         p.setRenderHint(QPainter::Antialiasing);
-        const qreal side = qMin(width(), height()) - 6;
-        const QRectF box((width() - side) / 2, (height() - side) / 2, side, side);
+        const qreal side = qMin(block.width(), block.height()) - 8;
+        const QRectF sign(block.center().x() - side / 2 + 0.5, block.center().y() - side / 2 + 0.5,
+                          side, side);
         QPen pen(mark_ == ScanMark::Accepted ? Qt::black : Qt::white, 3.5);
         pen.setCapStyle(Qt::RoundCap);
         pen.setJoinStyle(Qt::RoundJoin);
         p.setPen(pen);
         if (mark_ == ScanMark::Accepted) {
-            const QPointF tick[] = {box.topLeft() + QPointF(0, side * 0.55),
-                                    box.topLeft() + QPointF(side * 0.38, side * 0.9),
-                                    box.topRight() + QPointF(0, side * 0.1)};
+            const QPointF tick[] = {sign.topLeft() + QPointF(0, side * 0.55),
+                                    sign.topLeft() + QPointF(side * 0.38, side * 0.9),
+                                    sign.topRight() + QPointF(0, side * 0.1)};
             p.drawPolyline(tick, 3);
         } else {
-            p.drawLine(box.topLeft(), box.bottomRight());
-            p.drawLine(box.topRight(), box.bottomLeft());
+            p.drawLine(sign.topLeft(), sign.bottomRight());
+            p.drawLine(sign.topRight(), sign.bottomLeft());
         }
     }
 
-private:
+    QLineEdit* field_;
     ScanMark mark_ = ScanMark::None;
+    std::array<QPixmap, 3> drawn_; // by mark
 };
 
 QString rgb(unsigned value)
@@ -68,69 +107,40 @@ QString rgb(unsigned value)
     return QStringLiteral("#%1").arg(value, 6, 16, QLatin1Char('0'));
 }
 
-// The field's own style with the mark's colours on top, enabled or not (the
-// base roll's field is disabled once its roll is accepted).
-QString markedStyle(const QString& plain, ScanMark mark)
-{
-    const QString back = rgb(mark == ScanMark::Accepted ? kAcceptedRgb : kRefusedRgb);
-    const QString fore =
-        mark == ScanMark::Accepted ? QStringLiteral("#000000") : QStringLiteral("#FFFFFF");
-    return plain + QStringLiteral("QLineEdit, QLineEdit:disabled { background: %1; color: %2; "
-                                  "padding-right: %3px; }")
-                       .arg(back, fore)
-                       .arg(kSignWidth + 2);
-}
-
 } // namespace
+
+// The field's band, found by its name (the field has other children of its own).
+static ScanBand* bandOf(const QLineEdit* field)
+{
+    return static_cast<ScanBand*>(field->findChild<QObject*>(
+        field->objectName() + QStringLiteral("_mark"), Qt::FindDirectChildrenOnly));
+}
 
 void setScanMark(QLineEdit* field, ScanMark mark)
 {
-    if (scanMark(field) == mark)
-        return;
-    // The plain style is kept on the field the first time it is marked.
-    QVariant plain = field->property("plainStyle");
-    if (!plain.isValid()) {
-        plain = field->styleSheet();
-        field->setProperty("plainStyle", plain);
-    }
-    field->setProperty(kMarkProperty, int(mark));
-    field->setStyleSheet(mark == ScanMark::None ? plain.toString()
-                                                : markedStyle(plain.toString(), mark));
-    auto* sign = field->findChild<ScanSign*>(QString(), Qt::FindDirectChildrenOnly);
-    if (!sign)
-        sign = new ScanSign(field);
-    sign->show(mark);
+    ScanBand* band = bandOf(field);
+    if (!band)
+        band = new ScanBand(field);
+    if (band->mark() != mark)
+        band->show(mark);
 }
 
 ScanMark scanMark(const QLineEdit* field)
 {
-    return ScanMark(field->property(kMarkProperty).toInt());
+    const ScanBand* band = bandOf(field);
+    return band ? band->mark() : ScanMark::None;
 }
 
 void setValueDiffers(QLabel* value, bool differs)
 {
-    if (valueDiffers(value) == differs)
-        return;
-    if (differs) {
-        value->setProperty(kPlainPalette, value->palette());
-        value->setProperty(kPlainFill, value->autoFillBackground());
-        QPalette pal = value->palette();
-        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-            pal.setColor(group, QPalette::Window, QColor::fromRgb(kRefusedRgb));
-            pal.setColor(group, QPalette::WindowText, Qt::white);
-        }
-        value->setPalette(pal);
-        value->setAutoFillBackground(true);
-    } else {
-        value->setPalette(value->property(kPlainPalette).value<QPalette>());
-        value->setAutoFillBackground(value->property(kPlainFill).toBool());
-    }
-    value->setProperty(kMarkProperty, differs);
+    if (auto* label = qobject_cast<StationLabel*>(value))
+        label->setMarked(differs);
 }
 
 bool valueDiffers(const QLabel* value)
 {
-    return value->property(kMarkProperty).toBool();
+    const auto* label = qobject_cast<const StationLabel*>(value);
+    return label && label->isMarked();
 }
 
 void setDifferenceNote(QWidget* rollPanel, const QString& text)
@@ -151,6 +161,8 @@ void setDifferenceNote(QWidget* rollPanel, const QString& text)
         note->setStyleSheet(
             QStringLiteral("QLabel { background: %1; color: #FFFFFF; }").arg(rgb(kRefusedRgb)));
     }
+    if (note->text() == text && note->isHidden() == text.isEmpty())
+        return;
     note->setText(text);
     note->adjustSize();
     note->resize(twips(6240), note->height());

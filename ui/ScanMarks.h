@@ -7,17 +7,22 @@ class QLineEdit;
 class QWidget;
 
 // What a roll field shows of its last scan, readable from a distance and
-// without telling red from green: the field's colour and a sign painted at
-// its right end (a tick or a cross), inside the field, so nothing moves and
-// nothing beside it is covered. The roll number is left-aligned and never
-// reaches the sign (13 characters fill well under the field's width).
+// without telling red from green: a band in the mark's colour inside the
+// field (a frame, and a block at its right end with a tick or a cross drawn
+// in it), so nothing moves and nothing beside the field is covered. The roll
+// number is left-aligned and never reaches the block (13 characters fill
+// well under the field's width).
 enum class ScanMark { None, Accepted, Refused };
 
+// The first call on a field installs the event filter that paints the band:
+// make it before the field's events are dispatched (an event filter installed
+// in the middle of a key's dispatch sees that key again).
 void setScanMark(QLineEdit* field, ScanMark mark);
 ScanMark scanMark(const QLineEdit* field);
 
-// A value label of a roll panel marked as differing from the other roll's:
-// white text on a red band across the label's row, its place unchanged.
+// A value label of a roll panel (a StationLabel) marked as differing from the
+// other roll's: white text on a red band across the label's row, its place
+// unchanged.
 void setValueDiffers(QLabel* value, bool differs);
 bool valueDiffers(const QLabel* value);
 

@@ -1,5 +1,6 @@
 #include "ui/StationWidgets.h"
 
+#include "ui/ScanMarks.h"
 #include "ui/StationFaces.h"
 #include "ui/pictures/StationPictures.h"
 
@@ -105,10 +106,24 @@ StationLabel::StationLabel(QWidget* parent) : QLabel(parent)
 {
 }
 
+void StationLabel::setMarked(bool marked)
+{
+    if (marked_ == marked)
+        return;
+    marked_ = marked;
+    update();
+}
+
 void StationLabel::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setFont(font());
+    if (marked_) {
+        p.fillRect(rect(), QColor::fromRgb(kRefusedRgb));
+        p.setPen(Qt::white);
+        drawBoxText(p, contentsRect(), text(), alignment());
+        return;
+    }
     p.setPen(
         palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
     drawBoxText(p, contentsRect(), text(), alignment());

@@ -44,8 +44,16 @@ class StationLabel : public QLabel
 public:
     explicit StationLabel(QWidget* parent = nullptr);
 
+    // Drawn as white text on a red band, in its place (ui/ScanMarks): no
+    // palette or style change, so a mark costs one repaint of the label.
+    void setMarked(bool marked);
+    bool isMarked() const { return marked_; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool marked_ = false;
 };
 
 // A sunken text box: a 2-pixel inset border round a white field, grey when
