@@ -14,10 +14,10 @@
 namespace
 {
 
-// The band: a frame inside the field's border and a block at its right end,
-// where a roll number of 13 characters never reaches.
-constexpr int kFrameWidth = 4;
-constexpr int kBlockWidth = 44;
+// The band: a block at the field's right end, where a roll number of 13
+// characters never reaches (the text fills the field's full height, so
+// nothing is drawn over it).
+constexpr int kBlockWidth = 54;
 
 // Drawn over the field in the field's own paint, right after the field has
 // painted itself: a mark costs no child widget and no restyling, so the
@@ -46,22 +46,16 @@ protected:
         // field's own), then the band over it.
         static_cast<QObject*>(field_)->event(event);
         QPainter p(field_);
-        const QColor colour = colourOf(mark_);
         const QRect inside = field_->rect().adjusted(2, 2, -2, -2); // within the sunken border
         const QRect block(inside.right() + 1 - kBlockWidth, inside.top(), kBlockWidth,
                           inside.height());
-        p.fillRect(QRect(inside.left(), inside.top(), inside.width(), kFrameWidth), colour);
-        p.fillRect(
-            QRect(inside.left(), inside.bottom() + 1 - kFrameWidth, inside.width(), kFrameWidth),
-            colour);
-        p.fillRect(QRect(inside.left(), inside.top(), kFrameWidth, inside.height()), colour);
         // The block with its sign, drawn once for each mark and size.
         const qreal ratio = field_->devicePixelRatioF();
         QPixmap& drawn = drawn_[size_t(mark_)];
         if (drawn.size() != block.size() * ratio) {
             drawn = QPixmap(block.size() * ratio);
             drawn.setDevicePixelRatio(ratio);
-            drawn.fill(colour);
+            drawn.fill(colourOf(mark_));
             QPainter sign(&drawn);
             drawSign(sign, QRect(QPoint(0, 0), block.size()));
         }

@@ -7,11 +7,11 @@ class QLineEdit;
 class QWidget;
 
 // What a roll field shows of its last scan, readable from a distance and
-// without telling red from green: a band in the mark's colour inside the
-// field (a frame, and a block at its right end with a tick or a cross drawn
-// in it), so nothing moves and nothing beside the field is covered. The roll
-// number is left-aligned and never reaches the block (13 characters fill
-// well under the field's width).
+// without telling red from green: a block in the mark's colour at the
+// field's right end, inside the field, with a tick or a cross drawn in it,
+// so nothing moves and nothing beside the field is covered. The roll number
+// is left-aligned and never reaches the block (13 characters fill well under
+// the field's width).
 enum class ScanMark { None, Accepted, Refused };
 
 // The first call on a field installs the event filter that paints the band:

@@ -59,7 +59,7 @@ TEST_F(ScanAnswer, EachRecordedRollIsHeardAndMarkedGreenForAMoment)
     QLineEdit* field = s.form.TXTMEG_BARCODE(0);
     ASSERT_FALSE(field->isEnabled());
     const QImage drawn = field->grab().toImage();
-    EXPECT_EQ(drawn.pixelColor(drawn.width() - 34, drawn.height() / 2).rgb() & 0xFFFFFF,
+    EXPECT_EQ(drawn.pixelColor(drawn.width() - 50, drawn.height() / 2).rgb() & 0xFFFFFF,
               kAcceptedRgb);
     EXPECT_TRUE(timer.isActive());
     EXPECT_TRUE(timer.isSingleShot());
