@@ -1,0 +1,175 @@
+#include "report/ReportCommand.h"
+
+#include "config/AtomicFile.h"
+#include "config/ConfigFile.h"
+#include "db/DbRecordset.h"
+#include "db/DbSession.h"
+#include "report/ReportQueries.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMap>
+
+namespace ReportCommand
+{
+
+QString usage()
+{
+    return QStringLiteral(
+        "usage: rollcheck-report load --date YYYY/MM/DD --truck TEXT [--worker CODE]"
+        " [--pdf FILE] [--csv FILE] [--dir DIR]\n"
+        "       rollcheck-report day --date YYYY/MM/DD [--pdf FILE] [--csv FILE] [--dir DIR]\n"
+        "\n"
+        "load  the load sheet of one truck on one work date: every roll checked onto it\n"
+        "      (by every worker, or by one), with totals and totals per LOT.\n"
+        "day   the work date's rolls and kg per shift, truck, customer and worker.\n"
+        "\n"
+        "Without --pdf or --csv the sheet goes to standard output as text. The plant\n"
+        "database is the one named in DIR/TALVIX_VIET.DAT (DIR: the station's system\n"
+        "folder, /etc or STATION_SYSTEM_DIR). Nothing is ever written to the database.\n");
+}
+
+std::variant<Request, QString> parse(const QStringList& args)
+{
+    if (args.isEmpty())
+        return QStringLiteral("no command given");
+    Request request;
+    const QString command = args.first();
+    QStringList known = {"--date", "--pdf", "--csv", "--dir"};
+    if (command == u"load") {
+        request.kind = Request::Kind::Load;
+        known << "--truck"
+              << "--worker";
+    } else if (command == u"day") {
+        request.kind = Request::Kind::Day;
+    } else {
+        return QStringLiteral("unknown command '%1'").arg(command);
+    }
+
+    QMap<QString, QString> options;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        QString name = args[i];
+        QString value;
+        bool inlineValue = false;
+        if (const qsizetype eq = name.indexOf(u'=');
+            name.startsWith(QLatin1StringView("--")) && eq > 0) {
+            value = name.mid(eq + 1);
+            name = name.left(eq);
+            inlineValue = true;
+        }
+        if (!known.contains(name))
+            return QStringLiteral("unknown option or argument '%1' for %2").arg(name, command);
+        if (!inlineValue) {
+            if (i + 1 >= args.size())
+                return QStringLiteral("%1 needs a value").arg(name);
+            value = args[++i];
+        }
+        if (options.contains(name))
+            return QStringLiteral("%1 is given twice").arg(name);
+        options.insert(name, value);
+    }
+
+    if (!options.contains("--date"))
+        return QStringLiteral("%1 needs --date YYYY/MM/DD").arg(command);
+    request.date = options.value("--date");
+    if (!parseWorkDate(request.date))
+        return QStringLiteral("bad date '%1': a work date is written YYYY/MM/DD, e.g. 2024/03/01")
+            .arg(request.date);
+    if (request.kind == Request::Kind::Load) {
+        // An empty truck number is a truck: the station opens a load without one too.
+        if (!options.contains("--truck"))
+            return QStringLiteral("load needs --truck");
+        request.truck = options.value("--truck");
+        request.worker = options.value("--worker");
+        if (options.contains("--worker") && request.worker.isEmpty())
+            return QStringLiteral("--worker needs a worker code");
+    }
+    request.pdfFile = options.value("--pdf");
+    request.csvFile = options.value("--csv");
+    if ((options.contains("--pdf") && request.pdfFile.isEmpty()) ||
+        (options.contains("--csv") && request.csvFile.isEmpty()))
+        return QStringLiteral("--pdf and --csv need a file name");
+    if (!request.pdfFile.isEmpty() && QFileInfo(request.pdfFile).absoluteFilePath() ==
+                                          QFileInfo(request.csvFile).absoluteFilePath())
+        return QStringLiteral("--pdf and --csv name the same file");
+    request.configDir = options.value("--dir");
+    return request;
+}
+
+QString openSession(DbSession& session, const QString& configDir)
+{
+    const QString path = configDir.isEmpty()
+                             ? ConfigFilePath()
+                             : QDir(configDir).filePath(QLatin1StringView(ConfigFileName));
+    const QString server = ReadConfigFieldFrom(path, 1);
+    const QString database = ReadConfigFieldFrom(path, 4);
+    session.setServerName(server);
+    session.setUserID(ReadConfigFieldFrom(path, 2));
+    session.setPassword(ReadConfigFieldFrom(path, 3));
+    session.setDatabaseName(database);
+    if (session.isEmbedded())
+        session.setDatabaseName(QFileInfo(path).dir().absoluteFilePath(database));
+    if (session.Connect())
+        return {};
+    const QString error = session.lastError().trimmed();
+    return QStringLiteral("cannot reach the plant database (server %1, database %2)%3")
+        .arg(server, database, error.isEmpty() ? QString() : QStringLiteral(": ") + error);
+}
+
+std::variant<Output, QString> make(const Request& request, DbRecordset& rs,
+                                   const QDateTime& printedAt, const PdfMaker& pdf)
+{
+    Output output;
+    Sheet sheet;
+    QByteArray csv;
+    qint64 rolls = 0;
+    QString what;
+    if (request.kind == Request::Kind::Load) {
+        auto read = ReportQueries::readLoadSheet(rs, request.date, request.truck, request.worker);
+        if (auto* failure = std::get_if<ReportQueries::Failure>(&read))
+            return failure->reason;
+        const LoadSheet& load = std::get<LoadSheet>(read);
+        sheet = loadSheetLayout(load, printedAt);
+        if (!request.csvFile.isEmpty())
+            csv = loadSheetCsv(load);
+        rolls = load.total.rolls;
+        what = QStringLiteral("truck %1 on %2").arg(request.truck, request.date);
+        if (!request.worker.isEmpty())
+            what += QStringLiteral(", worker %1").arg(request.worker);
+    } else {
+        auto read = ReportQueries::readDayTotals(rs, request.date);
+        if (auto* failure = std::get_if<ReportQueries::Failure>(&read))
+            return failure->reason;
+        const DayTotals& day = std::get<DayTotals>(read);
+        sheet = dayTotalsLayout(day, printedAt);
+        if (!request.csvFile.isEmpty())
+            csv = dayTotalsCsv(day);
+        rolls = day.grand.rolls;
+        what = QStringLiteral("work date %1").arg(request.date);
+    }
+
+    if (request.pdfFile.isEmpty() && request.csvFile.isEmpty()) {
+        output.text = sheetText(sheet);
+        return output;
+    }
+    if (!request.pdfFile.isEmpty())
+        output.files.append({request.pdfFile, pdf(sheet)});
+    if (!request.csvFile.isEmpty())
+        output.files.append({request.csvFile, csv});
+    output.text = rolls ? QStringLiteral("%1: %2 rolls\n").arg(what).arg(rolls)
+                        : QStringLiteral("%1: no rolls\n").arg(what);
+    for (const auto& [file, bytes] : output.files)
+        output.text += QStringLiteral("wrote %1\n").arg(file);
+    return output;
+}
+
+QString writeFiles(const Output& output)
+{
+    for (const auto& [file, bytes] : output.files) {
+        if (const Result<> written = atomicReplace(file, bytes, 0644, false); !written.ok())
+            return written.error();
+    }
+    return {};
+}
+
+} // namespace ReportCommand

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "report/ReportSheet.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <variant>
+
+class DbRecordset;
+class DbSession;
+
+// rollcheck-report's commands, apart from its main: what the command line
+// asks for, the database it reads, and what it hands back to write.
+namespace ReportCommand
+{
+
+QString usage();
+
+struct Request {
+    enum class Kind { Load, Day };
+    Kind kind = Kind::Load;
+    QString date;  // "YYYY/MM/DD", checked
+    QString truck; // load only
+    QString worker;
+    QString pdfFile;
+    QString csvFile;
+    QString configDir; // empty: the station's system folder
+};
+
+// The request, or what is wrong with the command line.
+std::variant<Request, QString> parse(const QStringList& args);
+
+// Opens the plant database the configuration file names, as the station
+// does (an embedded file is named relative to the file's folder). The reason
+// when it cannot; StationError when the configuration file cannot be read.
+QString openSession(DbSession& session, const QString& configDir);
+
+struct Output {
+    QString text; // for standard output
+    QList<std::pair<QString, QByteArray>> files;
+};
+
+// Makes everything the request asks for, before anything is written: the
+// sheet as text when no file is asked for, else the files' contents. The
+// reason when the report cannot be made.
+using PdfMaker = std::function<QByteArray(const Sheet&)>;
+std::variant<Output, QString> make(const Request& request, DbRecordset& rs,
+                                   const QDateTime& printedAt, const PdfMaker& pdf);
+
+// Writes each file whole or not at all (a fresh file renamed over the old
+// one). The first failure's reason, or the empty text.
+QString writeFiles(const Output& output);
+
+} // namespace ReportCommand

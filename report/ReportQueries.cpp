@@ -1,0 +1,350 @@
+#include "report/ReportQueries.h"
+
+#include "base/PlantText.h"
+#include "clock/ShiftRules.h"
+#include "db/DbRecordset.h"
+#include "rolls/RollStatements.h"
+
+#include <QHash>
+#include <QMap>
+#include <algorithm>
+
+namespace
+{
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+QString lines(const QStringList& fixedLines)
+{
+    return fixedLines.join(kCrLf);
+}
+
+// The check table joined to the production row of each roll, by the key the
+// station's detail query looks a roll up with (no trailing blanks, upper case).
+const QString kDayFrom = lines({
+    QStringLiteral("FROM MK_CHK_ROLLNUM K                                                    "),
+    QStringLiteral("     LEFT OUTER JOIN MK_DAYMAKE A                                        "),
+    QStringLiteral("          ON A.ROLL_NUM = UPPER(RTRIM(K.ROLL_NUM))                       "),
+});
+
+StatementShape dayShape(const QString& select, const QString& extraJoins, const QString& groupBy)
+{
+    return StatementShape{select + kCrLf + kDayFrom + kCrLf + extraJoins +
+                              QStringLiteral("WHERE K.CHK_DATE = "),
+                          QStringLiteral(" ") + kCrLf + groupBy};
+}
+
+const QString kDaySums = QStringLiteral(", COUNT(*), SUM(A.WEIGHT), COUNT(A.WEIGHT)");
+
+// Opens a statement; the reason of its failure when it fails.
+std::optional<ReportQueries::Failure> open(DbRecordset& rs, const Statement& statement,
+                                           const char* what)
+{
+    if (rs.OpenQuery(statement, 1, 3))
+        return std::nullopt;
+    const QString error = rs.lastError();
+    rs.CloseQuery();
+    return ReportQueries::Failure{QStringLiteral("the %1 could not be read: %2")
+                                      .arg(QLatin1StringView(what), error.trimmed())};
+}
+
+// The sums of the current row from a column on: COUNT(*), SUM(WEIGHT), COUNT(WEIGHT).
+Total totalAt(const DbRecordset& rs, int column)
+{
+    Total total;
+    total.rolls = rs.FieldValue(column).toLongLong();
+    total.grams = kg::gramsOf(rs.FieldValue(column + 1)).value_or(0);
+    total.withoutWeight = total.rolls - rs.FieldValue(column + 2).toLongLong();
+    return total;
+}
+
+// Trucks and worker codes in the order a person looks for them: numbers by
+// their value, then any other text.
+bool naturalLess(const QString& a, const QString& b)
+{
+    bool aNumber = false, bNumber = false;
+    const qlonglong av = a.trimmed().toLongLong(&aNumber);
+    const qlonglong bv = b.trimmed().toLongLong(&bNumber);
+    if (aNumber && bNumber && av != bv)
+        return av < bv;
+    if (aNumber != bNumber)
+        return aNumber;
+    return a < b;
+}
+
+void sortByKey(QList<TotalLine>& lines)
+{
+    std::stable_sort(lines.begin(), lines.end(), [](const TotalLine& a, const TotalLine& b) {
+        return naturalLess(a.key, b.key);
+    });
+}
+
+// Reads a worker's name; empty when there is none.
+std::variant<QString, ReportQueries::Failure> workerName(DbRecordset& rs, const QString& code)
+{
+    if (auto failure = open(rs, ReportQueries::workerNameQuery(code), "worker's name"))
+        return *failure;
+    const QString name = rs.IsEOF() ? QString() : trimSpaces(rs.FieldValue(0));
+    rs.CloseQuery();
+    return name;
+}
+
+std::optional<ReportQueries::Failure> nameWorkers(DbRecordset& rs, QList<TotalLine>& lines)
+{
+    for (TotalLine& line : lines) {
+        auto name = workerName(rs, line.key);
+        if (auto* failure = std::get_if<ReportQueries::Failure>(&name))
+            return *failure;
+        line.name = std::get<QString>(name);
+    }
+    return std::nullopt;
+}
+
+// Rows of a grouped statement as total lines: the key in column 0, the sums from column `sums`.
+std::variant<QList<TotalLine>, ReportQueries::Failure>
+groupedLines(DbRecordset& rs, const Statement& statement, const char* what, int sums)
+{
+    if (auto failure = open(rs, statement, what))
+        return *failure;
+    QList<TotalLine> result;
+    for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext())
+        result.append(
+            {rs.FieldValue(0), sums > 1 ? rs.FieldValue(1) : QString(), totalAt(rs, sums)});
+    rs.CloseQuery();
+    return result;
+}
+
+// The check times of the day folded into the plant's shifts. A shift is told
+// by the hour of the check time (clock/ShiftRules.h); a check made in a shift
+// of another work date than the one it is filed under is named with its own.
+QList<TotalLine> shiftLines(const QList<TotalLine>& byCheckTime, const QDate& workDate)
+{
+    static const QStringList order = {QStringLiteral("(Day)"), QStringLiteral("(Night)"),
+                                      QStringLiteral("(Evening)")};
+    // Ordered by work date, then Day, Night, Evening; no check time last.
+    QMap<std::pair<QDate, int>, TotalLine> shifts;
+    for (const TotalLine& line : byCheckTime) {
+        const std::optional<QDateTime> time = parseServerDateTime(line.key);
+        std::pair<QDate, int> key{QDate(9999, 12, 31), int(order.size())};
+        QString name = missing::kNoCheckTime;
+        if (time) {
+            const WorkShift shift = shiftAt(*time);
+            key = {shift.workDate, int(order.indexOf(shift.name))};
+            name = shift.workDate == workDate
+                       ? shift.name
+                       : QStringLiteral("%1 %2").arg(shift.name, checkDateText(shift.workDate));
+        }
+        TotalLine& folded = shifts[key];
+        folded.key = name;
+        folded.total.add(line.total);
+    }
+    return shifts.values();
+}
+
+} // namespace
+
+namespace ReportQueries
+{
+
+Statement loadRollsQuery(const QString& checkDate, const QString& truckNo)
+{
+    static const StatementShape shape = {
+        lines({QStringLiteral("SELECT ROLL_NUM, EMP_CODE, INS_DATE               "),
+               QStringLiteral("FROM MK_CHK_ROLLNUM                               "),
+               QStringLiteral("WHERE CHK_DATE = ")}),
+        QStringLiteral(" AND TRUCK_NO = "),
+        QStringLiteral(" ") + kCrLf + QStringLiteral("ORDER BY INS_DATE, ROLL_NUM"),
+    };
+    return Statement(shape, {checkDate, truckNo});
+}
+
+Statement loadRollsQuery(const QString& checkDate, const QString& truckNo,
+                         const QString& workerCode)
+{
+    static const StatementShape shape = {
+        lines({QStringLiteral("SELECT ROLL_NUM, EMP_CODE, INS_DATE               "),
+               QStringLiteral("FROM MK_CHK_ROLLNUM                               "),
+               QStringLiteral("WHERE CHK_DATE = ")}),
+        QStringLiteral(" AND TRUCK_NO = "),
+        QStringLiteral(" AND EMP_CODE = "),
+        QStringLiteral(" ") + kCrLf + QStringLiteral("ORDER BY INS_DATE, ROLL_NUM"),
+    };
+    return Statement(shape, {checkDate, truckNo, workerCode});
+}
+
+Statement truckKnownQuery(const QString& truckNo)
+{
+    static const StatementShape shape = {
+        QStringLiteral("SELECT COUNT(*) FROM MK_CHK_ROLLNUM WHERE TRUCK_NO = "),
+        QStringLiteral(" "),
+    };
+    return Statement(shape, {truckNo});
+}
+
+Statement workerNameQuery(const QString& workerCode)
+{
+    static const StatementShape shape = {
+        QStringLiteral("SELECT EMP_KNAME FROM TCFUSER WHERE EMP_CODE = "),
+        QStringLiteral(" "),
+    };
+    return Statement(shape, {workerCode});
+}
+
+Statement dayByCheckTimeQuery(const QString& checkDate)
+{
+    static const StatementShape shape = dayShape(QStringLiteral("SELECT K.INS_DATE") + kDaySums,
+                                                 QString(), QStringLiteral("GROUP BY K.INS_DATE"));
+    return Statement(shape, {checkDate});
+}
+
+Statement dayByTruckQuery(const QString& checkDate)
+{
+    static const StatementShape shape = dayShape(QStringLiteral("SELECT K.TRUCK_NO") + kDaySums,
+                                                 QString(), QStringLiteral("GROUP BY K.TRUCK_NO"));
+    return Statement(shape, {checkDate});
+}
+
+Statement dayByWorkerQuery(const QString& checkDate)
+{
+    static const StatementShape shape = dayShape(QStringLiteral("SELECT K.EMP_CODE") + kDaySums,
+                                                 QString(), QStringLiteral("GROUP BY K.EMP_CODE"));
+    return Statement(shape, {checkDate});
+}
+
+Statement dayByCustomerQuery(const QString& checkDate)
+{
+    // The customer as the station's detail query finds it: the roll's order
+    // of its production day, and the order's customer in TSL15.
+    static const StatementShape shape = dayShape(
+        QStringLiteral("SELECT B.COM_CODE, F.SNAME") + kDaySums,
+        lines({QStringLiteral(
+                   "     LEFT OUTER JOIN MK_DAY_ORDER B                                      "),
+               QStringLiteral(
+                   "          ON A.JOB_DATE = B.ORDER_DATE AND A.MACH_CODE = B.MACH_CODE     "),
+               QStringLiteral(
+                   "          AND A.ORD_SERL = B.ORD_SERL AND A.DAY_GUBUN = B.DAY_GUBUN      "),
+               QStringLiteral(
+                   "     LEFT OUTER JOIN TSL15 F                                             "),
+               QStringLiteral(
+                   "          ON B.COM_CODE = F.CODE                                         "),
+               QString()}),
+        QStringLiteral("GROUP BY B.COM_CODE, F.SNAME"));
+    return Statement(shape, {checkDate});
+}
+
+std::variant<LoadSheet, Failure> readLoadSheet(DbRecordset& rs, const QString& checkDate,
+                                               const QString& truckNo, const QString& workerCode)
+{
+    LoadSheet sheet;
+    sheet.workDate = checkDate;
+    sheet.truck = truckNo;
+    sheet.onlyWorker = workerCode;
+
+    const Statement rollsQuery = workerCode.isEmpty()
+                                     ? loadRollsQuery(checkDate, truckNo)
+                                     : loadRollsQuery(checkDate, truckNo, workerCode);
+    if (auto failure = open(rs, rollsQuery, "load's check rows"))
+        return *failure;
+    for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) {
+        RollLine line;
+        line.roll = rs.FieldValue(0);
+        line.worker = rs.FieldValue(1);
+        line.checkedAt = rs.FieldValue(2);
+        sheet.rolls.append(line);
+    }
+    rs.CloseQuery();
+
+    if (sheet.rolls.isEmpty()) {
+        if (auto failure = open(rs, truckKnownQuery(truckNo), "truck's check rows"))
+            return *failure;
+        const bool known = rs.FieldValue(0).toLongLong() > 0;
+        rs.CloseQuery();
+        if (!known)
+            return Failure{
+                QStringLiteral("unknown truck '%1': no roll has ever been checked onto it")
+                    .arg(truckNo)};
+    }
+
+    // Each roll's details exactly as the station shows them: its own detail
+    // query, columns 0 to 5 (customer, style, fabric, combination, LOT, weight).
+    QMap<QString, Total> lots;
+    QList<QString> workerCodes;
+    for (RollLine& line : sheet.rolls) {
+        if (auto failure = open(rs, RollStatements::rollDetailQuery(line.roll), "roll's details"))
+            return *failure;
+        line.found = !rs.IsEOF();
+        if (line.found) {
+            line.customer = rs.FieldValue(0);
+            line.style = rs.FieldValue(1);
+            line.fabric = rs.FieldValue(2);
+            line.combo = rs.FieldValue(3);
+            line.lot = rs.FieldValue(4);
+            line.weight = kg::gramsOf(rs.FieldValue(5));
+        }
+        rs.CloseQuery();
+        sheet.total.add(line.weight);
+        lots[line.lot].add(line.weight);
+        if (!workerCodes.contains(line.worker))
+            workerCodes.append(line.worker);
+    }
+    for (auto lot = lots.cbegin(); lot != lots.cend(); ++lot)
+        sheet.perLot.append({lot.key().isEmpty() ? missing::kNone : lot.key(), {}, lot.value()});
+
+    if (workerCodes.isEmpty() && !workerCode.isEmpty())
+        workerCodes.append(workerCode);
+    std::sort(workerCodes.begin(), workerCodes.end(), naturalLess);
+    for (const QString& code : workerCodes) {
+        auto name = workerName(rs, code);
+        if (auto* failure = std::get_if<Failure>(&name))
+            return *failure;
+        sheet.workers.append({code, std::get<QString>(name)});
+    }
+    return sheet;
+}
+
+std::variant<DayTotals, Failure> readDayTotals(DbRecordset& rs, const QString& checkDate)
+{
+    DayTotals day;
+    day.workDate = checkDate;
+
+    auto byTime = groupedLines(rs, dayByCheckTimeQuery(checkDate), "day's check times", 1);
+    if (auto* failure = std::get_if<Failure>(&byTime))
+        return *failure;
+    day.shifts =
+        shiftLines(std::get<QList<TotalLine>>(byTime), parseWorkDate(checkDate).value_or(QDate()));
+
+    auto trucks = groupedLines(rs, dayByTruckQuery(checkDate), "day's trucks", 1);
+    if (auto* failure = std::get_if<Failure>(&trucks))
+        return *failure;
+    day.trucks = std::get<QList<TotalLine>>(trucks);
+    sortByKey(day.trucks);
+
+    auto customers = groupedLines(rs, dayByCustomerQuery(checkDate), "day's customers", 2);
+    if (auto* failure = std::get_if<Failure>(&customers))
+        return *failure;
+    day.customers = std::get<QList<TotalLine>>(customers);
+    std::stable_sort(day.customers.begin(), day.customers.end(),
+                     [](const TotalLine& a, const TotalLine& b) {
+                         // Customers by name; rolls without a customer last.
+                         if (a.key.isEmpty() != b.key.isEmpty())
+                             return b.key.isEmpty();
+                         return std::pair(a.name, a.key) < std::pair(b.name, b.key);
+                     });
+    for (TotalLine& line : day.customers)
+        if (line.key.isEmpty())
+            line.key = missing::kNone;
+
+    auto workers = groupedLines(rs, dayByWorkerQuery(checkDate), "day's workers", 1);
+    if (auto* failure = std::get_if<Failure>(&workers))
+        return *failure;
+    day.workers = std::get<QList<TotalLine>>(workers);
+    sortByKey(day.workers);
+    if (auto failure = nameWorkers(rs, day.workers))
+        return *failure;
+
+    for (const TotalLine& line : day.trucks)
+        day.grand.add(line.total);
+    return day;
+}
+
+} // namespace ReportQueries

@@ -1,0 +1,77 @@
+// rollcheck-report: the dispatch paperwork from the station's check table.
+//
+//   rollcheck-report load --date YYYY/MM/DD --truck TEXT [--worker CODE] [--pdf FILE] [--csv FILE]
+//   rollcheck-report day --date YYYY/MM/DD [--pdf FILE] [--csv FILE]
+//
+// Reads the plant database the station's configuration file names, through
+// the station's database components; never writes to it. Status 0 on
+// success, 1 with a message on standard error otherwise.
+#include "base/StationError.h"
+#include "db/DbRecordset.h"
+#include "db/DbSession.h"
+#include "print/SheetPdf.h"
+#include "report/ReportCommand.h"
+#include "ui/StationFaces.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <cstdio>
+#include <memory>
+
+namespace
+{
+
+int fail(const QString& text, bool withUsage = false)
+{
+    std::fprintf(stderr, "rollcheck-report: %s\n", text.toLocal8Bit().constData());
+    if (withUsage)
+        std::fputs(ReportCommand::usage().toLocal8Bit().constData(), stderr);
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    if (args.size() == 1 && (args[0] == u"--help" || args[0] == u"-h")) {
+        std::fputs(ReportCommand::usage().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    const auto parsed = ReportCommand::parse(args);
+    if (const QString* fault = std::get_if<QString>(&parsed))
+        return fail(*fault, true);
+    const ReportCommand::Request& request = std::get<ReportCommand::Request>(parsed);
+
+    // A PDF is drawn with the station's faces, on no screen at all.
+    std::unique_ptr<QCoreApplication> app;
+    if (!request.pdfFile.isEmpty()) {
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        addStationFaces();
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+
+    try {
+        DbSession session;
+        if (const QString error = ReportCommand::openSession(session, request.configDir);
+            !error.isEmpty())
+            return fail(error);
+        DbRecordset rs;
+        rs.SetConnection(session.Connection());
+        const auto made = ReportCommand::make(request, rs, QDateTime::currentDateTime(), sheetPdf);
+        if (const QString* error = std::get_if<QString>(&made))
+            return fail(*error);
+        const ReportCommand::Output& output = std::get<ReportCommand::Output>(made);
+        if (const QString error = ReportCommand::writeFiles(output); !error.isEmpty())
+            return fail(error);
+        std::fputs(output.text.toUtf8().constData(), stdout);
+    } catch (const StationError& error) {
+        return fail(error.message());
+    }
+    return 0;
+}
