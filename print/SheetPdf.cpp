@@ -28,6 +28,60 @@ QFont sheetFont(qreal points, bool bold)
     return font;
 }
 
+// The station's faces give Latin digits other glyphs than their own
+// characters' (the faces' 'locl' feature for Latin text), and the PDF writer
+// cannot name the characters of such glyphs: a reader would copy "ST-" for
+// "ST-0195". So digits are laid out as runs of their own, which take the
+// glyphs of their characters; they look the same on paper.
+QStringList runs(const QString& text)
+{
+    QStringList parts;
+    for (qsizetype i = 0; i < text.size();) {
+        const bool digits = text[i].isDigit();
+        qsizetype j = i + 1;
+        while (j < text.size() && text[j].isDigit() == digits)
+            ++j;
+        parts << text.mid(i, j - i);
+        i = j;
+    }
+    return parts;
+}
+
+qreal advance(const QFontMetricsF& fm, const QString& text)
+{
+    qreal width = 0;
+    for (const QString& part : runs(text))
+        width += fm.horizontalAdvance(part);
+    return width;
+}
+
+// The text cut to a width, ending in an ellipsis where it was cut.
+QString elided(const QFontMetricsF& fm, const QString& text, qreal width)
+{
+    if (advance(fm, text) <= width)
+        return text;
+    const QString ellipsis(QChar(0x2026));
+    QString cut = text;
+    while (!cut.isEmpty() && advance(fm, cut + ellipsis) > width)
+        cut.chop(1);
+    return cut + ellipsis;
+}
+
+// Draws a single line in a box, run by run.
+void drawLine(QPainter& painter, const QRectF& box, int align, const QString& text)
+{
+    const QFontMetricsF fm(painter.font(), painter.device());
+    const qreal width = advance(fm, text);
+    qreal x = align & Qt::AlignRight ? box.right() - width : box.left();
+    const qreal baseline = align & Qt::AlignBottom
+                               ? box.bottom() - fm.descent()
+                               : box.top() + (box.height() - fm.height()) / 2 + fm.ascent();
+    for (const QString& part : runs(text)) {
+        painter.drawText(QPointF(x, baseline), part);
+        x += fm.horizontalAdvance(part);
+    }
+}
+
 // What is drawn on a page, in page coordinates.
 struct Item {
     QRectF box;
@@ -39,24 +93,23 @@ struct Item {
 
 // Widths of a table's columns: natural widths, narrowed to the page.
 QList<qreal> columnWidths(const SheetTable& table, const QFont& font, const QFont& bold,
-                          qreal available)
+                          qreal available, QPaintDevice* device)
 {
-    const QFontMetricsF fm(font), fb(bold);
+    const QFontMetricsF fm(font, device), fb(bold, device);
     QList<qreal> widths;
     for (const SheetColumn& column : table.columns)
-        widths.append(fb.horizontalAdvance(column.name) + 2 * kCellPad);
+        widths.append(advance(fb, column.name) + 2 * kCellPad);
     for (qsizetype r = 0; r < table.rows.size(); ++r) {
         const bool total = r >= table.rows.size() - table.totalRows;
         for (qsizetype c = 0; c < widths.size(); ++c)
-            widths[c] =
-                std::max(widths[c], (total ? fb : fm).horizontalAdvance(table.rows[r].value(c)) +
-                                        2 * kCellPad);
+            widths[c] = std::max(widths[c],
+                                 advance(total ? fb : fm, table.rows[r].value(c)) + 2 * kCellPad);
     }
     qreal sum = std::accumulate(widths.begin(), widths.end(), qreal(0));
     if (sum <= available)
         return widths;
     // Narrow the widest text columns first, down to a floor each.
-    const qreal floor = fm.horizontalAdvance(QStringLiteral("MMMMMM")) + 2 * kCellPad;
+    const qreal floor = advance(fm, QStringLiteral("MMMMMM")) + 2 * kCellPad;
     while (sum > available) {
         qsizetype widest = -1;
         for (qsizetype c = 0; c < widths.size(); ++c)
@@ -79,17 +132,20 @@ QList<qreal> columnWidths(const SheetTable& table, const QFont& font, const QFon
 class Pager
 {
 public:
-    Pager(const Sheet& sheet, const QRectF& page) : sheet_(sheet), page_(page) {}
+    Pager(const Sheet& sheet, const QRectF& page, QPaintDevice* device)
+        : sheet_(sheet), page_(page), device_(device)
+    {
+    }
 
     QList<QList<Item>> lay()
     {
         const QFont body = sheetFont(8, false), bold = sheetFont(8, true),
                     caption = sheetFont(10, true);
-        const qreal line = QFontMetricsF(body).height() * 1.35;
-        const qreal captionLine = QFontMetricsF(caption).height() * 1.6;
+        const qreal line = QFontMetricsF(body, device_).height() * 1.35;
+        const qreal captionLine = QFontMetricsF(caption, device_).height() * 1.6;
         newPage();
         for (const SheetTable& table : sheet_.tables) {
-            const QList<qreal> widths = columnWidths(table, body, bold, page_.width());
+            const QList<qreal> widths = columnWidths(table, body, bold, page_.width(), device_);
             const auto header = [&] {
                 qreal x = page_.left();
                 for (qsizetype c = 0; c < widths.size(); ++c) {
@@ -127,10 +183,10 @@ public:
                     rule(y_, 4);
                 qreal x = page_.left();
                 const QFont& font = total ? bold : body;
-                const QFontMetricsF fm(font);
+                const QFontMetricsF fm(font, device_);
                 for (qsizetype c = 0; c < widths.size(); ++c) {
-                    const QString text = fm.elidedText(table.rows[r].value(c), Qt::ElideRight,
-                                                       widths[c] - 2 * kCellPad);
+                    const QString text =
+                        elided(fm, table.rows[r].value(c), widths[c] - 2 * kCellPad);
                     add({QRectF(x, y_, widths[c], line), text, alignOf(table.columns[c]), font});
                     x += widths[c];
                 }
@@ -140,7 +196,7 @@ public:
         return pages_;
     }
 
-    qreal footerHeight() const { return QFontMetricsF(sheetFont(7, false)).height() * 2; }
+    qreal footerHeight() const { return QFontMetricsF(sheetFont(7, false), device_).height() * 2; }
 
 private:
     static int alignOf(const SheetColumn& column)
@@ -172,20 +228,20 @@ private:
         y_ = page_.top();
         const QFont title = sheetFont(14, true), name = sheetFont(9, true),
                     value = sheetFont(9, false);
-        const qreal titleLine = QFontMetricsF(title).height() * 1.3;
+        const qreal titleLine = QFontMetricsF(title, device_).height() * 1.3;
         pages_.last().append({QRectF(page_.left(), y_, page_.width(), titleLine), sheet_.title,
                               Qt::AlignLeft | Qt::AlignVCenter, title});
         y_ += titleLine;
-        const qreal line = QFontMetricsF(value).height() * 1.3;
+        const qreal line = QFontMetricsF(value, device_).height() * 1.3;
         qreal nameWidth = 0;
         for (const auto& [n, v] : sheet_.fields)
-            nameWidth = std::max(nameWidth, QFontMetricsF(name).horizontalAdvance(n));
+            nameWidth = std::max(nameWidth, advance(QFontMetricsF(name, device_), n));
         nameWidth += 2 * kCellPad;
         for (const auto& [n, v] : sheet_.fields) {
             pages_.last().append({QRectF(page_.left(), y_, nameWidth, line), n,
                                   Qt::AlignLeft | Qt::AlignVCenter, name});
             const QString shown =
-                QFontMetricsF(value).elidedText(v, Qt::ElideRight, page_.width() - nameWidth);
+                elided(QFontMetricsF(value, device_), v, page_.width() - nameWidth);
             pages_.last().append(
                 {QRectF(page_.left() + nameWidth, y_, page_.width() - nameWidth, line), shown,
                  Qt::AlignLeft | Qt::AlignVCenter, value});
@@ -198,6 +254,7 @@ private:
 
     const Sheet& sheet_;
     QRectF page_;
+    QPaintDevice* device_;
     QList<QList<Item>> pages_;
     qreal y_ = 0;
 };
@@ -218,7 +275,7 @@ QByteArray sheetPdf(const Sheet& sheet)
                                      QPageLayout::Millimeter));
     QPainter painter(&writer);
     const QRectF page(QPointF(0, 0), QSizeF(writer.width(), writer.height()));
-    Pager pager(sheet, page);
+    Pager pager(sheet, page, &writer);
     const QList<QList<Item>> pages = pager.lay();
     const QFont footer = sheetFont(7, false);
     for (qsizetype p = 0; p < pages.size(); ++p) {
@@ -230,15 +287,15 @@ QByteArray sheetPdf(const Sheet& sheet)
                 continue;
             }
             painter.setFont(item.font);
-            painter.drawText(item.box, item.align | Qt::TextSingleLine, item.text);
+            drawLine(painter, item.box, item.align, item.text);
         }
         painter.setFont(footer);
         const QRectF foot(page.left(), page.bottom() - pager.footerHeight(), page.width(),
                           pager.footerHeight());
-        painter.drawText(foot, Qt::AlignLeft | Qt::AlignBottom,
-                         kPlantName + QStringLiteral(" · ") + sheet.title);
-        painter.drawText(foot, Qt::AlignRight | Qt::AlignBottom,
-                         QStringLiteral("Page %1 of %2").arg(p + 1).arg(pages.size()));
+        drawLine(painter, foot, Qt::AlignLeft | Qt::AlignBottom,
+                 kPlantName + QStringLiteral(" · ") + sheet.title);
+        drawLine(painter, foot, Qt::AlignRight | Qt::AlignBottom,
+                 QStringLiteral("Page %1 of %2").arg(p + 1).arg(pages.size()));
     }
     painter.end();
     return bytes;

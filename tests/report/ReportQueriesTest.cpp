@@ -1,0 +1,190 @@
+// The paperwork's figures read from a plant: the load sheet and the day's
+// totals against the fixture's known rolls, against SQL sums over the check
+// table, and the same through the ODBC path.
+#include "ReportFixture.h"
+
+#include "report/ReportQueries.h"
+#include "report/ReportSheet.h"
+
+#include <QSqlDatabase>
+
+namespace
+{
+
+struct Expected {
+    QString key;
+    qint64 rolls;
+    QString kg;
+    qint64 withoutWeight;
+};
+
+void expectLines(const QList<TotalLine>& lines, const std::vector<Expected>& expected,
+                 const char* what)
+{
+    ASSERT_EQ(size_t(lines.size()), expected.size()) << what;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(std::string(what) + " line " + std::to_string(i));
+        EXPECT_EQ(lines[qsizetype(i)].key, expected[i].key);
+        EXPECT_EQ(lines[qsizetype(i)].total.rolls, expected[i].rolls);
+        EXPECT_EQ(kg::text(lines[qsizetype(i)].total.grams), expected[i].kg);
+        EXPECT_EQ(lines[qsizetype(i)].total.withoutWeight, expected[i].withoutWeight);
+    }
+}
+
+LoadSheet loadOf(DbRecordset& rs, const QString& date, const QString& truck,
+                 const QString& worker = {})
+{
+    auto read = ReportQueries::readLoadSheet(rs, date, truck, worker);
+    if (auto* failure = std::get_if<ReportQueries::Failure>(&read)) {
+        ADD_FAILURE() << failure->reason.toStdString();
+        return {};
+    }
+    return std::get<LoadSheet>(read);
+}
+
+DayTotals dayOf(DbRecordset& rs, const QString& date)
+{
+    auto read = ReportQueries::readDayTotals(rs, date);
+    if (auto* failure = std::get_if<ReportQueries::Failure>(&read)) {
+        ADD_FAILURE() << failure->reason.toStdString();
+        return {};
+    }
+    return std::get<DayTotals>(read);
+}
+
+} // namespace
+
+TEST_F(ReportPlant, LoadSheetListsEveryRollInCheckOrderWithTheStationsDetails)
+{
+    const LoadSheet load = loadOf(rs, "2024/03/01", "12");
+    QStringList order;
+    for (const RollLine& roll : load.rolls)
+        order << roll.roll;
+    // Within one second, by roll number.
+    EXPECT_EQ(order, QStringList({"R003", "R001", "R002", "R004", "R006"}));
+
+    const RollLine& r003 = load.rolls[0];
+    EXPECT_TRUE(r003.found);
+    EXPECT_EQ(r003.customer, "한세 베트남");
+    EXPECT_EQ(r003.style, "ST-2");
+    EXPECT_EQ(r003.fabric, "Vải thun cotton");
+    EXPECT_EQ(r003.combo, "배색 2");
+    EXPECT_EQ(r003.lot, "L2");
+    EXPECT_EQ(r003.weight, 30000);
+    EXPECT_EQ(r003.worker, "52001");
+    EXPECT_EQ(r003.checkedAt, "2024-03-01 06:00:00");
+
+    // A NULL weight and a roll with no production row are shown as such and counted.
+    EXPECT_TRUE(load.rolls[3].found);
+    EXPECT_FALSE(load.rolls[3].weight);
+    EXPECT_FALSE(load.rolls[4].found);
+    EXPECT_FALSE(load.rolls[4].weight);
+    EXPECT_EQ(load.total, (Total{5, 80050, 2}));
+    expectLines(load.perLot,
+                {{"(none)", 1, "0.00", 1}, {"L1", 2, "50.05", 0}, {"L2", 2, "30.00", 1}},
+                "per LOT");
+
+    ASSERT_EQ(load.workers.size(), 2);
+    EXPECT_EQ(load.workers[0].code, "52001");
+    EXPECT_EQ(load.workers[0].name, "김민준");
+    EXPECT_EQ(load.workers[1].name, "Nguyễn Văn An");
+}
+
+TEST_F(ReportPlant, LoadSheetOfOneWorker)
+{
+    const LoadSheet load = loadOf(rs, "2024/03/01", "12", "52002");
+    ASSERT_EQ(load.rolls.size(), 2);
+    EXPECT_EQ(load.rolls[0].roll, "R004");
+    EXPECT_EQ(load.rolls[1].roll, "R006");
+    EXPECT_EQ(load.total, (Total{2, 0, 2}));
+    ASSERT_EQ(load.workers.size(), 1);
+    EXPECT_EQ(load.workers[0].code, "52002");
+}
+
+TEST_F(ReportPlant, AnEmptyLoadIsASheetAndAnUnknownTruckIsAFailure)
+{
+    // Truck 12 was loaded, on other dates: no rolls on this one is a sheet.
+    const LoadSheet empty = loadOf(rs, "2024/03/05", "12");
+    EXPECT_TRUE(empty.rolls.isEmpty());
+    EXPECT_EQ(empty.total, Total{});
+    EXPECT_TRUE(sheetText(loadSheetLayout(empty, {})).contains("no rolls"));
+    // A worker who loaded nothing on the truck that day: named, no rolls.
+    const LoadSheet none = loadOf(rs, "2024/03/01", "12", "99999");
+    EXPECT_TRUE(none.rolls.isEmpty());
+    ASSERT_EQ(none.workers.size(), 1);
+
+    for (const QString truck : {QStringLiteral("13"), QStringLiteral("12' OR '1'='1"),
+                                QStringLiteral("12'; DELETE FROM MK_CHK_ROLLNUM; --")}) {
+        auto read = ReportQueries::readLoadSheet(rs, "2024/03/01", truck);
+        ASSERT_TRUE(std::holds_alternative<ReportQueries::Failure>(read)) << truck.toStdString();
+        EXPECT_TRUE(std::get<ReportQueries::Failure>(read).reason.contains("unknown truck"));
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM MK_CHK_ROLLNUM"), "9");
+}
+
+TEST_F(ReportPlant, DayTotalsPerShiftTruckCustomerAndWorker)
+{
+    const DayTotals day = dayOf(rs, "2024/03/01");
+    EXPECT_EQ(day.grand, (Total{8, 130050, 2}));
+    // The shift of a check is told by its time: 05:00 on the 1st is still the
+    // evening shift of the 29th; 05:59 on the 2nd the evening shift of the 1st.
+    expectLines(day.shifts,
+                {{"(Evening) 2024/02/29", 1, "10.00", 0},
+                 {"(Day)", 3, "80.05", 0},
+                 {"(Night)", 1, "0.00", 1},
+                 {"(Evening)", 2, "20.10", 1},
+                 {"(no check time)", 1, "19.90", 0}},
+                "shifts");
+    expectLines(day.trucks, {{"7", 3, "50.00", 0}, {"12", 5, "80.05", 2}}, "trucks");
+    expectLines(day.customers,
+                {{"C3", 1, "0.00", 1},
+                 {"C1", 3, "60.05", 0},
+                 {"C2", 2, "49.90", 0},
+                 {"(none)", 2, "20.10", 1}},
+                "customers");
+    EXPECT_EQ(day.customers[1].name, "HANSOL VINA");
+    expectLines(day.workers,
+                {{"52001", 3, "80.05", 0}, {"52002", 3, "20.10", 2}, {"99999", 2, "29.90", 0}},
+                "workers");
+    EXPECT_EQ(day.workers[1].name, "Nguyễn Văn An");
+    EXPECT_EQ(day.workers[2].name, "");
+
+    const DayTotals quiet = dayOf(rs, "2024/03/05");
+    EXPECT_EQ(quiet.grand, Total{});
+    EXPECT_TRUE(quiet.trucks.isEmpty());
+}
+
+TEST_F(ReportPlant, TheOdbcPathGivesTheSameSheets)
+{
+    DbSession odbc;
+    DbRecordset odbcRs;
+    ASSERT_TRUE(odbc.ConnectOdbc(sqliteOdbcString(path))) << odbc.lastError().toStdString();
+    odbcRs.SetConnection(odbc.Connection());
+    const QDateTime printed(QDate(2024, 3, 1), QTime(18, 0));
+
+    for (const auto& [truck, worker] :
+         {std::pair<QString, QString>{"12", ""}, {"7", ""}, {"12", "52002"}}) {
+        SCOPED_TRACE(truck.toStdString() + "/" + worker.toStdString());
+        const LoadSheet viaOdbc = loadOf(odbcRs, "2024/03/01", truck, worker);
+        EXPECT_FALSE(viaOdbc.rolls.isEmpty());
+        EXPECT_EQ(sheetText(loadSheetLayout(viaOdbc, printed)),
+                  sheetText(loadSheetLayout(loadOf(rs, "2024/03/01", truck, worker), printed)));
+        EXPECT_EQ(loadSheetCsv(viaOdbc), loadSheetCsv(loadOf(rs, "2024/03/01", truck, worker)));
+    }
+    const DayTotals viaOdbc = dayOf(odbcRs, "2024/03/01");
+    EXPECT_EQ(viaOdbc.grand, (Total{8, 130050, 2}));
+    EXPECT_EQ(dayTotalsCsv(viaOdbc), dayTotalsCsv(dayOf(rs, "2024/03/01")));
+
+    // A quote in a value is doubled in the text the server reads.
+    auto read = ReportQueries::readLoadSheet(odbcRs, "2024/03/01", "12' OR '1'='1");
+    ASSERT_TRUE(std::holds_alternative<ReportQueries::Failure>(read));
+    EXPECT_TRUE(std::get<ReportQueries::Failure>(read).reason.contains("unknown truck"));
+}
+
+TEST_F(ReportPlant, AFailedStatementIsAReason)
+{
+    exec({"DROP TABLE TSL15"});
+    auto day = ReportQueries::readDayTotals(rs, "2024/03/01");
+    ASSERT_TRUE(std::holds_alternative<ReportQueries::Failure>(day));
+    EXPECT_TRUE(std::get<ReportQueries::Failure>(day).reason.contains("customers"));
+}
