@@ -31,10 +31,10 @@ void getDate(sqlite3_context* context, int, sqlite3_value**)
     sqlite3_result_text(context, now.text, int(now.size), SQLITE_TRANSIENT);
 }
 
-// Quotes, comments, ISNULL and line ends: where the translation may act.
+// Quotes, comments, ISNULL, DATEPART and line ends: where the translation may act.
 constexpr std::array<bool, 128> kMayStartChange = [] {
     std::array<bool, 128> table{};
-    for (const char c : {'\'', '"', '[', '-', '/', 'I', 'i', '\n'})
+    for (const char c : {'\'', '"', '[', '-', '/', 'I', 'i', 'D', 'd', '\n'})
         table[size_t(c)] = true;
     return table;
 }();
@@ -70,6 +70,51 @@ bool isNoCountLine(QStringView line)
     static const QRegularExpression re(QStringLiteral("^\\s*SET\\s+NOCOUNT\\s+ON\\s*;?\\s*$"),
                                        QRegularExpression::CaseInsensitiveOption);
     return re.match(line).hasMatch();
+}
+
+// The strftime format of a DATEPART part the reports use, or null.
+const char16_t* datePartFormat(QStringView part)
+{
+    static const struct {
+        const char16_t* part;
+        const char16_t* format;
+    } parts[] = {{u"YEAR", u"'%Y'"}, {u"YYYY", u"'%Y'"}, {u"YY", u"'%Y'"},     {u"MONTH", u"'%m'"},
+                 {u"MM", u"'%m'"},   {u"M", u"'%m'"},    {u"DAY", u"'%d'"},    {u"DD", u"'%d'"},
+                 {u"D", u"'%d'"},    {u"HOUR", u"'%H'"}, {u"HH", u"'%H'"},     {u"MINUTE", u"'%M'"},
+                 {u"MI", u"'%M'"},   {u"N", u"'%M'"},    {u"SECOND", u"'%S'"}, {u"SS", u"'%S'"},
+                 {u"S", u"'%S'"}};
+    for (const auto& p : parts)
+        if (part.compare(QStringView(p.part), Qt::CaseInsensitive) == 0)
+            return p.format;
+    return nullptr;
+}
+
+// At i a call "DATEPART ( part ," of a known part: the end of the comma and
+// the format; else end 0.
+std::pair<qsizetype, const char16_t*> datePartCall(const QString& tsql, qsizetype i)
+{
+    const qsizetype n = tsql.size();
+    if (QStringView(tsql).mid(i, 8).compare(u"DATEPART", Qt::CaseInsensitive) != 0 ||
+        (i > 0 && isWordChar(tsql[i - 1])) || (i + 8 < n && isWordChar(tsql[i + 8])))
+        return {0, nullptr};
+    qsizetype j = i + 8;
+    const auto blanks = [&] {
+        while (j < n && tsql[j].isSpace())
+            ++j;
+    };
+    blanks();
+    if (j >= n || tsql[j] != u'(')
+        return {0, nullptr};
+    ++j;
+    blanks();
+    const qsizetype partStart = j;
+    while (j < n && tsql[j].isLetter())
+        ++j;
+    const char16_t* format = datePartFormat(QStringView(tsql).mid(partStart, j - partStart));
+    blanks();
+    if (!format || j >= n || tsql[j] != u',')
+        return {0, nullptr};
+    return {j + 1, format};
 }
 
 } // namespace
@@ -138,6 +183,13 @@ QString toSqlite(const QString& tsql)
             const qsizetype end = tsql.indexOf(QStringLiteral("*/"), i + 2);
             i = end < 0 ? n : end + 2;
             continue;
+        }
+        if (c == u'D' || c == u'd') {
+            if (const auto [end, format] = datePartCall(tsql, i); end) {
+                change(i, end, QStringLiteral("strftime(") + QString::fromUtf16(format) + u',');
+                i = end;
+                continue;
+            }
         }
         if ((c == u'I' || c == u'i') && (i == 0 || !isWordChar(tsql[i - 1])) &&
             QStringView(tsql).mid(i, 6).compare(u"ISNULL", Qt::CaseInsensitive) == 0 &&

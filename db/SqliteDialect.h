@@ -13,7 +13,10 @@ struct sqlite3;
 //    to one connection, so after every open);
 //  - ISNULL(a, b) becomes IFNULL(a, b) (ISNULL is an SQLite keyword and cannot
 //    be a function), outside string literals, quoted names and comments;
-//  - a "SET NOCOUNT ON" line is dropped (SQLite has no row-count messages).
+//  - a "SET NOCOUNT ON" line is dropped (SQLite has no row-count messages);
+//  - DATEPART(part, x) becomes strftime('%H', x) and the like for the year,
+//    month, day, hour, minute and second: the part as two (four) digits of
+//    text, where SQL Server gives a number; callers read it as a number.
 // The same GETDATE() is built as an SQLite extension (rollcheck_sqlite_dialect)
 // for connections that reach an SQLite file through ODBC.
 namespace sqlitedialect

@@ -109,8 +109,12 @@ QString openSession(DbSession& session, const QString& configDir)
     session.setDatabaseName(database);
     if (session.isEmbedded())
         session.setDatabaseName(QFileInfo(path).dir().absoluteFilePath(database));
-    if (session.Connect())
+    if (session.Connect()) {
+        DbRecordset rs;
+        rs.SetConnection(session.Connection());
+        ReportQueries::prepareEmbeddedReading(rs, session.isEmbedded());
         return {};
+    }
     const QString error = session.lastError().trimmed();
     return QStringLiteral("cannot reach the plant database (server %1, database %2)%3")
         .arg(server, database, error.isEmpty() ? QString() : QStringLiteral(": ") + error);

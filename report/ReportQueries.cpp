@@ -19,23 +19,6 @@ QString lines(const QStringList& fixedLines)
     return fixedLines.join(kCrLf);
 }
 
-// The check table joined to the production row of each roll, by the key the
-// station's detail query looks a roll up with (no trailing blanks, upper case).
-const QString kDayFrom = lines({
-    QStringLiteral("FROM MK_CHK_ROLLNUM K                                                    "),
-    QStringLiteral("     LEFT OUTER JOIN MK_DAYMAKE A                                        "),
-    QStringLiteral("          ON A.ROLL_NUM = UPPER(RTRIM(K.ROLL_NUM))                       "),
-});
-
-StatementShape dayShape(const QString& select, const QString& extraJoins, const QString& groupBy)
-{
-    return StatementShape{select + kCrLf + kDayFrom + kCrLf + extraJoins +
-                              QStringLiteral("WHERE K.CHK_DATE = "),
-                          QStringLiteral(" ") + kCrLf + groupBy};
-}
-
-const QString kDaySums = QStringLiteral(", COUNT(*), SUM(A.WEIGHT), COUNT(A.WEIGHT)");
-
 // Opens a statement; the reason of its failure when it fails.
 std::optional<ReportQueries::Failure> open(DbRecordset& rs, const Statement& statement,
                                            const char* what)
@@ -98,20 +81,6 @@ std::optional<ReportQueries::Failure> nameWorkers(DbRecordset& rs, QList<TotalLi
         line.name = std::get<QString>(name);
     }
     return std::nullopt;
-}
-
-// Rows of a grouped statement as total lines: the key in column 0, the sums from column `sums`.
-std::variant<QList<TotalLine>, ReportQueries::Failure>
-groupedLines(DbRecordset& rs, const Statement& statement, const char* what, int sums)
-{
-    if (auto failure = open(rs, statement, what))
-        return *failure;
-    QList<TotalLine> result;
-    for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext())
-        result.append(
-            {rs.FieldValue(0), sums > 1 ? rs.FieldValue(1) : QString(), totalAt(rs, sums)});
-    rs.CloseQuery();
-    return result;
 }
 
 // The check times of the day folded into the plant's shifts. A shift is told
@@ -190,34 +159,22 @@ Statement workerNameQuery(const QString& workerCode)
     return Statement(shape, {workerCode});
 }
 
-Statement dayByCheckTimeQuery(const QString& checkDate)
+Statement dayTotalsQuery(const QString& checkDate)
 {
-    static const StatementShape shape = dayShape(QStringLiteral("SELECT K.INS_DATE") + kDaySums,
-                                                 QString(), QStringLiteral("GROUP BY K.INS_DATE"));
-    return Statement(shape, {checkDate});
-}
-
-Statement dayByTruckQuery(const QString& checkDate)
-{
-    static const StatementShape shape = dayShape(QStringLiteral("SELECT K.TRUCK_NO") + kDaySums,
-                                                 QString(), QStringLiteral("GROUP BY K.TRUCK_NO"));
-    return Statement(shape, {checkDate});
-}
-
-Statement dayByWorkerQuery(const QString& checkDate)
-{
-    static const StatementShape shape = dayShape(QStringLiteral("SELECT K.EMP_CODE") + kDaySums,
-                                                 QString(), QStringLiteral("GROUP BY K.EMP_CODE"));
-    return Statement(shape, {checkDate});
-}
-
-Statement dayByCustomerQuery(const QString& checkDate)
-{
-    // The customer as the station's detail query finds it: the roll's order
-    // of its production day, and the order's customer in TSL15.
-    static const StatementShape shape = dayShape(
-        QStringLiteral("SELECT B.COM_CODE, F.SNAME") + kDaySums,
-        lines({QStringLiteral(
+    const QString hourParts = QStringLiteral(
+        "DATEPART(YEAR, K.INS_DATE), DATEPART(MONTH, K.INS_DATE), DATEPART(DAY, K.INS_DATE)"
+        ", DATEPART(HOUR, K.INS_DATE)");
+    static const StatementShape shape = {
+        lines({QStringLiteral("SELECT ") + hourParts,
+               QStringLiteral("       , K.TRUCK_NO, K.EMP_CODE, B.COM_CODE, F.SNAME"),
+               QStringLiteral("       , COUNT(*), SUM(A.WEIGHT), COUNT(A.WEIGHT)"),
+               QStringLiteral(
+                   "FROM MK_CHK_ROLLNUM K                                                    "),
+               QStringLiteral(
+                   "     LEFT OUTER JOIN MK_DAYMAKE A                                        "),
+               QStringLiteral(
+                   "          ON A.ROLL_NUM = UPPER(RTRIM(K.ROLL_NUM))                       "),
+               QStringLiteral(
                    "     LEFT OUTER JOIN MK_DAY_ORDER B                                      "),
                QStringLiteral(
                    "          ON A.JOB_DATE = B.ORDER_DATE AND A.MACH_CODE = B.MACH_CODE     "),
@@ -227,9 +184,19 @@ Statement dayByCustomerQuery(const QString& checkDate)
                    "     LEFT OUTER JOIN TSL15 F                                             "),
                QStringLiteral(
                    "          ON B.COM_CODE = F.CODE                                         "),
-               QString()}),
-        QStringLiteral("GROUP BY B.COM_CODE, F.SNAME"));
+               QStringLiteral("WHERE K.CHK_DATE = ")}),
+        QStringLiteral(" ") + kCrLf + QStringLiteral("GROUP BY ") + hourParts +
+            QStringLiteral(", K.TRUCK_NO, K.EMP_CODE, B.COM_CODE, F.SNAME"),
+    };
     return Statement(shape, {checkDate});
+}
+
+void prepareEmbeddedReading(DbRecordset& rs, bool embedded)
+{
+    if (!embedded)
+        return;
+    rs.OpenQuery(QString::fromLatin1(kEmbeddedReadingPragma), 1, 3);
+    rs.CloseQuery();
 }
 
 std::variant<LoadSheet, Failure> readLoadSheet(DbRecordset& rs, const QString& checkDate,
@@ -306,23 +273,46 @@ std::variant<DayTotals, Failure> readDayTotals(DbRecordset& rs, const QString& c
 {
     DayTotals day;
     day.workDate = checkDate;
-
-    auto byTime = groupedLines(rs, dayByCheckTimeQuery(checkDate), "day's check times", 1);
-    if (auto* failure = std::get_if<Failure>(&byTime))
+    if (auto failure = open(rs, dayTotalsQuery(checkDate), "day's totals"))
         return *failure;
-    day.shifts =
-        shiftLines(std::get<QList<TotalLine>>(byTime), parseWorkDate(checkDate).value_or(QDate()));
+    // Keys as the plant compares them: trailing blanks do not count.
+    QList<TotalLine> byHour;
+    QMap<QString, TotalLine> trucks, workers;
+    QMap<std::pair<QString, QString>, TotalLine> customers;
+    for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) {
+        const Total total = totalAt(rs, 8);
+        const QDate date(rs.FieldValue(0).toInt(), rs.FieldValue(1).toInt(),
+                         rs.FieldValue(2).toInt());
+        const QString hour = rs.FieldValue(3);
+        byHour.append({date.isValid() && !hour.isEmpty()
+                           ? QStringLiteral("%1 %2:00:00")
+                                 .arg(date.toString(Qt::ISODate))
+                                 .arg(hour.toInt(), 2, 10, QChar(u'0'))
+                           : QString(),
+                       {},
+                       total});
+        const auto fold = [&](TotalLine& line, const QString& key, const QString& name) {
+            line.key = key;
+            line.name = name;
+            line.total.add(total);
+        };
+        const QString truck = trimTrailingSpaces(rs.FieldValue(4));
+        fold(trucks[truck], truck, {});
+        const QString worker = trimTrailingSpaces(rs.FieldValue(5));
+        fold(workers[worker], worker, {});
+        const QString customer = trimTrailingSpaces(rs.FieldValue(6));
+        fold(customers[{customer, rs.FieldValue(7)}], customer, rs.FieldValue(7));
+    }
+    rs.CloseQuery();
 
-    auto trucks = groupedLines(rs, dayByTruckQuery(checkDate), "day's trucks", 1);
-    if (auto* failure = std::get_if<Failure>(&trucks))
-        return *failure;
-    day.trucks = std::get<QList<TotalLine>>(trucks);
+    day.shifts = shiftLines(byHour, parseWorkDate(checkDate).value_or(QDate()));
+    day.trucks = trucks.values();
     sortByKey(day.trucks);
-
-    auto customers = groupedLines(rs, dayByCustomerQuery(checkDate), "day's customers", 2);
-    if (auto* failure = std::get_if<Failure>(&customers))
+    day.workers = workers.values();
+    sortByKey(day.workers);
+    if (auto failure = nameWorkers(rs, day.workers))
         return *failure;
-    day.customers = std::get<QList<TotalLine>>(customers);
+    day.customers = customers.values();
     std::stable_sort(day.customers.begin(), day.customers.end(),
                      [](const TotalLine& a, const TotalLine& b) {
                          // Customers by name; rolls without a customer last.
@@ -333,14 +323,6 @@ std::variant<DayTotals, Failure> readDayTotals(DbRecordset& rs, const QString& c
     for (TotalLine& line : day.customers)
         if (line.key.isEmpty())
             line.key = missing::kNone;
-
-    auto workers = groupedLines(rs, dayByWorkerQuery(checkDate), "day's workers", 1);
-    if (auto* failure = std::get_if<Failure>(&workers))
-        return *failure;
-    day.workers = std::get<QList<TotalLine>>(workers);
-    sortByKey(day.workers);
-    if (auto failure = nameWorkers(rs, day.workers))
-        return *failure;
 
     for (const TotalLine& line : day.trucks)
         day.grand.add(line.total);

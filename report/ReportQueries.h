@@ -32,14 +32,20 @@ Statement truckKnownQuery(const QString& truckNo);
 // A worker's name in TCFUSER.
 Statement workerNameQuery(const QString& workerCode);
 
-// The day's rolls and kg grouped by one thing: columns are the group's key
-// (and the customer's name), then COUNT(*), SUM(WEIGHT), COUNT(WEIGHT). A
-// roll is joined to its production row by the key the station looks it up
-// with; a roll with no production row still counts.
-Statement dayByCheckTimeQuery(const QString& checkDate); // key: INS_DATE
-Statement dayByTruckQuery(const QString& checkDate);     // key: TRUCK_NO
-Statement dayByWorkerQuery(const QString& checkDate);    // key: EMP_CODE
-Statement dayByCustomerQuery(const QString& checkDate);  // keys: COM_CODE, SNAME
+// The day's rolls and kg in one pass over the check table, grouped by the
+// check time's date and hour, truck, worker and customer (code and name):
+// columns 0-3 year, month, day, hour of INS_DATE; 4 TRUCK_NO, 5 EMP_CODE,
+// 6 COM_CODE, 7 SNAME; then COUNT(*), SUM(WEIGHT), COUNT(WEIGHT). A roll is
+// joined to its production row by the key the station looks it up with, and
+// to its customer as the station's detail query finds it; a roll with no
+// production row still counts. The breakdowns are folded from these rows.
+Statement dayTotalsQuery(const QString& checkDate);
+
+// On the embedded engine a report reads much of the file once: the engine
+// maps it into memory instead of copying its pages through a small cache.
+// Nothing is written. Does nothing on SQL Server.
+void prepareEmbeddedReading(DbRecordset& rs, bool embedded);
+inline constexpr char kEmbeddedReadingPragma[] = "PRAGMA mmap_size = 4294967296";
 
 // A plain failure: what went wrong, to show as it is.
 struct Failure {

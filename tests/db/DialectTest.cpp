@@ -44,7 +44,12 @@ INSTANTIATE_TEST_SUITE_P(
         // A literal that holds the words is left alone.
         RewriteCase{"INSERT INTO T VALUES ('a\r\nSET NOCOUNT ON\r\nb')",
                     "INSERT INTO T VALUES ('a\r\nSET NOCOUNT ON\r\nb')"},
-        RewriteCase{" SELECT GETDATE() ", " SELECT GETDATE() "}));
+        RewriteCase{" SELECT GETDATE() ", " SELECT GETDATE() "},
+        // The parts of a check time the day's totals group by.
+        RewriteCase{"SELECT DATEPART(HOUR, K.INS_DATE), datepart ( yy , X), DATEPART(DAY,Y)",
+                    "SELECT strftime('%H', K.INS_DATE), strftime('%Y', X), strftime('%d',Y)"},
+        RewriteCase{"SELECT 'DATEPART(HOUR, x)', MY_DATEPART(HOUR, x), DATEPART(WEEK, x)",
+                    "SELECT 'DATEPART(HOUR, x)', MY_DATEPART(HOUR, x), DATEPART(WEEK, x)"}));
 
 TEST(FieldText, NumbersAreplainDecimalText)
 {

@@ -113,8 +113,8 @@ TEST_F(ReportPlant, AnEmptyLoadIsASheetAndAnUnknownTruckIsAFailure)
     EXPECT_TRUE(none.rolls.isEmpty());
     ASSERT_EQ(none.workers.size(), 1);
 
-    for (const QString truck : {QStringLiteral("13"), QStringLiteral("12' OR '1'='1"),
-                                QStringLiteral("12'; DELETE FROM MK_CHK_ROLLNUM; --")}) {
+    for (const QString& truck : {QStringLiteral("13"), QStringLiteral("12' OR '1'='1"),
+                                 QStringLiteral("12'; DELETE FROM MK_CHK_ROLLNUM; --")}) {
         auto read = ReportQueries::readLoadSheet(rs, "2024/03/01", truck);
         ASSERT_TRUE(std::holds_alternative<ReportQueries::Failure>(read)) << truck.toStdString();
         EXPECT_TRUE(std::get<ReportQueries::Failure>(read).reason.contains("unknown truck"));
@@ -186,5 +186,5 @@ TEST_F(ReportPlant, AFailedStatementIsAReason)
     exec({"DROP TABLE TSL15"});
     auto day = ReportQueries::readDayTotals(rs, "2024/03/01");
     ASSERT_TRUE(std::holds_alternative<ReportQueries::Failure>(day));
-    EXPECT_TRUE(std::get<ReportQueries::Failure>(day).reason.contains("customers"));
+    EXPECT_TRUE(std::get<ReportQueries::Failure>(day).reason.contains("day's totals"));
 }
