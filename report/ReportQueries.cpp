@@ -159,6 +159,10 @@ Statement workerNameQuery(const QString& workerCode)
     return Statement(shape, {workerCode});
 }
 
+// The roll numbers compare as the plant's keys do: trailing blanks do not
+// count (RTRIM collation, SQL Server's comparison), and the station writes
+// them upper-cased. Comparing the column itself, not an expression of it,
+// keeps a million-roll day within the engine's plain index lookups.
 Statement dayTotalsQuery(const QString& checkDate)
 {
     const QString hourParts = QStringLiteral(
@@ -173,7 +177,7 @@ Statement dayTotalsQuery(const QString& checkDate)
                QStringLiteral(
                    "     LEFT OUTER JOIN MK_DAYMAKE A                                        "),
                QStringLiteral(
-                   "          ON A.ROLL_NUM = UPPER(RTRIM(K.ROLL_NUM))                       "),
+                   "          ON A.ROLL_NUM = K.ROLL_NUM                                     "),
                QStringLiteral(
                    "     LEFT OUTER JOIN MK_DAY_ORDER B                                      "),
                QStringLiteral(

@@ -36,9 +36,9 @@ Statement workerNameQuery(const QString& workerCode);
 // check time's date and hour, truck, worker and customer (code and name):
 // columns 0-3 year, month, day, hour of INS_DATE; 4 TRUCK_NO, 5 EMP_CODE,
 // 6 COM_CODE, 7 SNAME; then COUNT(*), SUM(WEIGHT), COUNT(WEIGHT). A roll is
-// joined to its production row by the key the station looks it up with, and
-// to its customer as the station's detail query finds it; a roll with no
-// production row still counts. The breakdowns are folded from these rows.
+// joined to its production row by its number, and to its customer as the
+// station's detail query finds it; a roll with no production row still counts. The breakdowns are
+// folded from these rows.
 Statement dayTotalsQuery(const QString& checkDate);
 
 // On the embedded engine a report reads much of the file once: the engine
