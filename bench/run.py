@@ -21,6 +21,9 @@ BURST_SCANS = 200
 BURST_RUNS = 5
 TAIL_SCANS = 1000  # single scans of each kind timed for the tails (bench/ScanBench.cpp)
 BURST_TRUCK = "B9"
+REPORT_ROLLS = 1000000
+REPORT_DATE = "2024/03/05"
+REPORT_RUNS = 5
 
 
 def tool(name):
@@ -173,6 +176,31 @@ def burst(plant_folder, platform_env):
         xvfb.wait()
 
 
+def day_report(folder):
+    """The day report over a million rolls checked on one work date: in the
+    process against the same statement on the engine, and the whole program."""
+    demo_db(folder, REPORT_ROLLS)
+    db = os.path.join(folder, "plant.db")
+    # Every produced roll checked on one work date, round the clock: 40 trucks, 9 workers.
+    sql(db, "INSERT INTO MK_CHK_ROLLNUM (ROLL_NUM, CHK_DATE, TRUCK_NO, EMP_CODE, CHULHA_CHK, INS_DATE) "
+            f"SELECT ROLL_NUM, '{REPORT_DATE}', CAST(1 + rowid % 40 AS TEXT), '5200' || (1 + rowid % 9), 'N', "
+            "datetime('2024-03-05 06:00:00', '+' || (rowid * 86 / 1000) || ' seconds') "
+            "FROM MK_DAYMAKE WHERE ROLL_NUM NOT IN (SELECT ROLL_NUM FROM MK_CHK_ROLLNUM); ANALYZE;")
+    out = subprocess.run([tool("rollcheck-bench-report"), db, REPORT_DATE, str(REPORT_RUNS)], check=True,
+                         capture_output=True, text=True).stdout
+    figures = dict(line.split() for line in out.splitlines())
+    subprocess.run([tool("rollcheck-bench"), "--write-config-only", folder], check=True,
+                   env=dict(os.environ, ROLLCHECK_BENCH_PLANTS=os.path.dirname(folder)),
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    program = []
+    for _ in range(3):
+        start = time.perf_counter()
+        subprocess.run([tool("rollcheck-report"), "day", "--date", REPORT_DATE, "--dir", folder], check=True,
+                       stdout=subprocess.DEVNULL)
+        program.append((time.perf_counter() - start) * 1000)
+    return float(figures["report-ms"]), float(figures["floor-ms"]), statistics.median(program), int(figures["rolls"])
+
+
 def machine():
     model = "unknown"
     with open("/proc/cpuinfo") as f:
@@ -248,6 +276,11 @@ def run(plants):
     for _ in range(BURST_RUNS):
         bursts.append(burst(os.path.join(plants, "p1m"), offscreen))
 
+    log(f"the day report over {REPORT_ROLLS} rolls checked on one work date ...")
+    report_ms, report_floor_ms, program_ms, report_rolls = day_report(os.path.join(plants, "preport"))
+    if report_rolls < REPORT_ROLLS:
+        raise SystemExit(f"the day report counted {report_rolls} rolls, not {REPORT_ROLLS}")
+
     m = medians
     cases = [
         ("scan accepted", m["scan_accepted/1m"], m["scan_accepted_floor/1m"], 1.5, "us"),
@@ -262,6 +295,8 @@ def run(plants):
         ("start-up", statistics.median(station_starts) * 1000, statistics.median(minimal_starts) * 1000, 1.25,
          "ms"),
         ("memory", statistics.median(station_peaks) / 1024, statistics.median(minimal_peaks) / 1024, 1.25, "MiB"),
+        ("day report, 1M rolls", report_ms, report_floor_ms, 1.2, "ms"),
+        ("day report, program", program_ms, report_floor_ms, 1.5, "ms"),
     ]
     lines = []
     missed = False

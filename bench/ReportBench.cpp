@@ -1,0 +1,86 @@
+// The day report on a big plant against the engine's own floor: the same
+// aggregate statement prepared, stepped to their end and finalized through
+// the SQLite C API on a direct connection. The two sides alternate.
+//
+//   rollcheck-bench-report PLANT.db YYYY/MM/DD RUNS
+//
+// Prints "report-ms M" and "floor-ms F", the medians, and "rolls N".
+#include "bench/BenchPlant.h"
+#include "db/DbRecordset.h"
+#include "db/DbSession.h"
+#include "db/SqliteDialect.h"
+#include "report/ReportQueries.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+namespace
+{
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double millisecondsOf(const auto& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: rollcheck-bench-report PLANT.db YYYY/MM/DD RUNS\n");
+        return 2;
+    }
+    const QString file = QString::fromLocal8Bit(argv[1]);
+    const QString date = QString::fromLocal8Bit(argv[2]);
+    const int runs = std::max(1, atoi(argv[3]));
+
+    DbSession session;
+    session.setServerName(QStringLiteral("sqlite"));
+    session.setDatabaseName(file);
+    if (!session.Connect()) {
+        std::fprintf(stderr, "%s\n", qPrintable(session.lastError()));
+        return 1;
+    }
+    DbRecordset rs;
+    rs.SetConnection(session.Connection());
+    ReportQueries::prepareEmbeddedReading(rs, true);
+    // The floor's connection reads the file the same way.
+    RawPlant floor(file);
+    floor.run(ReportQueries::kEmbeddedReadingPragma);
+    const std::vector<std::string> statements = {
+        sqlitedialect::toSqlite(ReportQueries::dayTotalsQuery(date).text()).toStdString(),
+    };
+
+    std::vector<double> report, engine;
+    qint64 rolls = 0;
+    for (int run = 0; run < runs; ++run) {
+        report.push_back(millisecondsOf([&] {
+            auto day = ReportQueries::readDayTotals(rs, date);
+            if (auto* failure = std::get_if<ReportQueries::Failure>(&day)) {
+                std::fprintf(stderr, "%s\n", qPrintable(failure->reason));
+                std::exit(1);
+            }
+            rolls = std::get<DayTotals>(day).grand.rolls;
+        }));
+        engine.push_back(millisecondsOf([&] {
+            for (const std::string& sql : statements)
+                floor.run(sql);
+        }));
+    }
+    std::printf("report-ms %.1f\nfloor-ms %.1f\nrolls %lld\n", median(report), median(engine),
+                static_cast<long long>(rolls));
+    return 0;
+}
