@@ -146,6 +146,7 @@ public:
         newPage();
         for (const SheetTable& table : sheet_.tables) {
             const QList<qreal> widths = columnWidths(table, body, bold, page_.width(), device_);
+            const qreal tableWidth = std::accumulate(widths.begin(), widths.end(), qreal(0));
             const auto header = [&] {
                 qreal x = page_.left();
                 for (qsizetype c = 0; c < widths.size(); ++c) {
@@ -153,7 +154,7 @@ public:
                          alignOf(table.columns[c]), bold});
                     x += widths[c];
                 }
-                rule(y_ + line, 4);
+                rule(y_ + line, 4, tableWidth);
                 y_ += line;
             };
             // A caption, the column names and at least one row go together.
@@ -180,7 +181,7 @@ public:
                     header();
                 }
                 if (total && r == table.rows.size() - table.totalRows)
-                    rule(y_, 4);
+                    rule(y_, 4, tableWidth);
                 qreal x = page_.left();
                 const QFont& font = total ? bold : body;
                 const QFontMetricsF fm(font, device_);
@@ -213,10 +214,11 @@ private:
         pages_.last().append(item);
     }
 
-    void rule(qreal y, qreal weight)
+    // A line under the header, or under a table's column names (as wide as the table).
+    void rule(qreal y, qreal weight, qreal width = 0)
     {
         Item item;
-        item.box = QRectF(page_.left(), y - weight / 2, page_.width(), weight);
+        item.box = QRectF(page_.left(), y - weight / 2, width > 0 ? width : page_.width(), weight);
         item.rule = true;
         pages_.last().append(item);
     }
