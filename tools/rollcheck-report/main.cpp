@@ -2,10 +2,12 @@
 //
 //   rollcheck-report load --date YYYY/MM/DD --truck TEXT [--worker CODE] [--pdf FILE] [--csv FILE]
 //   rollcheck-report day --date YYYY/MM/DD [--pdf FILE] [--csv FILE]
+//   rollcheck-report --version
 //
 // Reads the plant database the station's configuration file names, through
 // the station's database components; never writes to it. Status 0 on
 // success, 1 with a message on standard error otherwise.
+#include "RollcheckVersion.h"
 #include "base/StationError.h"
 #include "db/DbRecordset.h"
 #include "db/DbSession.h"
@@ -33,6 +35,10 @@ int fail(const QString& text, bool withUsage = false)
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && qstrcmp(argv[1], "--version") == 0) {
+        std::printf("rollcheck-report %s\n", ROLLCHECK_VERSION);
+        return 0;
+    }
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
