@@ -4,6 +4,7 @@
 #include "db/DbSession.h"
 #include "db/OdbcDriver.h"
 #include "db/ServerDate.h"
+#include "tests/support/LoopbackListener.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -16,38 +17,6 @@
 
 namespace
 {
-
-// A loopback TCP port that listens (the kernel completes every handshake) and
-// never reads or answers; closed, nothing listens on it any more.
-class LoopbackListener
-{
-public:
-    LoopbackListener()
-    {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
-            ::listen(fd_, 4) != 0 ||
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-            return;
-        port_ = ntohs(addr.sin_port);
-    }
-    ~LoopbackListener() { close(); }
-    void close()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-    }
-    quint16 port() const { return port_; }
-
-private:
-    int fd_ = -1;
-    quint16 port_ = 0;
-};
 
 // The statement of the embedded test's value kinds, read through both paths.
 const char* const ValueKindsQuery =

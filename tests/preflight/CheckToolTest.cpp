@@ -1,5 +1,6 @@
 // rollcheck-config check as the administrator runs it before the first shift.
 #include "PreflightSupport.h"
+#include "tests/support/LoopbackListener.h"
 
 #include "config/ConfigFile.h"
 #include "config/ConfigWriter.h"
@@ -147,34 +148,16 @@ TEST_F(CheckTool, NoConfigurationFailsAtTheFirstLine)
 class RefusingServer
 {
 public:
-    RefusingServer()
-    {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
-            ::listen(fd_, 4) != 0 ||
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-            return;
-        port_ = ntohs(addr.sin_port);
-    }
-    ~RefusingServer()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    quint16 port() const { return port_; }
+    quint16 port() const { return listener_.port(); }
 
     // Answers one client: what the login packet carried is returned. A tool
     // that never calls is given up after a generous bound.
     QByteArray answerOne() const
     {
-        pollfd waiting{fd_, POLLIN, 0};
+        pollfd waiting{listener_.fd(), POLLIN, 0};
         if (::poll(&waiting, 1, 60000) != 1)
             return {};
-        const int client = ::accept(fd_, nullptr, nullptr);
+        const int client = ::accept(listener_.fd(), nullptr, nullptr);
         if (client < 0)
             return {};
         QByteArray login;
@@ -278,8 +261,7 @@ private:
         return packet(body);
     }
 
-    int fd_ = -1;
-    quint16 port_ = 0;
+    LoopbackListener listener_;
 };
 
 TEST_F(CheckTool, AWrongPasswordIsAClearFailureThatNeverShowsIt)
