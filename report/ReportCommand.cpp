@@ -1,5 +1,6 @@
 #include "report/ReportCommand.h"
 
+#include "base/CommandLine.h"
 #include "config/AtomicFile.h"
 #include "config/ConfigFile.h"
 #include "db/DbRecordset.h"
@@ -46,28 +47,10 @@ std::variant<Request, QString> parse(const QStringList& args)
         return QStringLiteral("unknown command '%1'").arg(command);
     }
 
-    QMap<QString, QString> options;
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        QString name = args[i];
-        QString value;
-        bool inlineValue = false;
-        if (const qsizetype eq = name.indexOf(u'=');
-            name.startsWith(QLatin1StringView("--")) && eq > 0) {
-            value = name.mid(eq + 1);
-            name = name.left(eq);
-            inlineValue = true;
-        }
-        if (!known.contains(name))
-            return QStringLiteral("unknown option or argument '%1' for %2").arg(name, command);
-        if (!inlineValue) {
-            if (i + 1 >= args.size())
-                return QStringLiteral("%1 needs a value").arg(name);
-            value = args[++i];
-        }
-        if (options.contains(name))
-            return QStringLiteral("%1 is given twice").arg(name);
-        options.insert(name, value);
-    }
+    const Result<QMap<QString, QString>> parsed = parseOptions(args.mid(1), known);
+    if (!parsed.ok())
+        return parsed.error() + QStringLiteral(" for %1").arg(command);
+    const QMap<QString, QString>& options = parsed.value();
 
     if (!options.contains("--date"))
         return QStringLiteral("%1 needs --date YYYY/MM/DD").arg(command);

@@ -10,6 +10,7 @@
 // password comes from the first line of file F, or with F = "-" from the
 // second line of standard input.
 #include "RollcheckVersion.h"
+#include "base/CommandLine.h"
 #include "base/StationError.h"
 #include "config/ConfigFile.h"
 #include "config/ConfigWriter.h"
@@ -94,41 +95,25 @@ std::optional<QString> readSecretLine(const char* prompt)
 }
 
 // Options as --name VALUE or --name=VALUE; false with a message on a fault.
+// The password is never an option: a command line is seen by every user of
+// the machine.
 bool parseOptions(const QStringList& args, const QStringList& known, QMap<QString, QString>& out,
                   QString& fault)
 {
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        QString name = args[i];
-        QString value;
-        bool inlineValue = false;
-        if (const qsizetype eq = name.indexOf(u'=');
-            name.startsWith(QLatin1StringView("--")) && eq > 0) {
-            value = name.mid(eq + 1);
-            name = name.left(eq);
-            inlineValue = true;
-        }
-        if (name == QLatin1StringView("--password")) {
+    for (const QString& arg : args) {
+        if (arg == QLatin1StringView("--password") ||
+            arg.startsWith(QLatin1StringView("--password="))) {
             fault = QStringLiteral(
                 "the password is read from standard input, never from the command line");
             return false;
         }
-        if (!known.contains(name)) {
-            fault = QStringLiteral("unknown option or argument '%1'").arg(name);
-            return false;
-        }
-        if (!inlineValue) {
-            if (i + 1 >= args.size()) {
-                fault = QStringLiteral("%1 needs a value").arg(name);
-                return false;
-            }
-            value = args[++i];
-        }
-        if (out.contains(name)) {
-            fault = QStringLiteral("%1 is given twice").arg(name);
-            return false;
-        }
-        out.insert(name, value);
     }
+    const Result<QMap<QString, QString>> parsed = ::parseOptions(args, known);
+    if (!parsed.ok()) {
+        fault = parsed.error();
+        return false;
+    }
+    out = parsed.value();
     return true;
 }
 
