@@ -1,5 +1,6 @@
 // rollcheck-config as the administrator runs it.
 #include "config/ConfigFile.h"
+#include "tests/support/ToolRun.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -11,19 +12,6 @@
 namespace
 {
 
-struct ToolRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-// The tools are built beside the test programs.
-QString binDir()
-{
-    const QString dir = qEnvironmentVariable("ROLLCHECK_BIN_DIR");
-    return dir.isEmpty() ? QCoreApplication::applicationDirPath() : dir;
-}
-
 class ConfigTool : public ::testing::Test
 {
 protected:
@@ -33,15 +21,7 @@ protected:
 
     static ToolRun run(const QStringList& args, const QByteArray& input = {})
     {
-        QProcess process;
-        process.start(binDir() + QStringLiteral("/rollcheck-config"), args);
-        EXPECT_TRUE(process.waitForStarted());
-        process.write(input);
-        process.closeWriteChannel();
-        EXPECT_TRUE(process.waitForFinished());
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                QString::fromLocal8Bit(process.readAllStandardOutput()),
-                QString::fromLocal8Bit(process.readAllStandardError())};
+        return runTool(QStringLiteral("rollcheck-config"), args, input);
     }
 
     // A file holding an exit password, as the administrator would hand it over.

@@ -1,6 +1,7 @@
 // rollcheck-config check as the administrator runs it before the first shift.
 #include "PreflightSupport.h"
 #include "tests/support/LoopbackListener.h"
+#include "tests/support/ToolRun.h"
 
 #include "config/ConfigFile.h"
 #include "config/ConfigWriter.h"
@@ -23,31 +24,6 @@ namespace
 {
 
 const QString Password = QStringLiteral("Sup3r-Secret");
-
-QString binDir()
-{
-    const QString dir = qEnvironmentVariable("ROLLCHECK_BIN_DIR");
-    return dir.isEmpty() ? QCoreApplication::applicationDirPath() : dir;
-}
-
-struct ToolRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-ToolRun runTool(const QString& program, const QStringList& args,
-                const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
-{
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(binDir() + u'/' + program, args);
-    EXPECT_TRUE(process.waitForStarted());
-    EXPECT_TRUE(process.waitForFinished(120000));
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromLocal8Bit(process.readAllStandardOutput()),
-            QString::fromLocal8Bit(process.readAllStandardError())};
-}
 
 // A station's folder: its configuration file and, for the embedded engine,
 // the demo plant beside it.
@@ -85,7 +61,7 @@ TEST_F(CheckTool, TheDemoPlantIsAllOkAndUnchanged)
     // Without --dir, the configuration is found where the station finds it.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("STATION_SYSTEM_DIR", dir.path());
-    const ToolRun r = runTool("rollcheck-config", {"check"}, env);
+    const ToolRun r = runTool("rollcheck-config", {"check"}, {}, env);
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
     const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
     EXPECT_EQ(lines.size(), 20) << r.out.toStdString();
@@ -270,7 +246,7 @@ TEST_F(CheckTool, AWrongPasswordIsAClearFailureThatNeverShowsIt)
     ASSERT_NE(server.port(), 0);
     ASSERT_NO_FATAL_FAILURE(configure(QStringLiteral("127.0.0.1,%1").arg(server.port()), "PLANT"));
     QProcess process;
-    process.start(binDir() + "/rollcheck-config", {"check", "--dir", dir.path()});
+    process.start(toolDir() + "/rollcheck-config", {"check", "--dir", dir.path()});
     ASSERT_TRUE(process.waitForStarted());
     const QByteArray login = server.answerOne();
     ASSERT_TRUE(process.waitForFinished(60000));

@@ -1,5 +1,6 @@
 // rollcheck-report as the office runs it: commands, files, failures.
 #include "ReportFixture.h"
+#include "tests/support/ToolRun.h"
 
 #include "config/ConfigWriter.h"
 
@@ -13,18 +14,6 @@
 
 namespace
 {
-
-struct ToolRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-QString binDir()
-{
-    const QString dir = qEnvironmentVariable("ROLLCHECK_BIN_DIR");
-    return dir.isEmpty() ? QCoreApplication::applicationDirPath() : dir;
-}
 
 QString readAll(const QString& file)
 {
@@ -52,13 +41,8 @@ protected:
 
     ToolRun run(QStringList args) const
     {
-        QProcess process;
         args << "--dir" << dir.path();
-        process.start(binDir() + "/rollcheck-report", args);
-        EXPECT_TRUE(process.waitForFinished(120000));
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
+        return runTool(QStringLiteral("rollcheck-report"), args);
     }
 };
 
