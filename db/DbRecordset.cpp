@@ -301,14 +301,16 @@ DbRecordset::Outcome DbRecordset::runStatement(sqlite3* handle, const Statement&
     if (rc != SQLITE_OK) {
         if (kept)
             cache->drop(statement.shape());
-        for (sqlite3_stmt* stmt : fresh)
+        for (sqlite3_stmt* stmt : std::as_const(fresh))
             sqlite3_finalize(stmt);
         return failed(code, message);
     }
+    // std::as_const: a loop over a non-const empty list allocates one (a
+    // detach) on every run of a kept statement.
     if (cache && !kept)
         cache->keep(statement.shape(), std::move(fresh));
     else
-        for (sqlite3_stmt* stmt : fresh)
+        for (sqlite3_stmt* stmt : std::as_const(fresh))
             sqlite3_finalize(stmt);
     return Outcome::Done;
 }

@@ -73,7 +73,7 @@ void DbSession::setTimeouts(int loginSeconds, int querySeconds)
 
 DbConnection DbSession::Connection() const
 {
-    return {QSqlDatabase::database(connectionName_, false), embedded_.get()};
+    return {connection_, embedded_.get()};
 }
 
 bool DbSession::isEmbedded() const
@@ -91,6 +91,7 @@ void DbSession::closeConnection()
         return;
     // SQLite closes no connection that still has prepared statements.
     embedded_.reset();
+    connection_ = QSqlDatabase();
     {
         QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
         db.close();
@@ -160,6 +161,7 @@ bool DbSession::connectEmbedded()
     }
     if (found == 0)
         return fail(QString());
+    connection_ = db;
     return true;
 }
 
@@ -189,5 +191,6 @@ bool DbSession::ConnectOdbc(const QString& connectionString)
         lastError_ = db.lastError().text();
         return false;
     }
+    connection_ = db;
     return true;
 }

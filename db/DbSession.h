@@ -54,6 +54,10 @@ private:
     void closeConnection();
 
     QString connectionName_;
+    // The open connection, kept so Connection() (twice a second for the
+    // clock, on every scan) does not look it up by name; the invalid
+    // connection while none is open.
+    QSqlDatabase connection_;
     // What the station keeps on the embedded connection; there while it is open.
     std::unique_ptr<EmbeddedConnection> embedded_;
     QString server_, login_, password_, database_;

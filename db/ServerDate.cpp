@@ -3,16 +3,17 @@
 #include "db/DbRecordset.h"
 #include "db/DbSession.h"
 
-#include <memory>
-
 QString GetServerDateTime(DbSession& session)
 {
+    // One shape for every tick: the connection's kept statement is found by
+    // the shape alone, without its text being read.
+    static const Statement serverDate(QStringLiteral(" SELECT GETDATE() "));
     // A query object of its own, released on return; no CloseQuery.
-    auto rs = std::make_unique<DbRecordset>();
-    rs->SetConnection(session.Connection());
-    const bool opened = rs->OpenQuery(QStringLiteral(" SELECT GETDATE() "), 1, 3);
-    const bool eof = rs->IsEOF(); // asked whatever OpenQuery returned
+    DbRecordset rs;
+    rs.SetConnection(session.Connection());
+    const bool opened = rs.OpenQuery(serverDate, 1, 3);
+    const bool eof = rs.IsEOF(); // asked whatever OpenQuery returned
     if (opened && !eof)
-        return rs->FieldValue(0);
+        return rs.FieldValue(0);
     return QString();
 }
