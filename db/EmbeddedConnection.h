@@ -30,6 +30,9 @@ public:
     StatementCache& statements() { return statements_; }
     // Whether the database file was removed or replaced under the connection.
     bool fileMoved() { return databaseFileMoved(handle_, &watch_); }
+    // Makes every change to the file made so far count for the next
+    // fileMoved(), without waiting for the watch's thread: before a write.
+    void takeInFileNotes() { watch_.takeInNotes(); }
 
 private:
     EmbeddedConnection(sqlite3* handle, int capacity);

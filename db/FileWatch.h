@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 struct sqlite3;
 
@@ -10,8 +14,13 @@ struct sqlite3;
 // would). SQLite answers that exactly (SQLITE_FCNTL_HAS_MOVED) with a stat of
 // the file's path; a watch answers "nothing happened" for less: the kernel
 // queues a note when a name in the file's folder changes or the file loses a
-// link, and reading an empty queue is the cheapest system call there is. Only
-// after a note is SQLite asked.
+// link, and only after a note is SQLite asked.
+//
+// A thread of the watch's own waits for the notes and raises a flag, so a
+// statement reads a flag instead of making a system call (on a virtual
+// machine a call costs more than the clock's whole statement). The flag
+// follows the kernel's note within the time the thread takes to wake;
+// takeInNotes() closes even that gap, for the start of a write.
 //
 // Not seen by the watch: a folder above the file's own renamed while the
 // station runs.
@@ -30,12 +39,26 @@ public:
     // False when the watch has seen nothing since SQLite last said the file
     // is in place. True otherwise (a note, no watch, an error): ask SQLite,
     // and tell the watch when it says the file has not moved.
-    bool mayHaveMoved();
-    void stillInPlace();
+    bool mayHaveMoved() const { return fd_ < 0 || noted_.load(std::memory_order_acquire); }
+    void stillInPlace() { noted_.store(false, std::memory_order_release); }
+    // SQLite found the file moved, or could not be asked: it is asked again.
+    void askAgain() { noted_.store(true, std::memory_order_release); }
+    // Takes in at once every note the kernel has queued, as the thread would
+    // a moment later: mayHaveMoved() then answers for every change made
+    // before this call.
+    void takeInNotes();
 
 private:
-    int fd_ = -1;        // inotify descriptor
-    bool noted_ = false; // a note came that SQLite has not yet answered
+    // Reads every queued note; raises the flag when there was one (or an error).
+    void readNotes();
+    void run();
+    void stop();
+
+    int fd_ = -1;                    // inotify descriptor
+    int wake_ = -1;                  // eventfd that ends the thread
+    std::atomic<bool> noted_{false}; // a note came that SQLite has not yet answered
+    std::mutex reading_;             // one reader of the queue at a time
+    std::thread thread_;
 };
 
 // Whether SQLite finds the database file of a connection removed or

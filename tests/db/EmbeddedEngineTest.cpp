@@ -3,6 +3,7 @@
 #include "base/StationError.h"
 #include "db/DbRecordset.h"
 #include "db/DbSession.h"
+#include "db/EmbeddedConnection.h"
 #include "db/ServerDate.h"
 #include "db/SqliteDialect.h"
 
@@ -146,6 +147,7 @@ TEST_F(EmbeddedEngine, BeginTransTakesTheWriteLockAtOnce)
 TEST_F(EmbeddedEngine, ARemovedDatabaseFileIsALostConnection)
 {
     ASSERT_TRUE(QFile::remove(path));
+    session.Connection().embedded->takeInFileNotes(); // as its thread does a moment later
     try {
         rs.OpenQuery("SELECT COUNT(*) FROM MK_DAYMAKE", 1, 3);
         FAIL() << "no error raised";

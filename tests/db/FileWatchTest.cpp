@@ -6,13 +6,16 @@
 #include "base/StationError.h"
 #include "db/DbRecordset.h"
 #include "db/DbSession.h"
+#include "db/EmbeddedConnection.h"
 #include "db/FileWatch.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace
 {
@@ -55,6 +58,7 @@ TEST(FileWatch, EveryWayTheFileCanGoIsSeenUntilTheEngineAnswers)
         ASSERT_TRUE(watch.watch(file)) << c.what;
         EXPECT_FALSE(watch.mayHaveMoved()) << c.what;
         c.change(dir.path(), file);
+        watch.takeInNotes();
         EXPECT_TRUE(watch.mayHaveMoved()) << c.what;
         EXPECT_TRUE(watch.mayHaveMoved()) << c.what << ": alarmed until the engine has answered";
         watch.stillInPlace();
@@ -62,6 +66,25 @@ TEST(FileWatch, EveryWayTheFileCanGoIsSeenUntilTheEngineAnswers)
         FileWatch none;
         EXPECT_TRUE(none.mayHaveMoved()) << "without a watch the engine is always asked";
     }
+}
+
+TEST(FileWatch, ItsThreadRaisesTheFlagWithoutBeingAsked)
+{
+    QTemporaryDir dir;
+    const QString file = writeFile(dir.filePath("plant.db"));
+    FileWatch watch;
+    ASSERT_TRUE(watch.watch(file));
+    EXPECT_FALSE(watch.mayHaveMoved());
+    QFile::remove(file);
+    // The thread wakes on the kernel's note; the bound only keeps a broken
+    // watch from hanging the test.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!watch.mayHaveMoved() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::yield();
+    EXPECT_TRUE(watch.mayHaveMoved());
+
+    ASSERT_TRUE(watch.watch(writeFile(dir.filePath("again.db"))));
+    EXPECT_FALSE(watch.mayHaveMoved()) << "watching another file starts afresh";
 }
 
 TEST(FileWatch, AFileReplacedUnderTheSessionIsALostConnectionAndANeighbourIsNot)
@@ -76,6 +99,7 @@ TEST(FileWatch, AFileReplacedUnderTheSessionIsALostConnectionAndANeighbourIsNot)
     ASSERT_TRUE(rs.OpenQuery("SELECT COUNT(*) FROM MK_DAYMAKE"));
 
     writeFile(dir.filePath("plant.db-note"));
+    session.Connection().embedded->takeInFileNotes();
     EXPECT_TRUE(rs.OpenQuery("SELECT COUNT(*) FROM MK_DAYMAKE"))
         << "a neighbour in the folder changes nothing";
     EXPECT_TRUE(rs.OpenQuery("SELECT COUNT(*) FROM MK_DAYMAKE"));
@@ -83,6 +107,7 @@ TEST(FileWatch, AFileReplacedUnderTheSessionIsALostConnectionAndANeighbourIsNot)
     ASSERT_EQ(::rename(QFile::encodeName(dir.filePath("other.db")).constData(),
                        QFile::encodeName(path).constData()),
               0);
+    session.Connection().embedded->takeInFileNotes();
     for (int attempt = 0; attempt < 2; ++attempt)
         EXPECT_THROW(rs.OpenQuery("SELECT COUNT(*) FROM MK_DAYMAKE"), StationError) << attempt;
 }
