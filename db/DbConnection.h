@@ -3,13 +3,15 @@
 #include <QSqlDatabase>
 
 class EmbeddedConnection;
+class OdbcConnection;
 
 // What a session hands its query objects (DbRecordset::SetConnection): the
-// Qt connection and, on the embedded engine, the session's owner of what the
-// station keeps on that connection (db/EmbeddedConnection.h). The owner
+// Qt connection and the session's owner of what the station keeps on that
+// connection (db/EmbeddedConnection.h, db/OdbcConnection.h). The owner
 // lives exactly as long as the connection is open; a query object reaches it
 // only while the connection is open.
 struct DbConnection {
     QSqlDatabase database;
     EmbeddedConnection* embedded = nullptr; // null on SQL Server, or a session never opened
+    OdbcConnection* odbc = nullptr;         // the same on the ODBC path
 };

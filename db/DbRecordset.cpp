@@ -5,17 +5,12 @@
 #include "db/EmbeddedConnection.h"
 #include "db/FieldText.h"
 #include "db/FileWatch.h"
+#include "db/OdbcConnection.h"
 #include "db/ResultRows.h"
 #include "db/SqliteDialect.h"
 
-#include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlField>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QVarLengthArray>
-#include <sql.h>
-#include <sqlext.h>
 #include <sqlite3.h>
 
 namespace
@@ -99,30 +94,6 @@ int stepRows(sqlite3_stmt* stmt, ResultRows* rows, bool& haveRows)
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
-bool odbcConnectionDead(const QSqlDatabase& db)
-{
-    if (!db.isOpen() || !db.driver())
-        return true;
-    const QVariant v = db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "SQLHANDLE") != 0)
-        return false;
-    SQLHDBC hdbc = *static_cast<const SQLHDBC*>(v.constData());
-    SQLUINTEGER dead = SQL_CD_FALSE;
-    const SQLRETURN r = SQLGetConnectAttr(hdbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr);
-    return SQL_SUCCEEDED(r) && dead == SQL_CD_TRUE;
-}
-
-// SQLSTATE class 08: the link to the server is gone.
-bool isOdbcLinkFailure(const QSqlError& error)
-{
-    const QString all =
-        error.nativeErrorCode() + u' ' + error.databaseText() + u' ' + error.driverText();
-    for (const char* state : {"08S01", "08S02", "08003", "08007"})
-        if (all.contains(QLatin1String(state)))
-            return true;
-    return false;
-}
-
 const Statement& rollbackStatement()
 {
     static const Statement rollback(QStringLiteral("ROLLBACK"));
@@ -151,10 +122,13 @@ void DbRecordset::SetConnection(const DbConnection& connection)
     db_ = connection.database;
     owner_ = connection.embedded;
     embedded_ = db_.driverName() == QLatin1String("QSQLITE");
-    // The SQLite3 ODBC driver puts an SQLite file behind the ODBC path.
-    sqliteDialect_ =
-        embedded_ || (db_.driverName() == QLatin1String("QODBC") &&
-                      db_.databaseName().contains(QLatin1String("{SQLite3}"), Qt::CaseInsensitive));
+    odbc_ = connection.odbc;
+    ownOdbc_.reset();
+    if (!embedded_ && !odbc_) {
+        ownOdbc_ = OdbcConnection::open(db_, 0);
+        odbc_ = ownOdbc_.get();
+    }
+    sqliteDialect_ = embedded_ || (odbc_ && odbc_->onSqlite());
     // Connections made elsewhere (fixtures, tools) get the dialect's functions
     // too; a session's connection got them when it opened.
     if (embedded_ && !owner_)
@@ -194,7 +168,7 @@ DbRecordset::Outcome DbRecordset::run(const Statement& statement, ResultRows* ro
                          .arg(statement.shape().valueCount());
         return Outcome::Failed;
     }
-    return embedded_ ? runEmbedded(statement, rows) : runOdbc(statement.text(), rows);
+    return embedded_ ? runEmbedded(statement, rows) : runOdbc(statement, rows);
 }
 
 DbRecordset::Outcome DbRecordset::runEmbedded(const Statement& statement, ResultRows* rows)
@@ -329,44 +303,19 @@ DbRecordset::Outcome DbRecordset::failed(int code, const QString& message)
     return Outcome::Failed;
 }
 
-DbRecordset::Outcome DbRecordset::runOdbc(const QString& sql, ResultRows* rows)
+DbRecordset::Outcome DbRecordset::runOdbc(const Statement& statement, ResultRows* rows)
 {
-    QSqlQuery query(db_);
-    query.setForwardOnly(true);
-    // Decimals as the server's own text ("25.30"), not as a rounded double.
-    query.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!query.exec(sqliteDialect_ ? sqlitedialect::toSqlite(sql) : sql)) {
-        const QSqlError error = query.lastError();
-        if (isOdbcLinkFailure(error) || odbcConnectionDead(db_))
-            connectionLost(error.text());
-        lastError_ = error.text();
+    if (!odbc_) {
+        lastError_ = QStringLiteral("not connected to the database");
         return Outcome::Failed;
     }
-    if (rows && query.isSelect()) {
-        const QSqlRecord record = query.record();
-        const int columns = record.count();
-        rows->setColumns(columns);
-        while (query.next()) {
-            for (int c = 0; c < columns; ++c) {
-                const QVariant value = query.value(c);
-                const int declared = record.field(c).metaType().id();
-                if (value.typeId() == QMetaType::QString && !value.isNull() &&
-                    (declared == QMetaType::Double || declared == QMetaType::Float))
-                    rows->addText(fieldtext::plainNumber(value.toString()));
-                else
-                    rows->addText(fieldtext::fromVariant(value));
-            }
-        }
-        if (query.lastError().isValid()) {
-            const QSqlError error = query.lastError();
-            rows->clear();
-            if (isOdbcLinkFailure(error) || odbcConnectionDead(db_))
-                connectionLost(error.text());
-            lastError_ = error.text();
-            return Outcome::Failed;
-        }
-    }
-    return Outcome::Done;
+    const OdbcConnection::Outcome outcome = odbc_->run(statement, rows);
+    if (outcome.kind == OdbcConnection::Outcome::LinkLost)
+        connectionLost(outcome.message);
+    if (outcome.kind == OdbcConnection::Outcome::Done)
+        return Outcome::Done;
+    lastError_ = outcome.message;
+    return Outcome::Failed;
 }
 
 bool DbRecordset::OpenQuery(const Statement& statement, int, int)

@@ -8,8 +8,9 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <memory>
 
-class QSqlQuery;
+class OdbcConnection;
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -30,8 +31,8 @@ public:
     // A session's connection (DbSession::Connection): on the embedded engine
     // the statements run through what the session keeps on it.
     void SetConnection(const DbConnection& connection);
-    // A connection opened elsewhere (fixtures, tools): on the embedded engine
-    // every statement is prepared, run and finalized, nothing is kept, and
+    // A connection opened elsewhere (fixtures, tools): every statement is
+    // prepared, run and freed, nothing is kept, and on the embedded engine
     // SQLite is asked before every statement whether the file has moved.
     void SetConnection(const QSqlDatabase& connection);
 
@@ -75,7 +76,7 @@ private:
     // Runs a statement on the engine: through the connection's kept
     // statements when it keeps them, else prepared, run and finalized.
     Outcome runStatement(sqlite3* handle, const Statement& statement, ResultRows* rows);
-    Outcome runOdbc(const QString& sql, ResultRows* rows);
+    Outcome runOdbc(const Statement& statement, ResultRows* rows);
     // A failed statement: lastError_ set, or the connection is gone.
     Outcome failed(int code, const QString& message);
     // A statement refused before it reached the engine.
@@ -90,6 +91,10 @@ private:
     // The session's owner of the embedded connection; reached only while db_
     // is open, which it outlives.
     EmbeddedConnection* owner_ = nullptr;
+    // The ODBC path's statements: the session's, or for a connection opened
+    // elsewhere one of this object's own that keeps nothing.
+    OdbcConnection* odbc_ = nullptr;
+    std::unique_ptr<OdbcConnection> ownOdbc_;
     bool embedded_ = false;      // QSQLITE: statements run on the driver's sqlite3 handle
     bool sqliteDialect_ = false; // the engine behind the connection is SQLite
     ResultRows rows_;

@@ -1,6 +1,7 @@
 #include "db/DbSession.h"
 
 #include "db/EmbeddedConnection.h"
+#include "db/OdbcConnection.h"
 #include "db/OdbcDriver.h"
 #include "db/PlantSchema.h"
 #include "db/ServerAddress.h"
@@ -73,7 +74,7 @@ void DbSession::setTimeouts(int loginSeconds, int querySeconds)
 
 DbConnection DbSession::Connection() const
 {
-    return {connection_, embedded_.get()};
+    return {connection_, embedded_.get(), odbc_.get()};
 }
 
 bool DbSession::isEmbedded() const
@@ -89,8 +90,10 @@ void DbSession::closeConnection()
 {
     if (!QSqlDatabase::contains(connectionName_))
         return;
-    // SQLite closes no connection that still has prepared statements.
+    // SQLite closes no connection that still has prepared statements, and
+    // an ODBC statement must be freed before its connection.
     embedded_.reset();
+    odbc_.reset();
     connection_ = QSqlDatabase();
     {
         QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
@@ -191,6 +194,7 @@ bool DbSession::ConnectOdbc(const QString& connectionString)
         lastError_ = db.lastError().text();
         return false;
     }
+    odbc_ = OdbcConnection::open(db);
     connection_ = db;
     return true;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 class EmbeddedConnection;
+class OdbcConnection;
 
 // The station's database session: one per run, from start-up to the end of
 // the program. The server text picks the engine: "sqlite" (any case) opens the
@@ -60,6 +61,8 @@ private:
     QSqlDatabase connection_;
     // What the station keeps on the embedded connection; there while it is open.
     std::unique_ptr<EmbeddedConnection> embedded_;
+    // What the station keeps on the ODBC connection; there while it is open.
+    std::unique_ptr<OdbcConnection> odbc_;
     QString server_, login_, password_, database_;
     QString lastError_;
     int loginTimeout_ = 10;

@@ -1,9 +1,6 @@
 #include "db/FieldText.h"
 
-#include <QDate>
-#include <QDateTime>
 #include <QRegularExpression>
-#include <QTime>
 #include <cmath>
 
 namespace fieldtext
@@ -50,29 +47,6 @@ QString normalisedDateTime(const QString& text)
             ? m.captured(2) + u':' + (m.capturedLength(3) ? m.captured(3) : QStringLiteral("00"))
             : QStringLiteral("00:00:00");
     return m.captured(1) + u' ' + time;
-}
-
-QString fromVariant(const QVariant& value)
-{
-    if (!value.isValid() || value.isNull())
-        return QString();
-    switch (value.typeId()) {
-    case QMetaType::QDateTime:
-        return value.toDateTime().toString(QString::fromLatin1(DateTimeFormat));
-    case QMetaType::QDate:
-        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    case QMetaType::QTime:
-        return value.toTime().toString(QStringLiteral("HH:mm:ss"));
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return fromDouble(value.toDouble());
-    case QMetaType::QString:
-        return value.toString();
-    case QMetaType::QByteArray:
-        return QString::fromUtf8(value.toByteArray());
-    default:
-        return value.toString();
-    }
 }
 
 } // namespace fieldtext

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QVariant>
 
 // The one text form of a column value, the same on both engines:
 //  - NULL: the empty text;
@@ -15,9 +14,6 @@ namespace fieldtext
 {
 
 inline constexpr auto DateTimeFormat = "yyyy-MM-dd HH:mm:ss";
-
-// A value as a Qt driver hands it over (QODBC: QDateTime, invalid QVariant for NULL, ...).
-QString fromVariant(const QVariant& value);
 
 // A double as plain decimal text: up to 15 significant digits, no exponent,
 // no trailing zeros beyond what is needed ("12.5", "0.1", "100").

@@ -7,7 +7,6 @@ void ResultRows::clear()
     columns_ = 0;
     bytes_.clear();
     cells_.clear();
-    made_.clear();
 }
 
 void ResultRows::setColumns(int columns)
@@ -25,12 +24,6 @@ void ResultRows::addCell(Kind kind, const char* utf8, qsizetype size)
     bytes_.append(utf8, size_t(size));
 }
 
-void ResultRows::addText(const QString& text)
-{
-    cells_.push_back({Form::Made, made_.size(), 0});
-    made_.append(text);
-}
-
 QString ResultRows::field(qsizetype row, int column) const
 {
     if (row < 0 || column < 0 || column >= columns_)
@@ -43,8 +36,6 @@ QString ResultRows::field(qsizetype row, int column) const
     switch (cell.form) {
     case Form::Null:
         return QString();
-    case Form::Made:
-        return made_[cell.offset];
     case Form::Number:
         return fieldtext::plainNumber(QString::fromLatin1(bytes, cell.size));
     case Form::DateTime:

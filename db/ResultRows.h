@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 #include <string>
 #include <vector>
 
@@ -29,21 +28,19 @@ public:
 
     // Cells go in row by row, every row with all its columns.
     void addCell(Kind kind, const char* utf8 = nullptr, qsizetype size = 0);
-    void addText(const QString& text); // a cell already in its text form
 
     // The text of a cell; the empty text outside the rows and columns.
     QString field(qsizetype row, int column) const;
 
 private:
-    enum class Form : quint8 { Null, Text, DateTime, Number, Made };
+    enum class Form : quint8 { Null, Text, DateTime, Number };
     struct Cell {
         Form form;
-        qsizetype offset; // into bytes_, or into made_ for Made
+        qsizetype offset; // into bytes_
         qsizetype size;
     };
 
     int columns_ = 0;
     std::string bytes_;       // plain containers: a roster of 41 workers adds
     std::vector<Cell> cells_; // 123 cells, each append inlined
-    QStringList made_;
 };

@@ -7,8 +7,9 @@
 // The fixed text of one of the plant's statements: the T-SQL before, between
 // and after the places where a value from the screen goes as a text literal.
 // Every roll of a scan, every worker of a team, meets the same shape; only
-// the values differ. The plant's server is sent the statement's text; the
-// embedded engine prepares a shape once and binds each statement's values.
+// the values differ. Both engines prepare a shape once per connection and
+// bind each statement's values to it (db/StatementCache.h,
+// db/OdbcConnection.h): a value is never part of the SQL text.
 //
 // A builder keeps its shape in a static, so every statement it makes shares
 // the one list of texts and is recognised by that alone.
@@ -48,8 +49,9 @@ public:
     // refused by the query object rather than run with a value missing.
     bool complete() const { return values_.size() == shape_.valueCount(); }
 
-    // The T-SQL text as the plant's server reads it: every value between
-    // single quotes, its own quotes doubled (sqlQuoted).
+    // The whole T-SQL text with every value between single quotes, its own
+    // quotes doubled (sqlQuoted): the statement as a person reads it or
+    // runs it by hand.
     QString text() const;
 
 private:

@@ -31,6 +31,40 @@ inline bool makePlantFile(const QString& path, const QStringList& statements = {
     return ok;
 }
 
+// Values from the screen that look like SQL, parameters or the dialect's
+// words: each must be stored and found as itself.
+inline QStringList valuesThatLookLikeSql()
+{
+    return {
+        QStringLiteral("O'Brien"),
+        QStringLiteral("''"),
+        QStringLiteral("R1' OR '1'='1"),
+        QStringLiteral("x'); DELETE FROM MK_CHK_ROLLNUM; --"),
+        QStringLiteral("?"),
+        QStringLiteral("?1"),
+        QStringLiteral(":truck"),
+        QStringLiteral("@truck"),
+        QStringLiteral("$truck"),
+        QStringLiteral("-- note"),
+        QStringLiteral("/* open"),
+        QStringLiteral("*/"),
+        QStringLiteral("ISNULL(TRUCK_NO, '')"),
+        QStringLiteral("GETDATE()"),
+        QStringLiteral("a\r\nSET NOCOUNT ON\r\nb"),
+        QStringLiteral("트럭 51가"),
+        QStringLiteral("%"),
+        QString(),
+    };
+}
+
+// The ODBC connection string of a plant file through the SQLite3 ODBC
+// driver, with the dialect's functions loaded into it.
+inline QString sqliteOdbcString(const QString& path)
+{
+    return QStringLiteral("DRIVER={SQLite3};Database=%1;LoadExt=%2;")
+        .arg(path, QStringLiteral(ROLLCHECK_SQLITE_DIALECT_EXT));
+}
+
 // Rows that show every kind of value a column can hold.
 inline QStringList valueKindRows()
 {

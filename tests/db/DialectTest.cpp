@@ -62,18 +62,6 @@ TEST(FieldText, NumbersAreplainDecimalText)
     EXPECT_EQ(fieldtext::plainNumber("25.30"), "25.30");
 }
 
-TEST(FieldText, VariantsOfTheQtDriversHaveOneForm)
-{
-    EXPECT_EQ(fieldtext::fromVariant(QVariant()), "");
-    EXPECT_EQ(fieldtext::fromVariant(QVariant(QMetaType(QMetaType::QString))), "");
-    EXPECT_EQ(fieldtext::fromVariant(QDateTime(QDate(2024, 3, 1), QTime(6, 0, 5, 123))),
-              "2024-03-01 06:00:05");
-    EXPECT_EQ(fieldtext::fromVariant(QDate(2024, 3, 1)), "2024-03-01");
-    EXPECT_EQ(fieldtext::fromVariant(qlonglong(-42)), "-42");
-    EXPECT_EQ(fieldtext::fromVariant(12.5), "12.5");
-    EXPECT_EQ(fieldtext::fromVariant(QString(" A1 ")), " A1 ");
-}
-
 TEST(FieldText, IsoDateTimesAreNormalised)
 {
     EXPECT_EQ(fieldtext::normalisedDateTime("2024-03-01T06:00:05.250"), "2024-03-01 06:00:05");

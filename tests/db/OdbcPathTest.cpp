@@ -27,12 +27,6 @@ const char* const ValueKindsQuery =
     "     LEFT OUTER JOIN MK_CHK_ROLLNUM C ON C.ROLL_NUM = A.ROLL_NUM\r\n"
     "ORDER BY A.ROLL_NUM";
 
-QString odbcString(const QString& path)
-{
-    return QStringLiteral("DRIVER={SQLite3};Database=%1;LoadExt=%2;")
-        .arg(path, QStringLiteral(ROLLCHECK_SQLITE_DIALECT_EXT));
-}
-
 std::vector<std::vector<std::string>> allRows(DbRecordset& rs, const char* sql, int columns)
 {
     std::vector<std::vector<std::string>> rows;
@@ -56,7 +50,8 @@ protected:
         ASSERT_TRUE(dir.isValid());
         path = dir.filePath("plant.db");
         ASSERT_TRUE(makePlantFile(path, valueKindRows()));
-        ASSERT_TRUE(session.ConnectOdbc(odbcString(path))) << session.lastError().toStdString();
+        ASSERT_TRUE(session.ConnectOdbc(sqliteOdbcString(path)))
+            << session.lastError().toStdString();
         EXPECT_FALSE(session.isEmbedded());
         rs.SetConnection(session.Connection());
     }

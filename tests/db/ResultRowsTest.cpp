@@ -17,7 +17,7 @@ TEST(ResultRows, CellsBecomeTheAgreedTextWhenRead)
     rows.addCell(Kind::DateTime, "2024-03-01T06:00:05.250", 23);
     rows.addCell(Kind::Null);
     rows.addCell(Kind::Text, "", 0);
-    rows.addText(QStringLiteral("25.30"));
+    rows.addCell(Kind::Text, "25.30", 5);
 
     EXPECT_EQ(rows.rowCount(), 2);
     EXPECT_EQ(rows.field(0, 0), QStringLiteral("Nguyễn Văn An"));

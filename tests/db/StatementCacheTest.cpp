@@ -131,26 +131,7 @@ protected:
 
 TEST_F(KeptStatements, ValuesThatLookLikeSqlAreStoredAndFoundAsThemselves)
 {
-    const QStringList values = {
-        QStringLiteral("O'Brien"),
-        QStringLiteral("''"),
-        QStringLiteral("R1' OR '1'='1"),
-        QStringLiteral("x'); DELETE FROM MK_CHK_ROLLNUM; --"),
-        QStringLiteral("?"),
-        QStringLiteral("?1"),
-        QStringLiteral(":truck"),
-        QStringLiteral("@truck"),
-        QStringLiteral("$truck"),
-        QStringLiteral("-- note"),
-        QStringLiteral("/* open"),
-        QStringLiteral("*/"),
-        QStringLiteral("ISNULL(TRUCK_NO, '')"),
-        QStringLiteral("GETDATE()"),
-        QStringLiteral("a\r\nSET NOCOUNT ON\r\nb"),
-        QStringLiteral("트럭 51가"),
-        QStringLiteral("%"),
-        QString(),
-    };
+    const QStringList values = valuesThatLookLikeSql();
     const QStringList schemaBefore = schema();
     QStringList expected = checkRows();
     for (int i = 0; i < values.size(); ++i) {

@@ -62,12 +62,6 @@ bool makeReportPlantFile(const QString& path, const QStringList& statements)
     return makePlantFile(path, all + statements);
 }
 
-QString sqliteOdbcString(const QString& path)
-{
-    return QStringLiteral("DRIVER={SQLite3};Database=%1;LoadExt=%2;")
-        .arg(path, QStringLiteral(ROLLCHECK_SQLITE_DIALECT_EXT));
-}
-
 void ReportPlant::SetUp()
 {
     ASSERT_TRUE(dir.isValid());

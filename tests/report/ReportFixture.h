@@ -47,7 +47,3 @@ QStringList reportPlantRows();
 
 // A plant file of the station's schema whose MK_DAYMAKE.WEIGHT allows NULL.
 bool makeReportPlantFile(const QString& path, const QStringList& statements);
-
-// The connection string of the SQLite3 ODBC driver for a plant file, with the
-// dialect extension loaded.
-QString sqliteOdbcString(const QString& path);

@@ -2,6 +2,7 @@
 // totals against the fixture's known rolls, against SQL sums over the check
 // table, and the same through the ODBC path.
 #include "ReportFixture.h"
+#include "tests/db/DbTestSupport.h"
 
 #include "report/ReportQueries.h"
 #include "report/ReportSheet.h"

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "db/ResultRows.h"
+#include "db/Statement.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <memory>
+#include <vector>
+
+// The SQLHDBC of an open QODBC connection, or null.
+void* odbcHandleOf(const QSqlDatabase& db);
+// Whether the driver finds the connection gone (or it is closed).
+bool odbcConnectionDead(const QSqlDatabase& db);
+
+// What the station keeps on an ODBC connection (the plant's SQL Server
+// through FreeTDS, or an SQLite file through its ODBC driver): the statements
+// of its recent shapes, each prepared once with a parameter marker where each
+// value goes. A use binds the statement's values as varchar parameters: a
+// roll number never becomes part of the SQL text, the server reuses its plan,
+// and it compares the value with its varchar columns as they are (an
+// nvarchar value, as Qt binds a text, would have it convert the column of
+// every row instead of seeking its index).
+//
+// A session makes one right after opening its connection and destroys it
+// right before closing it: the statements are freed while the connection
+// stands. A connection opened elsewhere gets one that keeps nothing
+// (capacity 0): each statement is prepared, run and freed.
+class OdbcConnection
+{
+public:
+    // Null when db is no open QODBC connection.
+    static std::unique_ptr<OdbcConnection> open(const QSqlDatabase& db, int capacity = 32);
+    ~OdbcConnection();
+    OdbcConnection(const OdbcConnection&) = delete;
+    OdbcConnection& operator=(const OdbcConnection&) = delete;
+
+    // Whether the engine behind the connection is SQLite (its ODBC driver):
+    // the statements are then translated by the dialect.
+    bool onSqlite() const { return sqlite_; }
+
+    struct Outcome {
+        enum Kind { Done, Failed, LinkLost } kind = Done;
+        QString message; // the driver's diagnostics when not Done
+    };
+    // Runs a statement. The rows of the first result that has columns go
+    // into rows when it is given; the other results are read and dropped.
+    Outcome run(const Statement& statement, ResultRows* rows);
+
+    int kept() const { return int(entries_.size()); }
+
+private:
+    struct Entry;
+    OdbcConnection(void* hdbc, bool sqlite, int capacity);
+
+    Outcome failure(void* hstmt, int handleType);
+    Outcome readResults(Entry& entry, ResultRows* rows);
+    bool describe(Entry& entry, short columns);
+    void release(Entry& entry);
+
+    void* hdbc_; // SQLHDBC, owned by the Qt connection
+    bool sqlite_;
+    int capacity_;
+    std::vector<std::unique_ptr<Entry>> entries_; // most recently used last
+};
