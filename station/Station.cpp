@@ -133,10 +133,20 @@ void Station::Form_Load()
     stationLog(QStringLiteral("started"));
 }
 
+void Station::setOdbcConnectionForBench(const QString& connectionString)
+{
+    benchOdbcConnection_ = connectionString;
+}
+
 bool Station::OpenDatabaseSession()
 {
     try {
         session_ = std::make_unique<DbSession>();
+        if (!benchOdbcConnection_.isEmpty()) {
+            if (!session_->ConnectOdbc(benchOdbcConnection_))
+                throw StationError(ErrorNumber::DatabaseFailure, session_->lastError());
+            return true;
+        }
         session_->setUserID(ReadConfigField(2));
         session_->setPassword(ReadConfigField(3));
         session_->setDatabaseName(ReadConfigField(4));

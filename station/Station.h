@@ -2,6 +2,7 @@
 
 #include <QLockFile>
 #include <QObject>
+#include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -37,6 +38,12 @@ public:
     // second copy, a failed initialisation) its box has been shown and
     // endStatus() holds the exit status.
     void Form_Load();
+    // For the benchmarks only: Form_Load then opens the session with this ODBC
+    // connection string (DbSession::ConnectOdbc) instead of the configuration
+    // file's server, e.g. an SQLite file through the SQLite3 ODBC driver in
+    // place of the plant's SQL Server. Set before Form_Load; nothing in the
+    // configuration file reaches it.
+    void setOdbcConnectionForBench(const QString& connectionString);
     // Every activation of the window: the first tick then makes an idle return.
     void Form_Activate();
     // Any unloading of the form; the program then ends with the status: 0 for
@@ -87,6 +94,7 @@ private:
     QString lockFilePath() const;
 
     MessageBox& messages_;
+    QString benchOdbcConnection_; // see setOdbcConnectionForBench
     std::unique_ptr<QLockFile> instanceLock_;
     std::unique_ptr<DbSession> session_;
     std::unique_ptr<DbRecordset> QueryRs_;
