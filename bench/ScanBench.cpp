@@ -315,20 +315,22 @@ struct Plant {
             std::exit(3);
         }
     }
+    void forgetThroughFloor() const { raw->exec(forgetMerge); }
 
     QLineEdit* mergeField() const { return station->form().TXTMEG_BARCODE(1); }
 };
 
 std::vector<std::unique_ptr<Plant>> plants; // 10k, 100k, 1M
 
-void checkAccepted(benchmark::State& state, Plant& plant, int boxesBefore)
+// The scan cases, for any plant type with a station, its floor and their removals.
+template <typename P> void checkAccepted(benchmark::State& state, P& plant, int boxesBefore)
 {
     if (plant.messages->shown != boxesBefore)
         state.SkipWithError(
             ("a scan was refused: " + plant.messages->last.text.toStdString()).c_str());
 }
 
-void scanAccepted(benchmark::State& state, Plant* plant)
+template <typename P> void scanAccepted(benchmark::State& state, P* plant)
 {
     const int boxes = plant->messages->shown;
     for (auto _ : state) {
@@ -342,18 +344,17 @@ void scanAccepted(benchmark::State& state, Plant* plant)
     checkAccepted(state, *plant, boxes);
 }
 
-void scanAcceptedFloor(benchmark::State& state, Plant* plant)
+template <typename P> void scanAcceptedFloor(benchmark::State& state, P* plant)
 {
-    RawPlant& raw = *plant->raw;
     for (auto _ : state) {
         state.PauseTiming();
-        raw.exec(plant->forgetMerge);
+        plant->forgetThroughFloor();
         state.ResumeTiming();
         plant->acceptedFloor();
     }
 }
 
-void scanRefused(benchmark::State& state, Plant* plant)
+template <typename P> void scanRefused(benchmark::State& state, P* plant)
 {
     const int boxes = plant->messages->shown;
     for (auto _ : state) {
@@ -367,7 +368,7 @@ void scanRefused(benchmark::State& state, Plant* plant)
         state.SkipWithError("a scan of another lot was not refused");
 }
 
-void scanRefusedFloor(benchmark::State& state, Plant* plant)
+template <typename P> void scanRefusedFloor(benchmark::State& state, P* plant)
 {
     for (auto _ : state)
         plant->refusedFloor();
@@ -460,8 +461,10 @@ void scanTails(benchmark::State& state, Plant* plant)
 }
 
 // For a profiler: only these functions' work is of interest (callgrind's
-// --toggle-collect=profiledScans*, profiledTicks*, profiledRosters*).
-__attribute__((noinline)) void profiledScans(Plant* plant, int scans, bool refused)
+// --toggle-collect=*profiledScans*, *profiledFloors*, *profiledTicks*,
+// *profiledRosters*).
+template <typename P>
+__attribute__((noinline)) void profiledScans(P* plant, int scans, bool refused)
 {
     for (int n = 0; n < scans; ++n) {
         if (!refused)
@@ -471,13 +474,14 @@ __attribute__((noinline)) void profiledScans(Plant* plant, int scans, bool refus
     }
 }
 
-__attribute__((noinline)) void profiledFloors(Plant* plant, int scans, bool refused)
+template <typename P>
+__attribute__((noinline)) void profiledFloors(P* plant, int scans, bool refused)
 {
     for (int n = 0; n < scans; ++n) {
         if (refused) {
             plant->refusedFloor();
         } else {
-            plant->raw->exec(plant->forgetMerge);
+            plant->forgetThroughFloor();
             plant->acceptedFloor();
         }
     }
@@ -500,7 +504,7 @@ __attribute__((noinline)) void profiledRosters(Plant* plant, int loads)
     }
 }
 
-template <typename Fn> void add(const char* name, Fn fn, Plant* plant)
+template <typename Fn, typename P> void add(const char* name, Fn fn, P* plant)
 {
     benchmark::RegisterBenchmark(name, fn, plant)
         ->Unit(benchmark::kMicrosecond)
@@ -568,12 +572,12 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    add("scan_accepted/1m", scanAccepted, p1m);
-    add("scan_accepted_floor/1m", scanAcceptedFloor, p1m);
-    add("scan_refused/1m", scanRefused, p1m);
-    add("scan_refused_floor/1m", scanRefusedFloor, p1m);
-    add("scan_accepted/10k", scanAccepted, p10k);
-    add("scan_accepted/100k", scanAccepted, p100k);
+    add("scan_accepted/1m", scanAccepted<Plant>, p1m);
+    add("scan_accepted_floor/1m", scanAcceptedFloor<Plant>, p1m);
+    add("scan_refused/1m", scanRefused<Plant>, p1m);
+    add("scan_refused_floor/1m", scanRefusedFloor<Plant>, p1m);
+    add("scan_accepted/10k", scanAccepted<Plant>, p10k);
+    add("scan_accepted/100k", scanAccepted<Plant>, p100k);
     add("clock_tick", clockTick, p10k);
     add("clock_tick_floor", clockTickFloor, p10k);
     add("roster", roster, p10k);
