@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QProcess>
 #include <cstdio>
 #include <cstdlib>
 #include <sqlite3.h>
@@ -66,6 +67,33 @@ void useFolder(const QString& folder)
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+}
+
+QByteArray installedOdbcDrivers()
+{
+    QProcess odbcinst;
+    odbcinst.start(QStringLiteral("odbcinst"), {QStringLiteral("-j")});
+    odbcinst.waitForFinished();
+    QString path;
+    for (const QByteArray& line : odbcinst.readAllStandardOutput().split('\n'))
+        if (line.startsWith("DRIVERS"))
+            path = QString::fromLocal8Bit(line.mid(line.indexOf(':') + 1).trimmed());
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "bench: no ODBC drivers found (odbcinst -j: \"%s\")\n",
+                     qPrintable(path));
+        std::exit(3);
+    }
+    return file.readAll();
+}
+
+void writeOdbcDrivers(const QString& folder, const QByteArray& drivers)
+{
+    QFile file(QDir(folder).filePath(QStringLiteral("odbcinst.ini")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(drivers) != drivers.size()) {
+        std::fprintf(stderr, "bench: cannot write %s\n", qPrintable(file.fileName()));
+        std::exit(3);
+    }
 }
 
 QByteArray offscreenPlatform(const QString& folder)

@@ -29,6 +29,16 @@ protected:
 void writeStationConfig(const QString& folder, const QString& databaseFile);
 void useFolder(const QString& folder);
 
+// The ODBC drivers installed on this machine: the text of the odbcinst.ini
+// that unixODBC reads (`odbcinst -j`), read before any useFolder changes
+// ODBCSYSINI. Aborts when there is none.
+QByteArray installedOdbcDrivers();
+// Writes them into a plant folder: with ODBCSYSINI pointing there, a
+// connection string naming a driver ({SQLite3}) finds it. unixODBC keeps the
+// first ODBCSYSINI it reads for the rest of the process, so every folder of
+// the process gets them.
+void writeOdbcDrivers(const QString& folder, const QByteArray& drivers);
+
 // The workstation's screen for the offscreen platform: one 1024 x 768 screen.
 // Returns the QT_QPA_PLATFORM value to use.
 QByteArray offscreenPlatform(const QString& folder);

@@ -7,7 +7,10 @@
 //
 // DIR holds p10k/plant.db, p100k/plant.db and p1m/plant.db made by
 // rollcheck-demo-db with 10 thousand, 100 thousand and 1 million rolls; each
-// check table is grown here to the same size.
+// check table is grown here to the same size. The ODBC cases run the plant's
+// own path (QODBC, unixODBC, an ODBC driver) with the SQLite3 ODBC driver and
+// the dialect extension in place of FreeTDS and SQL Server, on p1m/plant.db;
+// their station keeps its configuration and lock in p1m/odbc.
 #include "bench/BenchPlant.h"
 #include "db/SqliteDialect.h"
 #include "db/Statement.h"
@@ -26,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QTableWidget>
 #include <QTimer>
 #include <algorithm>
@@ -33,6 +37,8 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <sql.h>
+#include <sqlext.h>
 #include <sqlite3.h>
 #include <vector>
 
@@ -44,6 +50,10 @@ const QString kBaseRoll = QStringLiteral("2403010000001");
 const QString kMergeRoll = QStringLiteral("2403010000002"); // same kind and lot: accepted
 const QString kOtherLot = QStringLiteral("2403010000003");  // refused by the lot test
 const QString kRosterTeam = QStringLiteral("2099");         // 41 active workers
+// The ODBC station's load: its own truck, and a base roll of the merge roll's
+// kind and lot that the station on the same file has not recorded.
+const QString kOdbcTruck = QStringLiteral("B8");
+const QString kOdbcBaseRoll = QStringLiteral("2403010000004");
 
 // GETDATE() for the floor's own connection, in plain C: the engine's cost of
 // the function without anything of the station's.
@@ -107,6 +117,144 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
     std::vector<QByteArray> values_;
     std::vector<QStringList> rows_;
+};
+
+[[noreturn]] void odbcFail(const char* what, SQLSMALLINT type, SQLHANDLE handle)
+{
+    SQLCHAR state[6] = {};
+    SQLCHAR text[SQL_MAX_MESSAGE_LENGTH] = {};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    SQLGetDiagRec(type, handle, 1, state, &native, text, sizeof text, &length);
+    std::fprintf(stderr, "bench: %s: %s %s\n", what, state, text);
+    std::exit(3);
+}
+
+// An action statement run once on an ODBC connection (the untimed removals).
+void odbcExecDirect(SQLHDBC dbc, const std::string& sql)
+{
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt)))
+        odbcFail("SQLAllocHandle", SQL_HANDLE_DBC, dbc);
+    const SQLRETURN rc =
+        SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
+    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
+        odbcFail(sql.c_str(), SQL_HANDLE_STMT, stmt);
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+}
+
+// The floor's own ODBC connection: an environment of ODBC 3 and one
+// connection made with the station's connection string.
+class OdbcConnection
+{
+public:
+    explicit OdbcConnection(const QString& connectionString)
+    {
+        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_);
+        SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_)))
+            odbcFail("SQLAllocHandle", SQL_HANDLE_ENV, env_);
+        QByteArray text = connectionString.toUtf8();
+        SQLCHAR out[1024];
+        SQLSMALLINT outLength = 0;
+        if (!SQL_SUCCEEDED(SQLDriverConnect(dbc_, nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
+                                            SQLSMALLINT(text.size()), out, sizeof out, &outLength,
+                                            SQL_DRIVER_NOPROMPT)))
+            odbcFail(text.constData(), SQL_HANDLE_DBC, dbc_);
+    }
+    ~OdbcConnection()
+    {
+        SQLDisconnect(dbc_);
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+        SQLFreeHandle(SQL_HANDLE_ENV, env_);
+    }
+    OdbcConnection(const OdbcConnection&) = delete;
+    OdbcConnection& operator=(const OdbcConnection&) = delete;
+
+    SQLHDBC handle() const { return dbc_; }
+
+private:
+    SQLHENV env_ = SQL_NULL_HENV;
+    SQLHDBC dbc_ = SQL_NULL_HDBC;
+};
+
+// One statement as the ODBC C API runs it best: its shape (the same text as
+// the SQLite floor's) prepared once with SQLPrepare, its values bound once
+// with SQLBindParameter (an ODBC binding names the buffers, which stay put:
+// every SQLExecute reads them again), run with SQLExecute, every column of
+// every row read as text with SQLGetData, and its cursor closed.
+class OdbcPrepared
+{
+public:
+    OdbcPrepared(SQLHDBC dbc, const Statement& statement)
+    {
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt_)))
+            odbcFail("SQLAllocHandle", SQL_HANDLE_DBC, dbc);
+        QByteArray sql =
+            sqlitedialect::toSqlite(statement.shape().fixedTexts().join(u'?')).toUtf8();
+        if (!SQL_SUCCEEDED(
+                SQLPrepare(stmt_, reinterpret_cast<SQLCHAR*>(sql.data()), SQLINTEGER(sql.size()))))
+            odbcFail(sql.constData(), SQL_HANDLE_STMT, stmt_);
+        for (const QString& value : statement.values())
+            values_.push_back(value.toUtf8());
+        lengths_.resize(values_.size());
+        for (size_t i = 0; i < values_.size(); ++i) {
+            lengths_[i] = SQLLEN(values_[i].size());
+            if (!SQL_SUCCEEDED(SQLBindParameter(stmt_, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT,
+                                                SQL_C_CHAR, SQL_VARCHAR,
+                                                SQLULEN(std::max<qsizetype>(values_[i].size(), 1)),
+                                                0, values_[i].data(), lengths_[i], &lengths_[i])))
+                odbcFail("SQLBindParameter", SQL_HANDLE_STMT, stmt_);
+        }
+        SQLSMALLINT columns = 0;
+        if (!SQL_SUCCEEDED(SQLNumResultCols(stmt_, &columns)))
+            odbcFail("SQLNumResultCols", SQL_HANDLE_STMT, stmt_);
+        columns_ = columns;
+    }
+    ~OdbcPrepared() { SQLFreeHandle(SQL_HANDLE_STMT, stmt_); }
+    OdbcPrepared(const OdbcPrepared&) = delete;
+    OdbcPrepared& operator=(const OdbcPrepared&) = delete;
+
+    // Runs it and reads every column of every row as text; returns the rows.
+    const std::vector<QStringList>& run()
+    {
+        SQLRETURN rc = SQLExecute(stmt_);
+        if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) // no data: an action that changed no row
+            odbcFail("SQLExecute", SQL_HANDLE_STMT, stmt_);
+        rows_.clear();
+        if (columns_ > 0) {
+            while (SQL_SUCCEEDED(rc = SQLFetch(stmt_))) {
+                QStringList row;
+                for (SQLUSMALLINT c = 1; c <= columns_; ++c)
+                    row << text(c);
+                rows_.push_back(std::move(row));
+            }
+            if (rc != SQL_NO_DATA)
+                odbcFail("SQLFetch", SQL_HANDLE_STMT, stmt_);
+            // Only a statement with a result has a cursor to close.
+            SQLFreeStmt(stmt_, SQL_CLOSE);
+        }
+        return rows_;
+    }
+
+private:
+    QString text(SQLUSMALLINT column)
+    {
+        SQLLEN length = 0;
+        const SQLRETURN rc =
+            SQLGetData(stmt_, column, SQL_C_CHAR, buffer_, sizeof buffer_, &length);
+        // The plant's columns are short; one that fills the buffer is an error here.
+        if (!SQL_SUCCEEDED(rc) || length == SQL_NO_TOTAL || length >= SQLLEN(sizeof buffer_))
+            odbcFail("SQLGetData", SQL_HANDLE_STMT, stmt_);
+        return length == SQL_NULL_DATA ? QString() : QString::fromUtf8(buffer_, length);
+    }
+
+    SQLHSTMT stmt_ = SQL_NULL_HSTMT;
+    SQLSMALLINT columns_ = 0;
+    std::vector<QByteArray> values_;
+    std::vector<SQLLEN> lengths_;
+    std::vector<QStringList> rows_;
+    char buffer_[1024];
 };
 
 // The bare display of a scan's answer: plain labels where the station shows
@@ -320,9 +468,139 @@ struct Plant {
     QLineEdit* mergeField() const { return station->form().TXTMEG_BARCODE(1); }
 };
 
-std::vector<std::unique_ptr<Plant>> plants; // 10k, 100k, 1M
+// The plant's own database path, ODBC through QODBC and unixODBC, with the
+// SQLite3 ODBC driver and the dialect extension standing in for FreeTDS and
+// SQL Server: a station whose session connects through it to a plant file,
+// and the floor's own ODBC connection to the same file through the same
+// driver. The station keeps its configuration and lock in a folder of its own
+// (<plant>/odbc) and loads its own truck, so it can run beside the embedded
+// station on the same file.
+struct OdbcPlant {
+    QString folder;
+    QString connection; // the ODBC connection string of both sides
+    std::unique_ptr<CountingMessageBox> messages;
+    std::unique_ptr<Station> station;
+    SQLHDBC stationHandle = SQL_NULL_HDBC; // the connection QODBC holds for the station
+    std::string forgetMerge;
+    std::unique_ptr<OdbcConnection> floor;
+    // The statements of an accepted and of a refused merge roll as the
+    // floor's connection runs them, and the floor's own removal of the row.
+    std::unique_ptr<OdbcPrepared> q1, q2, d1, i1, c1, q1Refused, q2Refused, begin, commit, forget;
+    std::unique_ptr<BareScanDisplay> scanDisplay;
 
-// The scan cases, for any plant type with a station, its floor and their removals.
+    OdbcPlant(const QString& plantFolder, const QByteArray& drivers)
+        : folder(QDir(plantFolder).filePath(QStringLiteral("odbc")))
+    {
+        const QString file = QDir(plantFolder).absoluteFilePath(QStringLiteral("plant.db"));
+        connection = QStringLiteral("DRIVER={SQLite3};Database=%1;LoadExt=%2;")
+                         .arg(file, QStringLiteral(ROLLCHECK_SQLITE_DIALECT_EXT));
+        QDir().mkpath(folder);
+        // The configuration file is read for everything but the session.
+        writeStationConfig(folder, QStringLiteral("../plant.db"));
+        writeOdbcDrivers(folder, drivers);
+        useFolder(folder);
+        messages = std::make_unique<CountingMessageBox>();
+        station = std::make_unique<Station>(*messages);
+        station->setOdbcConnectionForBench(connection);
+        station->Form_Load();
+        if (station->endStatus()) {
+            std::fprintf(stderr, "bench: the station did not start through ODBC on %s (%d)\n",
+                         qPrintable(file), *station->endStatus());
+            std::exit(3);
+        }
+        station->showStation();
+        station->form().Timer1()->stop();
+        QApplication::processEvents();
+
+        // The accepted roll is taken out again through the station's own
+        // connection (see Plant): the handle QODBC holds.
+        for (const QString& name : QSqlDatabase::connectionNames()) {
+            const QSqlDatabase db = QSqlDatabase::database(name, false);
+            if (db.driverName() != QLatin1String("QODBC") || db.databaseName() != connection)
+                continue;
+            // Qt 6 names the handle's type after what SQLHANDLE is, void*.
+            const QVariant handle = db.driver()->handle();
+            if (handle.metaType() == QMetaType::fromType<SQLHANDLE>())
+                stationHandle = *static_cast<const SQLHDBC*>(handle.constData());
+        }
+        if (!stationHandle) {
+            std::fprintf(stderr, "bench: the station's ODBC connection was not found\n");
+            std::exit(3);
+        }
+        odbcExecDirect(stationHandle, "DELETE FROM MK_CHK_ROLLNUM WHERE ROLL_NUM IN ('" +
+                                          kMergeRoll.toStdString() + "', '" +
+                                          kOdbcBaseRoll.toStdString() + "')");
+        openLoad(*station, kOdbcTruck, kOdbcBaseRoll);
+        if (messages->shown != 0) {
+            std::fprintf(stderr, "bench: the ODBC station refused its base roll: %s\n",
+                         qPrintable(messages->last.text));
+            std::exit(3);
+        }
+        forgetMerge =
+            "DELETE FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = '" + kMergeRoll.toStdString() + "'";
+
+        floor = std::make_unique<OdbcConnection>(connection);
+        StationForm& form = station->form();
+        const QString date = form.LBLDATE()->text();
+        const QString worker = form.LBLWORK_CODE()->text();
+        using namespace RollStatements;
+        const SQLHDBC dbc = floor->handle();
+        const auto prepare = [dbc](const Statement& statement) {
+            return std::make_unique<OdbcPrepared>(dbc, statement);
+        };
+        q1 = prepare(rollExistenceQuery(kMergeRoll));
+        q2 = prepare(rollDetailQuery(kMergeRoll));
+        d1 = prepare(checkDuplicateQuery(kMergeRoll));
+        i1 = prepare(checkInsertStatement(kMergeRoll, date, kOdbcTruck, worker));
+        c1 = prepare(checkCountQuery(date, kOdbcTruck, worker));
+        q1Refused = prepare(rollExistenceQuery(kOtherLot));
+        q2Refused = prepare(rollDetailQuery(kOtherLot));
+        // The write transaction as the SQLite floor's: BEGIN IMMEDIATE and
+        // COMMIT prepared once and run in the driver's autocommit mode. The
+        // ODBC way (SQL_ATTR_AUTOCOMMIT off, SQLEndTran, autocommit on again)
+        // is no less work: the driver runs "BEGIN TRANSACTION" and "COMMIT
+        // TRANSACTION" through sqlite3_exec, parsed at every scan just as it
+        // parses these two again at every SQLExecute (it keeps the prepared
+        // engine statement of a SELECT only), and callgrind counts it some
+        // 0.4 % dearer per scan. And its BEGIN is deferred: the duplicate
+        // test would run before the write lock is taken, not inside the
+        // write transaction.
+        begin = prepare(Statement(QStringLiteral("BEGIN IMMEDIATE")));
+        commit = prepare(Statement(QStringLiteral("COMMIT")));
+        forget = prepare(Statement(QString::fromStdString(forgetMerge)));
+        scanDisplay = std::make_unique<BareScanDisplay>(form);
+    }
+
+    // The floor of an accepted scan over ODBC: the same statements, the same answer shown.
+    void acceptedFloor()
+    {
+        q1->run();
+        const QStringList detail = q2->run().front();
+        begin->run();
+        d1->run();
+        i1->run();
+        commit->run();
+        const QString count = c1->run().front().front();
+        scanDisplay->accepted(detail, kMergeRoll, count);
+    }
+    // The floor of a refused scan over ODBC: the two reads, the roll's values shown.
+    void refusedFloor()
+    {
+        q1Refused->run();
+        scanDisplay->refused(q2Refused->run().front(), kOtherLot);
+    }
+
+    void forgetThroughStation() const { odbcExecDirect(stationHandle, forgetMerge); }
+    void forgetThroughFloor() const { forget->run(); }
+
+    QLineEdit* mergeField() const { return station->form().TXTMEG_BARCODE(1); }
+};
+
+std::vector<std::unique_ptr<Plant>> plants; // 10k, 100k, 1M
+std::unique_ptr<OdbcPlant> odbcPlant;       // on the 1M plant's file
+
+// The scan cases, for a station on the embedded engine (Plant) and one on the
+// ODBC path (OdbcPlant).
 template <typename P> void checkAccepted(benchmark::State& state, P& plant, int boxesBefore)
 {
     if (plant.messages->shown != boxesBefore)
@@ -462,7 +740,7 @@ void scanTails(benchmark::State& state, Plant* plant)
 
 // For a profiler: only these functions' work is of interest (callgrind's
 // --toggle-collect=*profiledScans*, *profiledFloors*, *profiledTicks*,
-// *profiledRosters*).
+// *profiledRosters*; the scans and floors of either station).
 template <typename P>
 __attribute__((noinline)) void profiledScans(P* plant, int scans, bool refused)
 {
@@ -536,6 +814,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
 
+    // The machine's ODBC drivers, read before the plant folders take over ODBCSYSINI.
+    const QByteArray drivers = installedOdbcDrivers();
     const struct {
         const char* folder;
         long long rows;
@@ -543,22 +823,33 @@ int main(int argc, char** argv)
     for (const auto& size : sizes) {
         const QString folder = QDir(dir).filePath(QLatin1String(size.folder));
         growPlant(QDir(folder).filePath(QStringLiteral("plant.db")), size.rows);
+        writeOdbcDrivers(folder, drivers);
         plants.push_back(std::make_unique<Plant>(folder));
     }
     Plant* p10k = plants[0].get();
     Plant* p100k = plants[1].get();
     Plant* p1m = plants[2].get();
+    odbcPlant = std::make_unique<OdbcPlant>(QDir(dir).filePath(QStringLiteral("p1m")), drivers);
+    OdbcPlant* odbc = odbcPlant.get();
 
     // ROLLCHECK_BENCH_PROFILE=N [ROLLCHECK_BENCH_PROFILE_REFUSED=1]: N scans
     // for a profiler instead of the timed cases; ROLLCHECK_BENCH_PROFILE_CASE=tick
-    // or roster: N clock ticks or roster loads instead; floor: N scans of the floor.
+    // or roster: N clock ticks or roster loads instead; floor: N scans of the
+    // floor; odbc, odbc-floor: N scans of the ODBC station or of its floor
+    // (the same profiledScans and profiledFloors).
     if (const int count = qEnvironmentVariableIntValue("ROLLCHECK_BENCH_PROFILE"); count > 0) {
         const QByteArray what = qgetenv("ROLLCHECK_BENCH_PROFILE_CASE");
-        if (what == "tick") {
+        const bool refused = qEnvironmentVariableIsSet("ROLLCHECK_BENCH_PROFILE_REFUSED");
+        if (what == "odbc") {
+            profiledScans(odbc, 2, false); // the first paints of the scan's labels
+            profiledScans(odbc, count, refused);
+        } else if (what == "odbc-floor") {
+            profiledFloors(odbc, 2, refused);
+            profiledFloors(odbc, count, refused);
+        } else if (what == "tick") {
             profiledTicks(p10k, 2);
             profiledTicks(p10k, count);
         } else if (what == "floor") {
-            const bool refused = qEnvironmentVariableIsSet("ROLLCHECK_BENCH_PROFILE_REFUSED");
             profiledFloors(p1m, 2, refused);
             profiledFloors(p1m, count, refused);
         } else if (what == "roster") {
@@ -566,8 +857,9 @@ int main(int argc, char** argv)
             profiledRosters(p10k, count);
         } else {
             profiledScans(p1m, 2, false); // the first paints of the scan's labels
-            profiledScans(p1m, count, qEnvironmentVariableIsSet("ROLLCHECK_BENCH_PROFILE_REFUSED"));
+            profiledScans(p1m, count, refused);
         }
+        odbcPlant.reset();
         plants.clear();
         return 0;
     }
@@ -576,6 +868,10 @@ int main(int argc, char** argv)
     add("scan_accepted_floor/1m", scanAcceptedFloor<Plant>, p1m);
     add("scan_refused/1m", scanRefused<Plant>, p1m);
     add("scan_refused_floor/1m", scanRefusedFloor<Plant>, p1m);
+    add("scan_accepted_odbc/1m", scanAccepted<OdbcPlant>, odbc);
+    add("scan_accepted_odbc_floor/1m", scanAcceptedFloor<OdbcPlant>, odbc);
+    add("scan_refused_odbc/1m", scanRefused<OdbcPlant>, odbc);
+    add("scan_refused_odbc_floor/1m", scanRefusedFloor<OdbcPlant>, odbc);
     add("scan_accepted/10k", scanAccepted<Plant>, p10k);
     add("scan_accepted/100k", scanAccepted<Plant>, p100k);
     add("clock_tick", clockTick, p10k);
@@ -590,6 +886,7 @@ int main(int argc, char** argv)
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    odbcPlant.reset();
     plants.clear();
     return 0;
 }
