@@ -285,6 +285,8 @@ def run(plants):
     cases = [
         ("scan accepted", m["scan_accepted/1m"], m["scan_accepted_floor/1m"], 1.5, "us"),
         ("scan refused", m["scan_refused/1m"], m["scan_refused_floor/1m"], 1.5, "us"),
+        ("scan accepted, ODBC", m["scan_accepted_odbc/1m"], m["scan_accepted_odbc_floor/1m"], 1.5, "us"),
+        ("scan refused, ODBC", m["scan_refused_odbc/1m"], m["scan_refused_odbc_floor/1m"], 1.5, "us"),
         (f"scan accepted p99 ({TAIL_SCANS} single)", m["tails/accepted_p99"], m["tails/accepted_floor_p99"], 2.0,
          "us"),
         (f"scan refused p99 ({TAIL_SCANS} single)", m["tails/refused_p99"], m["tails/refused_floor_p99"], 2.0, "us"),
