@@ -391,10 +391,6 @@ bool DbRecordset::BeginTrans()
         // transaction still holds at commit, whatever other stations do.
         // When the lock stays busy the statements that follow fail and the
         // caller rolls back with its own message.
-        // The statements of the transaction ask whether the file is still in
-        // place; the question is made exact for everything done before it.
-        if (owner_)
-            owner_->takeInFileNotes();
         static const Statement begin(QStringLiteral("BEGIN IMMEDIATE"));
         if (execControl(begin))
             return true;

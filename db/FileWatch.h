@@ -19,8 +19,9 @@ struct sqlite3;
 // A thread of the watch's own waits for the notes and raises a flag, so a
 // statement reads a flag instead of making a system call (on a virtual
 // machine a call costs more than the clock's whole statement). The flag
-// follows the kernel's note within the time the thread takes to wake;
-// takeInNotes() closes even that gap, for the start of a write.
+// follows the kernel's note within the time the thread takes to wake, a few
+// microseconds: no nearer than a statement checked the old way comes to the
+// write after it.
 //
 // Not seen by the watch: a folder above the file's own renamed while the
 // station runs.
