@@ -5,6 +5,7 @@
 #include "rolls/RollStatements.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 namespace
 {
@@ -22,6 +23,53 @@ TEST(LoopLengthText, EqualLengthsWrittenDifferentlyGiveOneText)
         EXPECT_EQ(RollValues::generalNumberText(QString::fromLatin1(c.field)),
                   QString::fromLatin1(c.shown))
             << c.field;
+}
+
+TEST(LoopLengthText, TheDigitsGiveTheSameTextAsTheConversionThroughADouble)
+{
+    // Decimals as a database writes them, some beyond what the digits alone
+    // may give (more than 15 digits, exponents, tiny values, a plus sign).
+    QStringList fields = {"1e3",
+                          "1.5E-7",
+                          "+12.5",
+                          "0.0001",
+                          "0.001",
+                          "-0.001",
+                          "000123.4",
+                          ".5",
+                          "12.",
+                          "-.0",
+                          "123456789012345",
+                          "1234567890123456",
+                          "0.1234567890123456",
+                          "9999999999999999999.5",
+                          "0.000",
+                          "00",
+                          "-0000.01000"};
+    std::mt19937 random(20241213);
+    for (int n = 0; n < 5000; ++n) {
+        QString digits;
+        const int whole = int(random() % 18);
+        for (int d = 0; d < whole; ++d)
+            digits += QChar(u'0' + int(random() % 10));
+        if (digits.isEmpty() || random() % 3 == 0) {
+            digits += u'.';
+            const int fraction = int(random() % 18);
+            for (int d = 0; d < fraction; ++d)
+                digits += QChar(u'0' + int(random() % (d < 4 && random() % 2 ? 1 : 10)));
+        }
+        fields << (random() % 4 == 0 ? QStringLiteral("-") : QString()) + digits;
+    }
+    for (const QString& field : fields) {
+        bool ok = false;
+        double value = field.toDouble(&ok);
+        if (!ok)
+            continue;
+        if (value == 0.0)
+            value = 0.0;
+        EXPECT_EQ(RollValues::generalNumberText(field), QString::number(value, 'g', 15))
+            << field.toStdString();
+    }
 }
 
 TEST(LoopLengthText, NoNumberStopsRatherThanComparingAMadeUpLength)
