@@ -58,8 +58,8 @@ void* odbcHandleOf(const QSqlDatabase& db)
         return nullptr;
     // Qt 6 hands the handle over as a void*; Qt 5 named it SQLHANDLE.
     const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || (qstrcmp(handle.typeName(), "void*") != 0 &&
-                              qstrcmp(handle.typeName(), "SQLHANDLE") != 0))
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "void*") != 0 && qstrcmp(handle.typeName(), "SQLHANDLE") != 0))
         return nullptr;
     return *static_cast<void* const*>(handle.constData());
 }
@@ -96,8 +96,7 @@ std::unique_ptr<OdbcConnection> OdbcConnection::open(const QSqlDatabase& db, int
     if (!hdbc)
         return nullptr;
     // The SQLite3 ODBC driver puts an SQLite file behind the ODBC path.
-    const bool sqlite =
-        db.databaseName().contains(QLatin1String("{SQLite3}"), Qt::CaseInsensitive);
+    const bool sqlite = db.databaseName().contains(QLatin1String("{SQLite3}"), Qt::CaseInsensitive);
     return std::unique_ptr<OdbcConnection>(new OdbcConnection(hdbc, sqlite, capacity));
 }
 
@@ -121,10 +120,10 @@ OdbcConnection::Outcome OdbcConnection::failure(void* handle, int handleType)
          ++record) {
         if (!outcome.message.isEmpty())
             outcome.message += u' ';
-        outcome.message += QString::fromUtf8(reinterpret_cast<const char*>(text),
-                                             std::min<int>(length, int(sizeof text) - 1)) +
-                           QStringLiteral(" (%1)").arg(QLatin1String(
-                               reinterpret_cast<const char*>(state)));
+        outcome.message +=
+            QString::fromUtf8(reinterpret_cast<const char*>(text),
+                              std::min<int>(length, int(sizeof text) - 1)) +
+            QStringLiteral(" (%1)").arg(QLatin1String(reinterpret_cast<const char*>(state)));
         if (isLinkFailure(reinterpret_cast<const char*>(state)))
             outcome.kind = Outcome::LinkLost;
     }
@@ -275,10 +274,10 @@ OdbcConnection::Outcome OdbcConnection::run(const Statement& statement, ResultRo
     QVarLengthArray<SQLLEN, 4> lengths(utf8.size());
     for (qsizetype i = 0; i < utf8.size(); ++i) {
         lengths[i] = SQLLEN(utf8[i].size());
-        if (!SQL_SUCCEEDED(SQLBindParameter(
-                entry->stmt, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
-                SQLULEN(std::max<qsizetype>(utf8[i].size(), 1)), 0, utf8[i].data(), lengths[i],
-                &lengths[i]))) {
+        if (!SQL_SUCCEEDED(SQLBindParameter(entry->stmt, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT,
+                                            SQL_C_CHAR, SQL_VARCHAR,
+                                            SQLULEN(std::max<qsizetype>(utf8[i].size(), 1)), 0,
+                                            utf8[i].data(), lengths[i], &lengths[i]))) {
             const Outcome failed = failure(entry->stmt, SQL_HANDLE_STMT);
             release(*entry);
             return failed;
