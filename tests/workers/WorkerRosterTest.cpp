@@ -1,6 +1,8 @@
 // The team roster in the worker grid, paging, and the choice of a worker.
 #include "tests/ui_road/RoadFixture.h"
 
+#include "db/EmbeddedConnection.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QMap>
@@ -223,6 +225,7 @@ TEST_F(WorkerRosterTest, LostConnectionIsReportedAndReopeningCarriesOn)
     selectTeamButton(1);
     workers.cmdWORKER_TEAM_Click(1);
     ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("plant.db"))));
+    session.Connection().embedded->takeInFileNotes(); // as the watch's thread does a moment later
 
     workers.LBLWORKER_Click();
 
