@@ -270,13 +270,20 @@ OdbcConnection::Outcome OdbcConnection::run(const Statement& statement, ResultRo
         }
     }
 
-    // Every value as a varchar parameter, for this run.
+    // Every value as a varchar parameter, for this run. The declared size is
+    // the same for every value up to the largest varchar: the server's
+    // prepared statement declares its parameters once, and a truck number
+    // longer than the first one bound must neither be cut to its size nor
+    // make the driver prepare the statement again.
+    constexpr qsizetype kVarcharSize = 8000;
     QVarLengthArray<SQLLEN, 4> lengths(utf8.size());
     for (qsizetype i = 0; i < utf8.size(); ++i) {
-        lengths[i] = SQLLEN(utf8[i].size());
+        const qsizetype size = utf8[i].size();
+        lengths[i] = SQLLEN(size);
+        const bool longText = size > kVarcharSize;
         if (!SQL_SUCCEEDED(SQLBindParameter(entry->stmt, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT,
-                                            SQL_C_CHAR, SQL_VARCHAR,
-                                            SQLULEN(std::max<qsizetype>(utf8[i].size(), 1)), 0,
+                                            SQL_C_CHAR, longText ? SQL_LONGVARCHAR : SQL_VARCHAR,
+                                            SQLULEN(longText ? size : kVarcharSize), 0,
                                             utf8[i].data(), lengths[i], &lengths[i]))) {
             const Outcome failed = failure(entry->stmt, SQL_HANDLE_STMT);
             release(*entry);
