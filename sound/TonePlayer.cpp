@@ -28,9 +28,7 @@ snd_pcm_t* pcmOf(void* handle)
 
 } // namespace
 
-TonePlayer::TonePlayer(double volume, QString device)
-    : device_(std::move(device)), accepted_(Tone::render(Tone::accepted(), volume)),
-      refused_(Tone::render(Tone::refused(), volume))
+TonePlayer::TonePlayer(double volume, QString device) : device_(std::move(device)), volume_(volume)
 {
     snd_lib_error_set_handler(quietAlsa);
     worker_ = std::thread([this] { run(); });
@@ -67,6 +65,11 @@ void TonePlayer::waitUntilPlayed()
 
 void TonePlayer::run()
 {
+    // The tones are made here rather than while the station builds its
+    // window: a few milliseconds of sines, ready long before the first roll.
+    // A cue posted meanwhile waits in the queue.
+    accepted_ = Tone::render(Tone::accepted(), volume_);
+    refused_ = Tone::render(Tone::refused(), volume_);
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });

@@ -39,8 +39,7 @@ private:
     void deviceFailed(const QString& what, int error);
 
     const QString device_;
-    const std::vector<std::int16_t> accepted_;
-    const std::vector<std::int16_t> refused_;
+    const double volume_;
 
     std::mutex mutex_;
     std::condition_variable wake_;
@@ -49,7 +48,9 @@ private:
     bool busy_ = false;
     bool stopping_ = false;
 
-    // The worker's own: the open device, and whether a failure was logged.
+    // The worker's own: the tones, the open device, and whether a failure was logged.
+    std::vector<std::int16_t> accepted_;
+    std::vector<std::int16_t> refused_;
     void* pcm_ = nullptr;
     bool failureLogged_ = false;
     std::thread worker_;
