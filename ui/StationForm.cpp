@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -420,16 +421,20 @@ Qt::Alignment alignmentOf(Align align)
     return Qt::AlignLeft | Qt::AlignVCenter;
 }
 
-QString textBoxStyle(bool password)
+// The password box's style: the application's, but for the character that
+// stands for each one typed.
+class PasswordStyle : public QProxyStyle
 {
-    // A sunken box with no inner padding: the layout's boxes are one line high.
-    QString style = QStringLiteral("QLineEdit { border: 2px inset #9A9A9A; padding: 0px 2px; "
-                                   "background: #FFFFFF; color: #000000; }"
-                                   "QLineEdit:disabled { background: #F4F4F4; color: #808080; }");
-    if (password)
-        style += QStringLiteral("QLineEdit { lineedit-password-character: 42; }");
-    return style;
-}
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return '*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
 
 QWidget* createControl(const ControlSpec& entry, QWidget* parent)
 {
@@ -505,7 +510,7 @@ void applySpec(const ControlSpec& entry, QWidget* w)
 void markOpaqueControls(QWidget* form)
 {
     for (QLineEdit* box : form->findChildren<QLineEdit*>()) {
-        box->ensurePolished(); // the style sheet's polish clears the mark
+        box->ensurePolished(); // marked after its style's polish, which may clear it
         box->setAttribute(Qt::WA_OpaquePaintEvent);
     }
     for (QLabel* label : form->findChildren<QLabel*>()) {
@@ -555,11 +560,14 @@ StationForm::StationForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Fra
     }
 
     // The text boxes: sunken, one line high, the scanner's fields limited.
-    // The password box keeps a style sheet for its "*" (no other way to choose
-    // the character); it is not on a scan's way.
-    TXTPW()->setStyleSheet(textBoxStyle(true));
-    TXTPW()->setFrame(true);
-    TXTPW()->setTextMargins(0, 0, 0, 0);
+    // The password box shows "*" for each character through a style of its
+    // own, which the form owns: a style sheet did it before, and with it came
+    // Qt's style sheet engine, half a megabyte of code and caches at start-up.
+    if (auto* box = qobject_cast<StationTextBox*>(TXTPW()))
+        box->setBorder(StationTextBox::Border::Mitred);
+    auto* passwordStyle = new PasswordStyle(QApplication::style()->name());
+    passwordStyle->setParent(this); // goes after the controls
+    TXTPW()->setStyle(passwordStyle);
     markOpaqueControls(this);
     TXTPW()->setEchoMode(QLineEdit::Password);
     TXTPW()->setAttribute(Qt::WA_InputMethodEnabled, false);

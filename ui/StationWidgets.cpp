@@ -175,20 +175,46 @@ StationTextBox::StationTextBox(QWidget* parent) : QLineEdit(parent)
     setAutoFillBackground(true);
 }
 
+void StationTextBox::setBorder(Border border)
+{
+    border_ = border;
+    update();
+}
+
 void StationTextBox::paintEvent(QPaintEvent* event)
 {
     QLineEdit::paintEvent(event);
-    if (!styleSheet().isEmpty())
-        return; // the style sheet draws its own border
-    // The inset border of #9A9A9A: its top and left edges in shade, bottom and
-    // right in light, two pixels wide.
-    static const QColor shade = QColor(0x9A, 0x9A, 0x9A).darker(150);
-    static const QColor light = QColor(0x9A, 0x9A, 0x9A).lighter(150);
+    // The inset border of #9A9A9A, two pixels wide.
+    static const QColor colour(0x9A, 0x9A, 0x9A);
+    static const QColor shade = colour.darker(150);
+    static const QColor light = colour.lighter(150);
     QPainter painter(this);
     const int w = width();
     const int h = height();
-    painter.fillRect(0, 0, w, kBorder, shade);
-    painter.fillRect(0, 0, kBorder, h, shade);
-    painter.fillRect(0, h - kBorder, w, kBorder, light);
-    painter.fillRect(w - kBorder, kBorder, kBorder, h - kBorder, light);
+    if (border_ == Border::Shaded) {
+        painter.fillRect(0, 0, w, kBorder, shade);
+        painter.fillRect(0, 0, kBorder, h, shade);
+        painter.fillRect(0, h - kBorder, w, kBorder, light);
+        painter.fillRect(w - kBorder, kBorder, kBorder, h - kBorder, light);
+        return;
+    }
+    // Each edge a trapezoid, its ends cut on the corners' diagonals, laid in
+    // the order bottom, right, left, top: a corner's diagonal pixels are
+    // shared by two edges, and smoothing blends them.
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const qreal b = kBorder;
+    const struct {
+        QPointF corners[4];
+        const QColor& fill;
+    } edges[] = {
+        {{{b, h - b}, {0, qreal(h)}, {qreal(w), qreal(h)}, {w - b, h - b}}, light}, // bottom
+        {{{w - b, b}, {w - b, h - b}, {qreal(w), qreal(h)}, {qreal(w), 0}}, light}, // right
+        {{{0, 0}, {0, qreal(h)}, {b, h - b}, {b, b}}, colour},                      // left
+        {{{0, 0}, {b, b}, {w - b, b}, {qreal(w), 0}}, colour},                      // top
+    };
+    for (const auto& edge : edges) {
+        painter.setBrush(edge.fill);
+        painter.drawConvexPolygon(edge.corners, 4);
+    }
 }

@@ -63,11 +63,21 @@ class StationTextBox : public QLineEdit
 {
     Q_OBJECT
 public:
+    // Shaded: top and left edges in a dark shade of the border colour, bottom
+    // and right in a light one. Mitred: top and left in the border colour
+    // itself, bottom and right light, the edges meeting on smoothed diagonals
+    // at the corners (the password box's look).
+    enum class Border { Shaded, Mitred };
+
     explicit StationTextBox(QWidget* parent = nullptr);
+    void setBorder(Border border);
 
 protected:
     static constexpr int kBorder = 2;
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    Border border_ = Border::Shaded;
 };
 
 // A picture box: a background colour and a picture (Picture::Background or

@@ -795,6 +795,43 @@ TEST(StationScreenTest, ChangedLabelsAndTextBoxesLeaveTheScreenAsAFreshPaintWoul
     }
 }
 
+TEST(StationScreenTest, PasswordBoxLooksAsItsStyleSheetDrewIt)
+{
+    // The password box is drawn by hand; a style sheet drew it before, and
+    // the operator must see the same box, whatever it holds.
+    StationForm form;
+    QLineEdit* box = form.TXTPW();
+    QLineEdit sheet;
+    sheet.setStyleSheet(QStringLiteral(
+        "QLineEdit { border: 2px inset #9A9A9A; padding: 0px 2px; background: #FFFFFF; "
+        "color: #000000; } QLineEdit:disabled { background: #F4F4F4; color: #808080; } "
+        "QLineEdit { lineedit-password-character: 42; }"));
+    sheet.setTextMargins(0, 0, 0, 0);
+    sheet.setFont(box->font());
+    sheet.setAlignment(box->alignment());
+    sheet.setEchoMode(QLineEdit::Password);
+    sheet.resize(box->size());
+    const struct {
+        const char* text;
+        bool enabled;
+    } cases[] = {{"", true}, {"39", true}, {"1234567890AB", true}, {"12", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        for (QLineEdit* edit : {box, &sheet}) {
+            edit->setText(QString::fromUtf8(c.text));
+            edit->setEnabled(c.enabled);
+        }
+        const QImage drawn = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage wanted = sheet.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(drawn.size(), wanted.size());
+        int differing = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                differing += drawn.pixel(x, y) != wanted.pixel(x, y) ? 1 : 0;
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 TEST(StationScreenTest, PictureLegendsAreDrawnAndNotCut)
 {
     StationForm form;
