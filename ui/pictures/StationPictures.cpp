@@ -95,6 +95,22 @@ int fittingSize(const QString& text, int wanted, qreal width, bool bold)
     return size;
 }
 
+// Qt's raster engine hands a fill of more than 95 spans (rows of pixels,
+// more where the area painted has holes) to a pool of threads of its own,
+// started for the first such fill, and waits for them: on a busy machine
+// the wait for a free core cost the first frame more than the fill. Laid
+// in bands of 16 rows, the knitted grounds stay on the painting thread. A
+// brush is anchored to the painter, not to the rectangle: the pixels are
+// the same.
+constexpr int kBandRows = 16;
+
+void fillInBands(QPainter& p, const QRect& rect, const QBrush& brush)
+{
+    for (int top = rect.top(); top <= rect.bottom(); top += kBandRows)
+        p.fillRect(QRect(rect.left(), top, rect.width(), qMin(kBandRows, rect.bottom() + 1 - top)),
+                   brush);
+}
+
 void drawCentred(QPainter& p, const QRectF& box, const QString& text)
 {
     p.drawText(box, Qt::AlignCenter, text);
@@ -127,7 +143,7 @@ void drawBackground(QPainter& p, const QRegion& area)
     p.setRenderHint(QPainter::TextAntialiasing);
 
     // The knitted ground.
-    p.fillRect(QRect(QPoint(0, 0), size), QBrush(groundTile()));
+    fillInBands(p, QRect(QPoint(0, 0), size), QBrush(groundTile()));
 
     // The plant's name, set in a slanted repeat like a woven label. A name
     // wholly outside the area is not drawn: it would change no pixel there.
@@ -205,7 +221,7 @@ void drawIdlePage(QPainter& p, const QRegion& area)
 
     // A swatch of the fabric under a lens, with a roll lying on it.
     const QRect swatch(0, 108, w, 212);
-    p.fillRect(swatch, QBrush(swatchTile()));
+    fillInBands(p, swatch, QBrush(swatchTile()));
     QLinearGradient fade(0, swatch.bottom() - 40, 0, swatch.bottom());
     fade.setColorAt(0, QColor(0xF4, 0xF2, 0xEA, 0));
     fade.setColorAt(1, QColor(0xF4, 0xF2, 0xEA, 255));
@@ -264,7 +280,7 @@ void drawIdlePage(QPainter& p, const QRegion& area)
     // Below the box's edge: the plain knitted hem of the page.
     const QRect hem(0, 448, w, 200);
     if (area.intersects(hem))
-        p.fillRect(hem, QBrush(groundTile()));
+        fillInBands(p, hem, QBrush(groundTile()));
     p.restore();
 }
 
