@@ -353,6 +353,27 @@ private:
     QTableWidget* table_ = nullptr;
 };
 
+// The floor's statements of a scan, prepared once by `prepare` on the
+// floor's own connection: an accepted merge roll's and a refused one's, and
+// the write transaction around the accepted roll's row.
+template <typename P, typename Prepare>
+void prepareScanStatements(P& plant, const Prepare& prepare, const StationForm& form,
+                           const QString& truck)
+{
+    const QString date = form.LBLDATE()->text();
+    const QString worker = form.LBLWORK_CODE()->text();
+    using namespace RollStatements;
+    plant.q1 = prepare(rollExistenceQuery(kMergeRoll));
+    plant.q2 = prepare(rollDetailQuery(kMergeRoll));
+    plant.d1 = prepare(checkDuplicateQuery(kMergeRoll));
+    plant.i1 = prepare(checkInsertStatement(kMergeRoll, date, truck, worker));
+    plant.c1 = prepare(checkCountQuery(date, truck, worker));
+    plant.q1Refused = prepare(rollExistenceQuery(kOtherLot));
+    plant.q2Refused = prepare(rollDetailQuery(kOtherLot));
+    plant.begin = prepare(Statement(QStringLiteral("BEGIN IMMEDIATE")));
+    plant.commit = prepare(Statement(QStringLiteral("COMMIT")));
+}
+
 // One station on one plant file, with its own direct connection.
 struct Plant {
     QString folder;
@@ -414,22 +435,11 @@ struct Plant {
         }
 
         StationForm& form = station->form();
-        const QString date = form.LBLDATE()->text();
-        const QString worker = form.LBLWORK_CODE()->text();
-        using namespace RollStatements;
         sqlite3* db = raw->handle();
         const auto prepare = [db](const Statement& statement) {
             return std::make_unique<Prepared>(db, statement);
         };
-        q1 = prepare(rollExistenceQuery(kMergeRoll));
-        q2 = prepare(rollDetailQuery(kMergeRoll));
-        d1 = prepare(checkDuplicateQuery(kMergeRoll));
-        i1 = prepare(checkInsertStatement(kMergeRoll, date, kTruck, worker));
-        c1 = prepare(checkCountQuery(date, kTruck, worker));
-        q1Refused = prepare(rollExistenceQuery(kOtherLot));
-        q2Refused = prepare(rollDetailQuery(kOtherLot));
-        begin = prepare(Statement(QStringLiteral("BEGIN IMMEDIATE")));
-        commit = prepare(Statement(QStringLiteral("COMMIT")));
+        prepareScanStatements(*this, prepare, form, kTruck);
         tick = prepare(Statement(QStringLiteral(" SELECT GETDATE() ")));
         roster = prepare(rosterStatement(kRosterTeam));
         scanDisplay = std::make_unique<BareScanDisplay>(form);
@@ -541,20 +551,10 @@ struct OdbcPlant {
 
         floor = std::make_unique<OdbcConnection>(connection);
         StationForm& form = station->form();
-        const QString date = form.LBLDATE()->text();
-        const QString worker = form.LBLWORK_CODE()->text();
-        using namespace RollStatements;
         const SQLHDBC dbc = floor->handle();
         const auto prepare = [dbc](const Statement& statement) {
             return std::make_unique<OdbcPrepared>(dbc, statement);
         };
-        q1 = prepare(rollExistenceQuery(kMergeRoll));
-        q2 = prepare(rollDetailQuery(kMergeRoll));
-        d1 = prepare(checkDuplicateQuery(kMergeRoll));
-        i1 = prepare(checkInsertStatement(kMergeRoll, date, kOdbcTruck, worker));
-        c1 = prepare(checkCountQuery(date, kOdbcTruck, worker));
-        q1Refused = prepare(rollExistenceQuery(kOtherLot));
-        q2Refused = prepare(rollDetailQuery(kOtherLot));
         // The write transaction as the SQLite floor's: BEGIN IMMEDIATE and
         // COMMIT prepared once and run in the driver's autocommit mode. The
         // ODBC way (SQL_ATTR_AUTOCOMMIT off, SQLEndTran, autocommit on again)
@@ -565,8 +565,7 @@ struct OdbcPlant {
         // 0.4 % dearer per scan. And its BEGIN is deferred: the duplicate
         // test would run before the write lock is taken, not inside the
         // write transaction.
-        begin = prepare(Statement(QStringLiteral("BEGIN IMMEDIATE")));
-        commit = prepare(Statement(QStringLiteral("COMMIT")));
+        prepareScanStatements(*this, prepare, form, kOdbcTruck);
         forget = prepare(Statement(QString::fromStdString(forgetMerge)));
         scanDisplay = std::make_unique<BareScanDisplay>(form);
     }

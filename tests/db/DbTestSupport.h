@@ -4,8 +4,11 @@
 #include "db/DbSession.h"
 #include "db/PlantSchema.h"
 #include "db/SqliteDialect.h"
+#include "db/Statement.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -88,4 +91,39 @@ inline ::testing::AssertionResult openEmbedded(DbSession& session, DbRecordset& 
         return ::testing::AssertionFailure() << session.lastError().toStdString();
     rs.SetConnection(session.Connection());
     return ::testing::AssertionSuccess();
+}
+
+// Statements of the check table as the station's builders make them: one
+// static shape each, the values from the screen.
+inline Statement checkRow(const QString& roll, const QString& truck)
+{
+    static const StatementShape shape = {
+        QStringLiteral("SET NOCOUNT ON\r\n"
+                       "INSERT INTO MK_CHK_ROLLNUM (ROLL_NUM, CHK_DATE, TRUCK_NO, EMP_CODE, "
+                       "CHULHA_CHK, INS_DATE)\r\n"
+                       "VALUES ("),
+        QStringLiteral(", '2024/03/02', "),
+        QStringLiteral(", '7', 'N', GETDATE()) "),
+    };
+    return Statement(shape, {roll, truck});
+}
+
+inline Statement truckQuery(const QString& roll)
+{
+    static const StatementShape shape = {
+        QStringLiteral("SELECT TRUCK_NO FROM MK_CHK_ROLLNUM\r\nWHERE ROLL_NUM = "),
+        QStringLiteral(" "),
+    };
+    return Statement(shape, {roll});
+}
+
+// How many descriptors of this process have the file open.
+inline int openCopiesOf(const QString& path)
+{
+    const QString file = QFileInfo(path).canonicalFilePath();
+    int n = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        n += QFile::symLinkTarget(fds.filePath(fd)) == file;
+    return n;
 }

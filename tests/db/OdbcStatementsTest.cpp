@@ -19,38 +19,6 @@
 namespace
 {
 
-Statement checkRow(const QString& roll, const QString& truck)
-{
-    static const StatementShape shape = {
-        QStringLiteral("SET NOCOUNT ON\r\n"
-                       "INSERT INTO MK_CHK_ROLLNUM (ROLL_NUM, CHK_DATE, TRUCK_NO, EMP_CODE, "
-                       "CHULHA_CHK, INS_DATE)\r\n"
-                       "VALUES ("),
-        QStringLiteral(", '2024/03/02', "),
-        QStringLiteral(", '7', 'N', GETDATE()) "),
-    };
-    return Statement(shape, {roll, truck});
-}
-
-Statement truckQuery(const QString& roll)
-{
-    static const StatementShape shape = {
-        QStringLiteral("SELECT TRUCK_NO FROM MK_CHK_ROLLNUM\r\nWHERE ROLL_NUM = "),
-        QStringLiteral(" "),
-    };
-    return Statement(shape, {roll});
-}
-
-int openCopiesOf(const QString& path)
-{
-    const QString file = QFileInfo(path).canonicalFilePath();
-    int n = 0;
-    const QDir fds(QStringLiteral("/proc/self/fd"));
-    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
-        n += QFile::symLinkTarget(fds.filePath(fd)) == file;
-    return n;
-}
-
 class OdbcStatements : public ::testing::Test
 {
 protected:

@@ -21,41 +21,6 @@
 namespace
 {
 
-// Statements of the check table as the station's builders make them: one
-// static shape each, the values from the screen.
-Statement checkRow(const QString& roll, const QString& truck)
-{
-    static const StatementShape shape = {
-        QStringLiteral("SET NOCOUNT ON\r\n"
-                       "INSERT INTO MK_CHK_ROLLNUM (ROLL_NUM, CHK_DATE, TRUCK_NO, EMP_CODE, "
-                       "CHULHA_CHK, INS_DATE)\r\n"
-                       "VALUES ("),
-        QStringLiteral(", '2024/03/02', "),
-        QStringLiteral(", '7', 'N', GETDATE()) "),
-    };
-    return Statement(shape, {roll, truck});
-}
-
-Statement truckQuery(const QString& roll)
-{
-    static const StatementShape shape = {
-        QStringLiteral("SELECT TRUCK_NO FROM MK_CHK_ROLLNUM\r\nWHERE ROLL_NUM = "),
-        QStringLiteral(" "),
-    };
-    return Statement(shape, {roll});
-}
-
-// How many descriptors of this process have the file open.
-int openCopiesOf(const QString& path)
-{
-    const QString file = QFileInfo(path).canonicalFilePath();
-    int n = 0;
-    const QDir fds(QStringLiteral("/proc/self/fd"));
-    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
-        n += QFile::symLinkTarget(fds.filePath(fd)) == file;
-    return n;
-}
-
 class KeptStatements : public ::testing::Test
 {
 protected:
