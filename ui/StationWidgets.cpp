@@ -5,6 +5,7 @@
 #include "ui/pictures/StationPictures.h"
 
 #include <QFontInfo>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyleOption>
@@ -149,16 +150,43 @@ void PictureBox::paintEvent(QPaintEvent* event)
         drawBackground(p, event->region());
         return;
     }
-    // The idle page's gradients come out a shade different when drawn at the
-    // page's place on the screen: it is drawn at its own origin, as far as
-    // the box shows it, and copied. It is not kept: the page is seldom
-    // uncovered, and the copy would cost its memory all the time.
+    // The idle page's gradients and curves come out a shade different when
+    // drawn at the page's place on the screen (the offset changes how their
+    // coordinates round): the page is always drawn with its own origin at
+    // (0, 0), as far as the box shows it. Where the window's surface is an
+    // image, a view of the part of it under the box is such a picture, and
+    // the page is drawn into it in place, as far as the paint reaches: a
+    // picture of the box's own (a million bytes, fresh memory at every
+    // paint) took the first frame a quarter of a thousand page faults.
+    // Anywhere else (a grab) the page goes through such a picture.
+    if (QImage view = surfaceUnder(p); !view.isNull()) {
+        QPainter pagePainter(&view);
+        pagePainter.setClipRegion(event->region());
+        drawIdlePage(pagePainter, QRegion(rect()));
+        return;
+    }
     QPixmap page(size());
     {
         QPainter pagePainter(&page);
         drawIdlePage(pagePainter, QRegion(rect()));
     }
     p.drawPixmap(0, 0, page);
+}
+
+QImage PictureBox::surfaceUnder(QPainter& p) const
+{
+    QPaintDevice* surface = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
+    if (!surface || surface->devType() != QInternal::Image)
+        return {};
+    auto* image = static_cast<QImage*>(surface);
+    const QTransform placed = p.deviceTransform();
+    const QPoint at(qRound(placed.dx()), qRound(placed.dy()));
+    if (placed.type() != QTransform::TxTranslate ||
+        QPointF(at) != QPointF(placed.dx(), placed.dy()) || image->depth() != 32 ||
+        image->devicePixelRatio() != 1 || !image->rect().contains(QRect(at, size())))
+        return {};
+    return QImage(image->bits() + qsizetype(at.y()) * image->bytesPerLine() + at.x() * 4, width(),
+                  height(), image->bytesPerLine(), image->format());
 }
 
 StationTextBox::StationTextBox(QWidget* parent) : QLineEdit(parent)

@@ -95,5 +95,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The part of the image p paints into that lies under the box, as an
+    // image of the box's size sharing its pixels; null where p paints into
+    // anything else.
+    QImage surfaceUnder(QPainter& p) const;
+
     Picture picture_ = Picture::None;
 };
