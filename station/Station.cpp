@@ -61,7 +61,8 @@ private:
 };
 
 Station::Station(MessageBox& messages, QObject* parent)
-    : QObject(parent), messages_(messages), form_(std::make_unique<StationForm>())
+    : QObject(parent), messages_(messages),
+      form_(std::make_unique<StationForm>(nullptr, StationForm::Build::ScreenFirst))
 {
     form_->setObjectName(QStringLiteral("FRMFAC"));
     form_->installEventFilter(this);
@@ -233,7 +234,7 @@ void Station::wireControls()
     connect(f.LBLWORKER(), &QPushButton::clicked, this,
             guarded([this] { workers_->LBLWORKER_Click(); }));
     connect(f.SPWORKER(), &Panel::clicked, this, guarded([this] { workers_->SPWORKER_Click(); }));
-    connect(f.SS2(), &RosterGrid::cellTouched, this,
+    connect(&f, &StationForm::rosterCellTouched, this,
             [this](int col, int row) { handle([&] { workers_->SS2_Click(col, row); }); });
     connect(f.BTNCLOSE(), &QPushButton::clicked, this,
             guarded([this] { workers_->BTNCLOSE_Click(); }));
@@ -291,6 +292,15 @@ void Station::routeEvent(QObject* watched, QEvent* event)
             // The Exit button unloads the form itself; a close from outside
             // (the window system) is not an end the plant asked for.
             Form_Unload(kClosedFromOutside);
+            break;
+        case QEvent::Paint:
+            // What the first screen does not show is built once it is on the
+            // screen, long before a touch can need it (an earlier use builds
+            // it at once).
+            if (!firstFramePainted_) {
+                firstFramePainted_ = true;
+                QTimer::singleShot(0, this, [this] { form_->buildDeferred(); });
+            }
             break;
         default:
             break;

@@ -107,6 +107,7 @@ private:
     std::unique_ptr<Keypad> keypad_;
     std::unique_ptr<FunctionButtons> buttons_;
     bool unloaded_ = false;
+    bool firstFramePainted_ = false;
     std::optional<int> endStatus_;
     bool deactivatedByBox_ = false;
     // Set when a press on the inactive window activated it (see

@@ -15,6 +15,7 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <qdrawutil.h>
+#include <span>
 #include <utility>
 
 // ---------------------------------------------------------------------------
@@ -534,7 +535,8 @@ void markOpaqueControls(QWidget* form)
 
 } // namespace
 
-StationForm::StationForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+StationForm::StationForm(QWidget* parent, Build build)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("FRMFAC"));
     setWindowTitle(QStringLiteral("TALVIX VIET"));
@@ -547,16 +549,15 @@ StationForm::StationForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Fra
 
     controls_.insert(objectName(), this);
     for (const ControlSpec& entry : controlCatalogue()) {
+        if (build == Build::ScreenFirst && entry.kind == ControlKind::Grid) {
+            deferred_.push_back(&entry);
+            continue;
+        }
         QWidget* container = controls_.value(QString::fromUtf8(entry.container));
         Q_ASSERT_X(container, "StationForm", entry.container);
         QWidget* w = createControl(entry, container);
         applySpec(entry, w);
-        controls_.insert(w->objectName(), w);
-        std::vector<QWidget*>& entries = byName_[std::string_view(entry.name)];
-        const size_t slot = size_t(entry.index + 1);
-        if (entries.size() <= slot)
-            entries.resize(slot + 1, nullptr);
-        entries[slot] = w;
+        addControl(entry, w);
     }
 
     // The text boxes: sunken, one line high, the scanner's fields limited.
@@ -596,6 +597,54 @@ StationForm::StationForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Fra
 
 StationForm::~StationForm() = default;
 
+void StationForm::addControl(const ControlSpec& entry, QWidget* w)
+{
+    controls_.insert(w->objectName(), w);
+    std::vector<QWidget*>& entries = byName_[std::string_view(entry.name)];
+    const size_t slot = size_t(entry.index + 1);
+    if (entries.size() <= slot)
+        entries.resize(slot + 1, nullptr);
+    entries[slot] = w;
+    if (auto* grid = qobject_cast<RosterGrid*>(w))
+        connect(grid, &RosterGrid::cellTouched, this, &StationForm::rosterCellTouched);
+}
+
+void StationForm::buildDeferred()
+{
+    const std::vector<const ControlSpec*> pending = std::exchange(deferred_, {});
+    const std::span<const ControlSpec> catalogue = controlCatalogue();
+    for (const ControlSpec* entry : pending) {
+        QWidget* container = controls_.value(QString::fromUtf8(entry->container));
+        Q_ASSERT_X(container, "StationForm", entry->container);
+        QWidget* w = createControl(*entry, container);
+        applySpec(*entry, w);
+        addControl(*entry, w);
+        // Built with the form, it would show with its container; built into a
+        // container already on the screen, Qt leaves it hidden until shown.
+        if (w->isHidden() && !w->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            w->show();
+        // Built with the form, it would also lie under the controls of its
+        // container built after it, and come in the focus order after the
+        // controls built before it: of those, what counts is the last one
+        // that takes the focus, as Qt moves the focus only among such.
+        const auto at = catalogue.begin() + (entry - catalogue.data());
+        for (auto later = at + 1; later != catalogue.end(); ++later)
+            if (qstrcmp(later->container, entry->container) == 0)
+                if (QWidget* above = controlByName(later->name, later->index)) {
+                    w->stackUnder(above);
+                    break;
+                }
+        for (auto earlier = at; earlier != catalogue.begin();) {
+            --earlier;
+            QWidget* before = controlByName(earlier->name, earlier->index);
+            if (before && before->focusPolicy() != Qt::NoFocus) {
+                QWidget::setTabOrder(before, w);
+                break;
+            }
+        }
+    }
+}
+
 void StationForm::showStation()
 {
     setGeometry(0, 0, kScreenWidth, kScreenHeight);
@@ -604,12 +653,19 @@ void StationForm::showStation()
 
 QWidget* StationForm::control(const QString& name, int index) const
 {
-    return controls_.value(index < 0 ? name : name + QLatin1Char('_') + QString::number(index));
+    const QString key = index < 0 ? name : name + QLatin1Char('_') + QString::number(index);
+    if (!deferred_.empty() && !controls_.contains(key))
+        const_cast<StationForm*>(this)->buildDeferred(); // the control may be one of them
+    return controls_.value(key);
 }
 
 QWidget* StationForm::controlByName(std::string_view name, int index) const
 {
-    const auto found = byName_.find(name);
+    auto found = byName_.find(name);
+    if (found == byName_.end() && !deferred_.empty()) {
+        const_cast<StationForm*>(this)->buildDeferred(); // the control may be one of them
+        found = byName_.find(name);
+    }
     if (found == byName_.end())
         return nullptr;
     const std::vector<QWidget*>& entries = found->second;

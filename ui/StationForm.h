@@ -13,6 +13,7 @@
 
 class QDate;
 class QTimer;
+struct ControlSpec;
 
 // The station's 3-D panel (SP1, SPWORKER, SP2, SPFAB_MERGE and their inner
 // panels). A touch on the panel itself (not on a control inside it) is a click.
@@ -99,8 +100,19 @@ class StationForm : public QWidget
 {
     Q_OBJECT
 public:
-    explicit StationForm(QWidget* parent = nullptr);
+    // Whole: every control is built with the form. ScreenFirst: the roster
+    // grid, which the first screen does not show and which costs as much to
+    // build as a tenth of the way to the first frame, is left for
+    // buildDeferred(); an accessor that reaches it builds it first.
+    enum class Build { Whole, ScreenFirst };
+
+    explicit StationForm(QWidget* parent = nullptr, Build build = Build::Whole);
     ~StationForm() override;
+
+    // Builds the controls a ScreenFirst form left out, each in its place of
+    // the stacking and focus order as if built with the form; nothing when
+    // there are none.
+    void buildDeferred();
 
     // Shows the window as the station's screen: full screen at the origin,
     // 1024 x 768, also under the offscreen platform and Xvfb.
@@ -173,8 +185,16 @@ public:
     // without building the object name: for the handlers' accessors.
     QWidget* controlByName(std::string_view name, int index) const;
 
+signals:
+    // A touch on a cell of the roster grid SS2 (see RosterGrid::cellTouched).
+    void rosterCellTouched(int col, int row);
+
 private:
+    void addControl(const ControlSpec& entry, QWidget* w);
+
     QHash<QString, QWidget*> controls_;
+    // Catalogue rows a ScreenFirst form has not built yet.
+    std::vector<const ControlSpec*> deferred_;
     // Catalogue name -> controls by array index + 1 (slot 0: a single control).
     std::unordered_map<std::string_view, std::vector<QWidget*>> byName_;
     QTimer* timer1_ = nullptr;

@@ -344,6 +344,75 @@ TEST_F(StationFormTest, EveryCatalogueRowIsOneControlFoundByItsName)
     EXPECT_EQ(form.control(QStringLiteral("NOSUCH")), nullptr);
 }
 
+// A form whose roster grid is built after the first screen must end up as
+// one built whole: the same controls, in the same places, stacking and focus
+// order (which decides where Qt moves the focus), shown alike, whether the
+// grid is built when asked for, by an accessor that reaches it first, or
+// while the worker panel it lies in is already on the screen.
+TEST(StationFormBuildTest, GridBuiltLaterTakesItsPlaceAsIfBuiltWithTheForm)
+{
+    // Qt moves the focus (Tab, a hidden or disabled focus widget, the window
+    // activated) only among the widgets that take it: their order is what counts.
+    const auto focusOrder = [](QWidget* form) {
+        QStringList order;
+        for (QWidget* w = form->nextInFocusChain(); w && w != form; w = w->nextInFocusChain())
+            if (w->focusPolicy() != Qt::NoFocus)
+                order << w->objectName() + u'/' + QString::fromLatin1(w->metaObject()->className());
+        return order;
+    };
+    // Every control under its container, in stacking order, as it stands.
+    const auto placed = [](QWidget* form) {
+        QStringList order;
+        for (QWidget* w : form->findChildren<QWidget*>())
+            for (QObject* child : w->children())
+                if (auto* c = qobject_cast<QWidget*>(child))
+                    order << QStringLiteral("%1>%2/%3 %4,%5 %6x%7 fill %8 opaque %9 shown %10")
+                                 .arg(w->objectName(), c->objectName(),
+                                      QString::fromLatin1(c->metaObject()->className()))
+                                 .arg(c->x())
+                                 .arg(c->y())
+                                 .arg(c->width())
+                                 .arg(c->height())
+                                 .arg(c->autoFillBackground())
+                                 .arg(c->testAttribute(Qt::WA_OpaquePaintEvent))
+                                 .arg(!c->isHidden());
+        return order;
+    };
+    struct Case {
+        const char* name;
+        bool byAccessor;
+        bool workerPanelShown;
+    };
+    for (const Case& c :
+         {Case{"built when asked", false, false}, Case{"built by the accessor", true, false},
+          Case{"built with the worker panel on the screen", false, true}}) {
+        SCOPED_TRACE(c.name);
+        StationForm whole;
+        StationForm later(nullptr, StationForm::Build::ScreenFirst);
+        EXPECT_EQ(later.findChild<RosterGrid*>(), nullptr);
+        if (c.workerPanelShown)
+            for (StationForm* form : {&whole, &later}) {
+                form->SPWORKER()->show();
+                form->show();
+            }
+        if (c.byAccessor)
+            ASSERT_NE(later.SS2(), nullptr);
+        else
+            later.buildDeferred();
+        EXPECT_EQ(focusOrder(&later).join(u'\n').toStdString(),
+                  focusOrder(&whole).join(u'\n').toStdString());
+        EXPECT_EQ(placed(&later).join(u'\n').toStdString(),
+                  placed(&whole).join(u'\n').toStdString());
+        EXPECT_EQ(later.SS2()->isVisible(), whole.SS2()->isVisible());
+        EXPECT_EQ(later.SS2()->font(), whole.SS2()->font());
+        EXPECT_EQ(later.SS2()->columnCount(), whole.SS2()->columnCount());
+        QSignalSpy touched(&later, &StationForm::rosterCellTouched);
+        emit later.SS2()->cellTouched(2, 1);
+        ASSERT_EQ(touched.size(), 1);
+        EXPECT_EQ(touched.front(), QVariantList({2, 1}));
+    }
+}
+
 TEST_F(StationFormTest, AccessorsReachTheNamedControls)
 {
     EXPECT_EQ(form.LBLSTD(34)->parentWidget()->objectName(), QStringLiteral("SP_MRG"));
