@@ -89,7 +89,6 @@ snd_pcm_t* pcmOf(void* handle)
 
 TonePlayer::TonePlayer(double volume, QString device) : device_(std::move(device)), volume_(volume)
 {
-    worker_ = std::thread([this] { run(); });
 }
 
 TonePlayer::~TonePlayer()
@@ -100,12 +99,19 @@ TonePlayer::~TonePlayer()
         queue_.clear();
     }
     wake_.notify_all();
-    worker_.join();
+    if (worker_.joinable())
+        worker_.join();
     closeDevice();
+}
+
+void TonePlayer::start()
+{
+    std::call_once(started_, [this] { worker_ = std::thread([this] { run(); }); });
 }
 
 void TonePlayer::play(ScanCue cue)
 {
+    start();
     {
         std::lock_guard lock(mutex_);
         if (queue_.size() >= kMostWaiting)

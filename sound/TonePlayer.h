@@ -25,6 +25,13 @@ public:
     TonePlayer(const TonePlayer&) = delete;
     TonePlayer& operator=(const TonePlayer&) = delete;
 
+    // Starts the thread, which opens the sound library and makes the tones
+    // before it takes the first cue; nothing when it runs already. The
+    // station starts it once its first frame is on the screen, so that this
+    // work does not compete with the window's for a core; the first play()
+    // starts it if nothing did.
+    void start();
+
     void play(ScanCue cue);
 
     // Returns once every tone posted so far was played or dropped (for tests
@@ -53,5 +60,6 @@ private:
     std::vector<std::int16_t> refused_;
     void* pcm_ = nullptr;
     bool failureLogged_ = false;
+    std::once_flag started_;
     std::thread worker_;
 };

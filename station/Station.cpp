@@ -270,6 +270,16 @@ bool Station::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
+void Station::afterFirstFrame()
+{
+    // What the first screen does not show is built, and the tone thread
+    // started, once that screen is up: a few milliseconds, long before a
+    // touch or a scan can need them (an earlier use does it at once).
+    form_->buildDeferred();
+    if (tones_)
+        tones_->start();
+}
+
 void Station::routeEvent(QObject* watched, QEvent* event)
 {
     StationForm* f = form_.get();
@@ -294,12 +304,9 @@ void Station::routeEvent(QObject* watched, QEvent* event)
             Form_Unload(kClosedFromOutside);
             break;
         case QEvent::Paint:
-            // What the first screen does not show is built once it is on the
-            // screen, long before a touch can need it (an earlier use builds
-            // it at once).
             if (!firstFramePainted_) {
                 firstFramePainted_ = true;
-                QTimer::singleShot(0, this, [this] { form_->buildDeferred(); });
+                QTimer::singleShot(0, this, [this] { afterFirstFrame(); });
             }
             break;
         default:

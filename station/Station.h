@@ -86,6 +86,8 @@ private:
     }
     // Hands an event of the form or a text box to its handler.
     void routeEvent(QObject* watched, QEvent* event);
+    // The work left until the first frame is on the screen.
+    void afterFirstFrame();
 
     bool OpenDatabaseSession();
     void createHandlers();

@@ -51,29 +51,39 @@ protected:
     QString capture;
 };
 
+// The station starts the player's thread once its window is up; a tone
+// posted before that starts it.
 TEST_F(TonePlayerTest, AcceptedThenRefusedArePlayedInOrder)
 {
-    {
-        TonePlayer player(0.5);
-        player.play(ScanCue::Accepted);
-        player.play(ScanCue::Refused);
-        player.waitUntilPlayed();
-    } // closes the device: the plug-in has written everything
-    const std::vector<SoundMeasure::Stretch> heard =
-        SoundMeasure::stretches(captured(), Tone::kSampleRate);
-    ASSERT_EQ(heard.size(), 2u);
-    const struct {
-        Tone::Shape shape;
-    } want[] = {{Tone::accepted()}, {Tone::refused()}};
-    for (size_t k = 0; k < 2; ++k) {
-        SCOPED_TRACE(k);
-        EXPECT_NEAR(heard[k].frequencyHz, want[k].shape.frequencyHz,
-                    want[k].shape.frequencyHz * 0.03);
-        // The stretch loses the quietest milliseconds of its attack and release.
-        const double ms = double(heard[k].count) * 1000 / Tone::kSampleRate;
-        EXPECT_LE(ms, want[k].shape.durationMs);
-        EXPECT_GE(ms, want[k].shape.durationMs - 15);
-        EXPECT_NEAR(heard[k].peak, Tone::kPeak / 2, Tone::kPeak * 0.02); // the volume
+    for (const bool startedFirst : {false, true}) {
+        SCOPED_TRACE(startedFirst ? "started before the first tone" : "started by the first tone");
+        QFile::remove(capture);
+        {
+            TonePlayer player(0.5);
+            if (startedFirst) {
+                player.start();
+                player.start(); // again: nothing
+            }
+            player.play(ScanCue::Accepted);
+            player.play(ScanCue::Refused);
+            player.waitUntilPlayed();
+        } // closes the device: the plug-in has written everything
+        const std::vector<SoundMeasure::Stretch> heard =
+            SoundMeasure::stretches(captured(), Tone::kSampleRate);
+        ASSERT_EQ(heard.size(), 2u);
+        const struct {
+            Tone::Shape shape;
+        } want[] = {{Tone::accepted()}, {Tone::refused()}};
+        for (size_t k = 0; k < 2; ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_NEAR(heard[k].frequencyHz, want[k].shape.frequencyHz,
+                        want[k].shape.frequencyHz * 0.03);
+            // The stretch loses the quietest milliseconds of its attack and release.
+            const double ms = double(heard[k].count) * 1000 / Tone::kSampleRate;
+            EXPECT_LE(ms, want[k].shape.durationMs);
+            EXPECT_GE(ms, want[k].shape.durationMs - 15);
+            EXPECT_NEAR(heard[k].peak, Tone::kPeak / 2, Tone::kPeak * 0.02); // the volume
+        }
     }
 }
 
