@@ -374,6 +374,26 @@ void prepareScanStatements(P& plant, const Prepare& prepare, const StationForm& 
     plant.commit = prepare(Statement(QStringLiteral("COMMIT")));
 }
 
+// The floor of an accepted scan: the same statements, the same answer shown.
+template <typename P> void runAcceptedFloor(P& plant)
+{
+    plant.q1->run();
+    const QStringList detail = plant.q2->run().front();
+    plant.begin->run();
+    plant.d1->run();
+    plant.i1->run();
+    plant.commit->run();
+    const QString count = plant.c1->run().front().front();
+    plant.scanDisplay->accepted(detail, kMergeRoll, count);
+}
+
+// The floor of a refused scan: the two reads, the roll's values shown.
+template <typename P> void runRefusedFloor(P& plant)
+{
+    plant.q1Refused->run();
+    plant.scanDisplay->refused(plant.q2Refused->run().front(), kOtherLot);
+}
+
 // One station on one plant file, with its own direct connection.
 struct Plant {
     QString folder;
@@ -446,24 +466,8 @@ struct Plant {
         rosterDisplay = std::make_unique<BareRosterDisplay>(form);
     }
 
-    // The floor of an accepted scan: the same statements, the same answer shown.
-    void acceptedFloor()
-    {
-        q1->run();
-        const QStringList detail = q2->run().front();
-        begin->run();
-        d1->run();
-        i1->run();
-        commit->run();
-        const QString count = c1->run().front().front();
-        scanDisplay->accepted(detail, kMergeRoll, count);
-    }
-    // The floor of a refused scan: the two reads, the roll's values shown.
-    void refusedFloor()
-    {
-        q1Refused->run();
-        scanDisplay->refused(q2Refused->run().front(), kOtherLot);
-    }
+    void acceptedFloor() { runAcceptedFloor(*this); }
+    void refusedFloor() { runRefusedFloor(*this); }
 
     void forgetThroughStation() const
     {
@@ -570,24 +574,8 @@ struct OdbcPlant {
         scanDisplay = std::make_unique<BareScanDisplay>(form);
     }
 
-    // The floor of an accepted scan over ODBC: the same statements, the same answer shown.
-    void acceptedFloor()
-    {
-        q1->run();
-        const QStringList detail = q2->run().front();
-        begin->run();
-        d1->run();
-        i1->run();
-        commit->run();
-        const QString count = c1->run().front().front();
-        scanDisplay->accepted(detail, kMergeRoll, count);
-    }
-    // The floor of a refused scan over ODBC: the two reads, the roll's values shown.
-    void refusedFloor()
-    {
-        q1Refused->run();
-        scanDisplay->refused(q2Refused->run().front(), kOtherLot);
-    }
+    void acceptedFloor() { runAcceptedFloor(*this); }
+    void refusedFloor() { runRefusedFloor(*this); }
 
     void forgetThroughStation() const { odbcExecDirect(stationHandle, forgetMerge); }
     void forgetThroughFloor() const { forget->run(); }
