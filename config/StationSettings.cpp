@@ -32,3 +32,18 @@ SoundSettings ReadSoundSettingsFrom(const QString& path)
         sound.volume = std::clamp(volume, 0, 100);
     return sound;
 }
+
+DatabaseSettings ReadDatabaseSettingsFrom(const QString& path)
+{
+    DatabaseSettings database;
+    const QSettings ini(path, QSettings::IniFormat);
+    const auto seconds = [&ini](const char* key, int& value) {
+        bool isNumber = false;
+        const int read = ini.value(QLatin1StringView(key)).toString().trimmed().toInt(&isNumber);
+        if (isNumber && read >= 1 && read <= 3600)
+            value = read;
+    };
+    seconds("database/login_timeout", database.loginTimeout);
+    seconds("database/statement_timeout", database.statementTimeout);
+    return database;
+}

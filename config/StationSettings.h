@@ -9,6 +9,10 @@
 //   enabled = true     ; false: no scan tones
 //   volume = 80        ; 0 .. 100
 //
+//   [database]
+//   login_timeout = 10      ; seconds to reach and log in to the plant's server
+//   statement_timeout = 30  ; seconds any one statement may take
+//
 // A missing file, section or key leaves its default; a value that is no
 // number or truth value is ignored the same way.
 inline constexpr char StationSettingsFileName[] = "rollcheck.ini";
@@ -18,8 +22,18 @@ struct SoundSettings {
     int volume = 80; // percent
 };
 
+// The bounds of the plant's SQL Server road, in seconds (1 .. 3600). A
+// station must never wait on a server without bound: 0, which ODBC takes as
+// "wait for ever", and values that are no number keep the default.
+struct DatabaseSettings {
+    int loginTimeout = 10;
+    int statementTimeout = 30;
+};
+
 // GetSystemDir() + "/rollcheck.ini".
 QString StationSettingsPath();
 
 SoundSettings ReadSoundSettings();
 SoundSettings ReadSoundSettingsFrom(const QString& path);
+
+DatabaseSettings ReadDatabaseSettingsFrom(const QString& path);

@@ -3,6 +3,7 @@
 #include "base/StationError.h"
 #include "clock/ShiftRules.h"
 #include "config/ConfigFile.h"
+#include "config/StationSettings.h"
 #include "db/DbRecordset.h"
 #include "db/DbSession.h"
 #include "db/OdbcDriver.h"
@@ -170,6 +171,10 @@ bool PlantCheck::run(const QString& configPath)
     session.setUserID(settings.login);
     session.setPassword(settings.password);
     session.setDatabaseName(settings.database);
+    // The bounds the station itself keeps, from rollcheck.ini beside the file.
+    const DatabaseSettings bounds = ReadDatabaseSettingsFrom(
+        QFileInfo(configPath).dir().filePath(QLatin1StringView(StationSettingsFileName)));
+    session.setTimeouts(bounds.loginTimeout, bounds.statementTimeout);
     QString where;
     if (session.isEmbedded()) {
         where = QStringLiteral("embedded database %1").arg(settings.database);

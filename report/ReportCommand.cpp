@@ -3,6 +3,7 @@
 #include "base/CommandLine.h"
 #include "config/AtomicFile.h"
 #include "config/ConfigFile.h"
+#include "config/StationSettings.h"
 #include "db/DbRecordset.h"
 #include "db/DbSession.h"
 #include "report/ReportQueries.h"
@@ -90,6 +91,9 @@ QString openSession(DbSession& session, const QString& configDir)
     session.setUserID(ReadConfigFieldFrom(path, 2));
     session.setPassword(ReadConfigFieldFrom(path, 3));
     session.setDatabaseName(database);
+    const DatabaseSettings bounds = ReadDatabaseSettingsFrom(
+        QFileInfo(path).dir().filePath(QLatin1StringView(StationSettingsFileName)));
+    session.setTimeouts(bounds.loginTimeout, bounds.statementTimeout);
     if (session.isEmbedded())
         session.setDatabaseName(QFileInfo(path).dir().absoluteFilePath(database));
     if (session.Connect()) {

@@ -152,6 +152,8 @@ bool Station::OpenDatabaseSession()
         session_->setPassword(ReadConfigField(3));
         session_->setDatabaseName(ReadConfigField(4));
         session_->setServerName(ReadConfigField(1));
+        const DatabaseSettings bounds = ReadDatabaseSettingsFrom(StationSettingsPath());
+        session_->setTimeouts(bounds.loginTimeout, bounds.statementTimeout);
         // The record holds 30 characters for the database: an embedded
         // database file is named relative to the configuration file's folder.
         if (session_->isEmbedded())

@@ -1,4 +1,4 @@
-// rollcheck.ini's sound settings: the defaults, and what a hand-edited file
+// rollcheck.ini's sound and server settings: the defaults, and what a hand-edited file
 // may hold.
 #include "config/StationSettings.h"
 
@@ -45,6 +45,39 @@ TEST(StationSettings, SoundSettingsFromTheFileOrTheirDefaults)
         const SoundSettings sound = ReadSoundSettingsFrom(path);
         EXPECT_EQ(sound.enabled, c.enabled);
         EXPECT_EQ(sound.volume, c.volume);
+    }
+}
+
+TEST(StationSettings, ServerBoundsFromTheFileOrTheirDefaults)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* text; // nullptr: no file
+        int login;
+        int statement;
+    } cases[] = {
+        {nullptr, 10, 30},
+        {"[sound]\nvolume = 20\n", 10, 30},
+        {"[database]\nlogin_timeout = 3\nstatement_timeout = 5\n", 3, 5},
+        {"[database]\nstatement_timeout = 2 ; a test bench\n", 10, 2},
+        // Never "wait for ever": 0 and nonsense keep the default.
+        {"[database]\nlogin_timeout = 0\nstatement_timeout = -1\n", 10, 30},
+        {"[database]\nlogin_timeout = soon\nstatement_timeout = 3601\n", 10, 30},
+        {"[database]\nlogin_timeout = 3600\nstatement_timeout = 1\n", 3600, 1},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "(no file)");
+        const QString path = dir.filePath(QStringLiteral("%1/rollcheck.ini").arg(++n));
+        QDir().mkpath(QFileInfo(path).path());
+        if (c.text) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.text);
+        }
+        const DatabaseSettings database = ReadDatabaseSettingsFrom(path);
+        EXPECT_EQ(database.loginTimeout, c.login);
+        EXPECT_EQ(database.statementTimeout, c.statement);
     }
 }
 
