@@ -157,17 +157,15 @@ void DbRecordset::connectionLost(const QString& detail)
 DbRecordset::Outcome DbRecordset::run(const Statement& statement, ResultRows* rows)
 {
     lastError_.clear();
+    lastFailure_ = Failure::None;
     if (!db_.isValid() || !db_.isOpen()) {
         // A session that never opened: the statement fails, the caller reports it.
-        lastError_ = QStringLiteral("not connected to the database");
-        return Outcome::Failed;
+        return refused(QStringLiteral("not connected to the database"));
     }
-    if (!statement.complete()) {
-        lastError_ = QStringLiteral("the statement has %1 values for %2 places")
-                         .arg(statement.values().size())
-                         .arg(statement.shape().valueCount());
-        return Outcome::Failed;
-    }
+    if (!statement.complete())
+        return refused(QStringLiteral("the statement has %1 values for %2 places")
+                           .arg(statement.values().size())
+                           .arg(statement.shape().valueCount()));
     return embedded_ ? runEmbedded(statement, rows) : runOdbc(statement, rows);
 }
 
@@ -292,6 +290,7 @@ DbRecordset::Outcome DbRecordset::runStatement(sqlite3* handle, const Statement&
 DbRecordset::Outcome DbRecordset::refused(const QString& reason)
 {
     lastError_ = reason;
+    lastFailure_ = Failure::Other;
     return Outcome::Failed;
 }
 
@@ -300,21 +299,44 @@ DbRecordset::Outcome DbRecordset::failed(int code, const QString& message)
     if (isLostConnection(code))
         connectionLost(message);
     lastError_ = message;
+    switch (code) {
+    case SQLITE_CONSTRAINT_UNIQUE:
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+        lastFailure_ = Failure::DuplicateKey;
+        break;
+    default:
+        lastFailure_ = (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED
+                           ? Failure::Contention
+                           : Failure::Other;
+    }
     return Outcome::Failed;
 }
 
 DbRecordset::Outcome DbRecordset::runOdbc(const Statement& statement, ResultRows* rows)
 {
-    if (!odbc_) {
-        lastError_ = QStringLiteral("not connected to the database");
-        return Outcome::Failed;
-    }
+    if (!odbc_)
+        return refused(QStringLiteral("not connected to the database"));
     const OdbcConnection::Outcome outcome = odbc_->run(statement, rows);
     if (outcome.kind == OdbcConnection::Outcome::LinkLost)
         connectionLost(outcome.message);
     if (outcome.kind == OdbcConnection::Outcome::Done)
         return Outcome::Done;
     lastError_ = outcome.message;
+    // SQL Server's numbers: a duplicate key in a unique constraint or index;
+    // chosen as a deadlock victim (the server rolled the transaction back),
+    // or a lock wait that timed out.
+    switch (outcome.nativeError) {
+    case 2627:
+    case 2601:
+        lastFailure_ = Failure::DuplicateKey;
+        break;
+    case 1205:
+    case 1222:
+        lastFailure_ = Failure::Contention;
+        break;
+    default:
+        lastFailure_ = Failure::Other;
+    }
     return Outcome::Failed;
 }
 

@@ -64,6 +64,13 @@ public:
 
     QString lastError() const;
 
+    // What kind of failure the last statement that failed met: a row whose
+    // key is there already (another station recorded the roll first), the
+    // database busy with another writer (a lock held past the wait, a
+    // deadlock the server ended by rolling back), or anything else.
+    enum class Failure { None, DuplicateKey, Contention, Other };
+    Failure lastFailure() const { return lastFailure_; }
+
     // Whether the engine behind the connection is SQLite (the embedded one, or
     // an SQLite file through ODBC) rather than the plant's SQL Server: the
     // few questions about the database itself are asked differently.
@@ -100,4 +107,5 @@ private:
     ResultRows rows_;
     int position_ = 0;
     QString lastError_;
+    Failure lastFailure_ = Failure::None;
 };

@@ -126,6 +126,8 @@ OdbcConnection::Outcome OdbcConnection::failure(void* handle, int handleType)
             QStringLiteral(" (%1)").arg(QLatin1String(reinterpret_cast<const char*>(state)));
         if (isLinkFailure(reinterpret_cast<const char*>(state)))
             outcome.kind = Outcome::LinkLost;
+        if (outcome.nativeError == 0)
+            outcome.nativeError = int(native);
     }
     if (outcome.message.isEmpty())
         outcome.message = QStringLiteral("the driver gave no reason");

@@ -41,7 +41,8 @@ public:
 
     struct Outcome {
         enum Kind { Done, Failed, LinkLost } kind = Done;
-        QString message; // the driver's diagnostics when not Done
+        QString message;     // the driver's diagnostics when not Done
+        int nativeError = 0; // the server's own error number (SQL Server's), 0 if none
     };
     // Runs a statement. The rows of the first result that has columns go
     // into rows when it is given; the other results are read and dropped.

@@ -327,9 +327,14 @@ bool RollChecking::RegisterRollCheck(qint16 index)
     const Statement insert = RollStatements::checkInsertStatement(
         rollField, form.LBLDATE()->text(), form.TXTTRUCK_NO()->text(), form.LBLWORK_CODE()->text());
     if (!rs.ExecuteSql(insert)) {
+        // Another station recorded the roll between the test above and this
+        // insert: the table's unique key refused it, and the operator is told
+        // it is recorded. A deadlock or any other failure wrote nothing: the
+        // operator scans the roll again.
+        const bool duplicate = rs.lastFailure() == DbRecordset::Failure::DuplicateKey;
         transaction.rollback();
-        refuse(recordedCount(rs, rollField) > 0 ? RollMessages::alreadyRecorded()
-                                                : RollMessages::insertFailed(),
+        refuse(duplicate || recordedCount(rs, rollField) > 0 ? RollMessages::alreadyRecorded()
+                                                             : RollMessages::insertFailed(),
                index);
         return false;
     }

@@ -131,6 +131,45 @@ TEST_F(EmbeddedEngine, ActionStatementsRunInTransactions)
     EXPECT_EQ(rs.FieldValue(0), "2024-03-01 23:59:58");
 }
 
+// The station tells a roll another station recorded first, and a database
+// busy with another writer, from any other failure of its insert.
+TEST_F(EmbeddedEngine, AFailedWriteSaysWhatKindOfFailureItMet)
+{
+    const QString insert = "SET NOCOUNT ON\r\nINSERT INTO MK_CHK_ROLLNUM (ROLL_NUM, CHK_DATE) "
+                           "VALUES ('R7', '2024/03/01')";
+    ASSERT_TRUE(rs.ExecuteSql(insert)) << rs.lastError().toStdString();
+    EXPECT_EQ(rs.lastFailure(), DbRecordset::Failure::None);
+    EXPECT_FALSE(rs.ExecuteSql(insert));
+    EXPECT_EQ(rs.lastFailure(), DbRecordset::Failure::DuplicateKey);
+    // Trailing blanks are the same key.
+    EXPECT_FALSE(rs.ExecuteSql(QString(insert).replace("'R7'", "'R7  '")));
+    EXPECT_EQ(rs.lastFailure(), DbRecordset::Failure::DuplicateKey);
+    EXPECT_FALSE(rs.ExecuteSql("SET NOCOUNT ON\r\nINSERT INTO NO_SUCH_TABLE VALUES (1)"));
+    EXPECT_EQ(rs.lastFailure(), DbRecordset::Failure::Other);
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
+    // Another station's write under way: reading goes on, writing waits.
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlitedialect::setBusyTimeoutMs(0);
+    DbSession busy;
+    busy.setServerName("SQLite");
+    busy.setDatabaseName(path);
+    const bool opened = busy.Connect();
+    sqlitedialect::setBusyTimeoutMs(sqlitedialect::BusyTimeoutMs);
+    ASSERT_TRUE(opened) << busy.lastError().toStdString();
+    DbRecordset waiting;
+    waiting.SetConnection(busy.Connection());
+    EXPECT_FALSE(waiting.ExecuteSql(QString(insert).replace("'R7'", "'R8'")));
+    EXPECT_EQ(waiting.lastFailure(), DbRecordset::Failure::Contention)
+        << waiting.lastError().toStdString();
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    // A good statement clears what the last failure was.
+    ASSERT_TRUE(rs.OpenQuery("SELECT COUNT(*) FROM MK_CHK_ROLLNUM", 1, 3));
+    EXPECT_EQ(rs.lastFailure(), DbRecordset::Failure::None);
+}
+
 TEST_F(EmbeddedEngine, BeginTransTakesTheWriteLockAtOnce)
 {
     sqlite3* other = nullptr;

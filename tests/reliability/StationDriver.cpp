@@ -11,6 +11,12 @@
 //   scan ROLL     the scanner types the roll into the open roll field, then Enter
 //   ok | cancel   the OK or Cancel button of the load
 //   count         the count label
+//   screen        what the operator reads: work date and shift, worker, both
+//                 rolls' values, the last merge roll, the count (fields
+//                 joined by '|', one reply line)
+//   team N        the team-group button N (1..4) alone: the roster is loaded
+//   roster        the roster grid's cells as shown (joined by '|')
+//   page          the roster's forward page button
 //   exit PW       double touch on the shift label, PW on the keypad, the Exit button
 // One reply line per command: "accepted" when no box was shown, else "box"
 // and the names of the boxes shown (W2, V3, ... as the plant numbers them;
@@ -137,6 +143,33 @@ QString run(Station& station, const QString& verb, const QString& arg)
     }
     if (verb == QLatin1String("count"))
         return QStringLiteral("count ") + form.LBLROLL1()->text();
+    if (verb == QLatin1String("screen")) {
+        QStringList shown = {form.LBLDATE1()->text(), form.LBLDN()->text(),
+                             form.LBLWORKER()->text()};
+        for (int n = 8; n <= 19; ++n)
+            shown << form.LBLSTD(n)->text();
+        for (int i : {0, 1})
+            shown << form.LblLL_F(i)->text() << form.LblLL_B(i)->text() << form.LblLL_T(i)->text();
+        for (int n = 8; n <= 19; ++n)
+            shown << form.LBLMRG(n)->text();
+        shown << form.Rev_barcode()->text() << form.LBLROLL1()->text();
+        return QStringLiteral("screen ") + shown.join(u'|');
+    }
+    if (verb == QLatin1String("team")) {
+        form.BTN_S(qBound(1, arg.toInt(), 4))->click();
+        return {};
+    }
+    if (verb == QLatin1String("page")) {
+        form.cmdMOVE(0)->click();
+        return {};
+    }
+    if (verb == QLatin1String("roster")) {
+        QStringList cells;
+        for (int col = 1; col <= 16; ++col)
+            for (int row = 1; row <= 5; ++row)
+                cells << form.SS2()->cellText(col, row);
+        return QStringLiteral("roster ") + cells.join(u'|');
+    }
     if (verb == QLatin1String("exit")) {
         station.buttons().LBL_DblClick();
         for (const QChar c : arg)
