@@ -9,6 +9,15 @@
 
 class DbSession;
 
+// How the test server is started: the login it accepts and the database it holds.
+struct TdsServerOptions {
+    QString login = QStringLiteral("station");
+    QString password = QStringLiteral("station");
+    QString database = QStringLiteral("TALVIX");
+    quint16 port = 0; // 0: the kernel chooses
+    QStringList extraArguments;
+};
+
 // The test server of tests/tds (rollcheck-tds-server), started on a plant
 // file for one test: a stand-in for the plant's SQL Server that the real
 // FreeTDS ODBC driver reaches on loopback. It records every request, and
@@ -17,13 +26,7 @@ class DbSession;
 class TdsServer
 {
 public:
-    struct Options {
-        QString login = QStringLiteral("station");
-        QString password = QStringLiteral("station");
-        QString database = QStringLiteral("TALVIX");
-        quint16 port = 0; // 0: the kernel chooses
-        QStringList extraArguments;
-    };
+    using Options = TdsServerOptions;
 
     // A parameter of an RPC as it went over the wire.
     struct Param {

@@ -14,6 +14,8 @@ constexpr qint64 LockWaitLimitMs = 60000;
 const char* procedureName(quint16 id)
 {
     switch (id) {
+    case 2:
+        return "sp_cursoropen";
     case 10:
         return "sp_executesql";
     case 11:
@@ -366,7 +368,8 @@ bool ClientSession::batch(const tds::Message& message)
 bool ClientSession::runCall(Call& call, tds::Tokens& out, const Fault* fault)
 {
     const QString& p = call.procedure;
-    const bool runs = p == u"sp_executesql" || p == u"sp_prepexec" || p == u"sp_execute";
+    const bool runs =
+        p == u"sp_executesql" || p == u"sp_prepexec" || p == u"sp_execute" || p == u"sp_cursoropen";
     bool ok = true;
     if (!call.known) {
         db_->message(out, 2812, 62, 16,
@@ -391,6 +394,14 @@ bool ClientSession::runCall(Call& call, tds::Tokens& out, const Fault* fault)
     if (p == u"sp_prepare" || p == u"sp_prepexec")
         values::writeReturnInt(out, 0, call.params.empty() ? QString() : call.params[0].name,
                                call.handle);
+    if (p == u"sp_cursoropen") {
+        // No server cursor: the statement ran as it is, cursor 0, the options
+        // as asked, no rows.
+        for (size_t i = 0; i < call.params.size() && i < 5; ++i)
+            if (call.params[i].status & 0x01)
+                values::writeReturnInt(out, int(i), call.params[i].name,
+                                       i == 2 || i == 3 ? qint32(call.params[i].value.integer) : 0);
+    }
     out.done(tds::DoneProc, ok ? 0 : tds::DoneError, tds::CmdExecute, 0);
     return ok;
 }
@@ -414,7 +425,7 @@ bool ClientSession::rpc(const tds::Message& message)
             call.procedure = in.ucs2(nameLength);
             const QString lower = call.procedure.toLower();
             call.known = false;
-            for (quint16 id : {10, 11, 12, 13, 15})
+            for (quint16 id : {2, 10, 11, 12, 13, 15})
                 if (lower == QLatin1String(procedureName(id)) ||
                     lower == QStringLiteral("sys.") + QLatin1String(procedureName(id))) {
                     call.procedure = QLatin1String(procedureName(id));
@@ -442,7 +453,11 @@ bool ClientSession::rpc(const tds::Message& message)
             return i < call.params.size() ? paramText(call.params[i]) : QString();
         };
         size_t firstValue = call.params.size();
-        if (p == u"sp_executesql") {
+        if (p == u"sp_cursoropen") {
+            call.statement = text(1);
+            call.declaration = text(5);
+            firstValue = 6;
+        } else if (p == u"sp_executesql") {
             call.statement = text(0);
             call.declaration = text(1);
             firstValue = 2;
@@ -462,8 +477,11 @@ bool ClientSession::rpc(const tds::Message& message)
         const QStringList names = declaredNames(call.declaration);
         for (size_t i = firstValue; i < call.params.size(); ++i) {
             values::Param v = call.params[i];
+            // FreeTDS sends the values without names: they are the
+            // declaration's, in order.
             if (v.name.isEmpty() && qsizetype(i - firstValue) < names.size())
                 v.name = names[qsizetype(i - firstValue)];
+            call.params[i].name = v.name;
             call.values.push_back(v);
         }
         calls.push_back(std::move(call));
@@ -480,9 +498,14 @@ bool ClientSession::rpc(const tds::Message& message)
         for (const values::Param& param : call.params)
             params.append(paramRecord(param));
         record.insert(QStringLiteral("params"), params);
-        const bool go =
-            answer(record, call.procedure + u' ' + call.statement,
-                   [&](tds::Tokens& out, const Fault* fault) { runCall(call, out, fault); });
+        // A call that runs nothing (sp_unprepare, sp_prepare) is matched by
+        // its name only: a fault meant for a statement waits for its run.
+        const bool runs = call.procedure == u"sp_executesql" || call.procedure == u"sp_prepexec" ||
+                          call.procedure == u"sp_execute" || call.procedure == u"sp_cursoropen";
+        const QString match = runs ? call.procedure + u' ' + call.statement : call.procedure;
+        const bool go = answer(record, match, [&](tds::Tokens& out, const Fault* fault) {
+            runCall(call, out, fault);
+        });
         if (!go)
             return false;
     }
