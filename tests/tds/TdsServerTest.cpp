@@ -279,6 +279,74 @@ TEST_F(TdsRoad, WorkerNamesArriveIntactInKoreanAndVietnamese)
     EXPECT_TRUE(names.filter(QRegularExpression(QStringLiteral("[ễạảắđĐươ]"))).size() > 10);
 }
 
+// The name, ODBC type, size and decimals of a statement's first column as
+// FreeTDS describes it.
+struct Described {
+    QString name;
+    int type = 0;
+    int size = 0;
+    int decimals = 0;
+    bool operator==(const Described&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Described& d)
+{
+    return out << "'" << d.name.toStdString() << "' type " << d.type << " (" << d.size << ", "
+               << d.decimals << ")";
+}
+
+Described describeFirstColumn(const DbSession& session, const QString& sql)
+{
+    Described d;
+    SQLHDBC hdbc = odbcHandleOf(session.Connection().database);
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    if (!hdbc || !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, hdbc, &stmt)))
+        return d;
+    QByteArray text = sql.toUtf8();
+    SQLCHAR name[256] = {};
+    SQLSMALLINT nameLength = 0, type = 0, decimals = 0, nullable = 0;
+    SQLULEN size = 0;
+    if (SQL_SUCCEEDED(SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS)) &&
+        SQL_SUCCEEDED(SQLDescribeCol(stmt, 1, name, sizeof name, &nameLength, &type, &size,
+                                     &decimals, &nullable)))
+        d = {QString::fromUtf8(reinterpret_cast<char*>(name), nameLength), type, int(size),
+             decimals};
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    return d;
+}
+
+TEST_F(TdsRoad, ResultsCarrySqlServersColumnTypes)
+{
+    DbSession session;
+    ASSERT_TRUE(connect(session)) << session.lastError().toStdString();
+    // Qt's environment is ODBC 2: datetime is SQL_TIMESTAMP (11).
+    const struct {
+        const char* sql;
+        Described type;
+    } cases[] = {
+        {"SELECT GETDATE()", {"", SQL_TIMESTAMP, 23, 3}},
+        {"SELECT INS_DATE FROM MK_CHK_ROLLNUM", {"INS_DATE", SQL_TIMESTAMP, 23, 3}},
+        {"SELECT COUNT(*) FROM MK_CHK_ROLLNUM", {"", SQL_INTEGER, 10, 0}},
+        {"SELECT A.ORD_SERL FROM MK_DAYMAKE A", {"ORD_SERL", SQL_INTEGER, 10, 0}},
+        {"SELECT A.ROLL_NUM FROM MK_DAYMAKE A", {"ROLL_NUM", SQL_VARCHAR, 20, 0}},
+        {"SELECT T.SNAME FROM TSL15 T", {"SNAME", SQL_VARCHAR, 100, 0}},
+        {"SELECT EMP_KNAME FROM TCFUSER", {"EMP_KNAME", SQL_WVARCHAR, 50, 0}},
+        {"SELECT WEIGHT FROM MK_DAYMAKE", {"WEIGHT", SQL_NUMERIC, 9, 2}},
+        {"SELECT (A.WEIGHT - A.BAD_KG) + A.ADD_KG AS REAL_KG FROM MK_DAYMAKE A",
+         {"REAL_KG", SQL_NUMERIC, 11, 2}},
+        {"SELECT ISNULL(E.LL_F, 0.00) FROM MK_WS_PATTERN E", {"", SQL_NUMERIC, 5, 2}},
+        {"SELECT ISNULL(A.NOTE, '') AS NOTE FROM MK_DAYMAKE A", {"NOTE", SQL_VARCHAR, 200, 0}},
+        {"SELECT SUM(A.WEIGHT) FROM MK_DAYMAKE A", {"", SQL_NUMERIC, 38, 2}},
+        {"SELECT DATEPART(HOUR, K.INS_DATE) FROM MK_CHK_ROLLNUM K", {"", SQL_INTEGER, 10, 0}},
+        {"SELECT 'N', 1", {"", SQL_VARCHAR, 1, 0}},
+        {"SELECT I.name FROM sys.indexes I", {"name", SQL_WVARCHAR, 128, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(describeFirstColumn(session, c.sql), c.type);
+    }
+}
+
 TEST_F(TdsRoad, ACommittedInsertLandsAndARolledBackOneDoesNot)
 {
     DbSession session;

@@ -53,10 +53,14 @@
 // whole file's write lock until it ends, where SQL Server locks rows; a
 // waiting statement gives up after a minute with error 1222 (SQL Server waits
 // for ever). No isolation levels, no savepoints, no optimiser or plans, no
-// MARS, no encryption (TLS), no Windows logins, no cursors (sp_cursor*), no
+// MARS, no encryption (TLS), no Windows logins, no server cursors (Qt opens
+// every connection with SET QUOTED_IDENTIFIER ON through sp_cursoropen: its
+// statement is run as it is and cursor 0 returned; no other sp_cursor*), no
 // bulk load, no stored procedures but sp_executesql, sp_prepare, sp_execute,
-// sp_prepexec and sp_unprepare. T-SQL beyond what the station's dialect layer
-// translates (ISNULL, DATEPART, SET NOCOUNT ON, GETDATE) and the few
+// sp_prepexec and sp_unprepare. Sorting is SQLite's (the RTRIM collation of
+// the key columns), not Korean_Wansung's; a reader sees the last committed
+// data at once where SQL Server's READ COMMITTED would wait for a writer. T-SQL beyond what the
+// station's dialect layer translates (ISNULL, DATEPART, SET NOCOUNT ON, GETDATE) and the few
 // statements done here (transactions, SET, USE, IF @@TRANCOUNT > 0, @@
 // variables) fails as SQLite fails it, answered with a plausible SQL Server
 // error. Column types come from the types script by the column's table, and
