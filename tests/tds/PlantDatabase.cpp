@@ -84,6 +84,22 @@ qsizetype skipBlanks(const QString& text, qsizetype pos)
     return pos;
 }
 
+// Whether the text begins with a word that begins a T-SQL statement.
+bool beginsStatement(const char* text)
+{
+    static const char* const words[] = {
+        "IF",     "BEGIN",  "COMMIT", "ROLLBACK", "SET",   "SELECT", "INSERT",
+        "UPDATE", "DELETE", "USE",    "DECLARE",  "PRINT", "EXEC",   "EXECUTE",
+        "CREATE", "DROP",   "ALTER",  "TRUNCATE", "SAVE",
+    };
+    for (const char* word : words) {
+        const size_t n = strlen(word);
+        if (qstrnicmp(text, word, n) == 0 && !isalnum(quint8(text[n])) && text[n] != '_')
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 struct PlantDatabase::Pending {
@@ -512,7 +528,7 @@ void PlantDatabase::sqliteError(tds::Tokens& out, int code, const QString& text,
 
 QString PlantDatabase::withGlobals(const QString& text) const
 {
-    if (!text.contains(QStringLiteral("@@")))
+    if (!text.contains(QStringLiteral("@@")) && !text.contains(u'\''))
         return text;
     QString out;
     const qsizetype n = text.size();
@@ -524,6 +540,11 @@ QString PlantDatabase::withGlobals(const QString& text) const
             j = j < 0 ? n : j + 1;
             out += QStringView(text).mid(i, j - i);
             i = j;
+            continue;
+        }
+        if ((c == u'N' || c == u'n') && i + 1 < n && text[i + 1] == u'\'' &&
+            (i == 0 || !(text[i - 1].isLetterOrNumber() || text[i - 1] == u'_'))) {
+            ++i; // N'...' is an nvarchar literal; SQLite's texts are Unicode already
             continue;
         }
         if (c == u'@' && i + 1 < n && text[i + 1] == u'@') {
@@ -881,7 +902,14 @@ bool PlantDatabase::run(const QString& tsql, const std::vector<values::Param>& p
         const QByteArray rest = QStringView(text).mid(pos).toUtf8();
         sqlite3_stmt* stmt = nullptr;
         const char* tail = nullptr;
-        const int rc = sqlite3_prepare_v2(db_, rest.constData(), int(rest.size()), &stmt, &tail);
+        int rc = sqlite3_prepare_v2(db_, rest.constData(), int(rest.size()), &stmt, &tail);
+        if (rc != SQLITE_OK) {
+            // T-SQL needs no semicolon between statements, SQLite does: a
+            // syntax error at a word that begins a statement ends this one there.
+            const int offset = sqlite3_error_offset(db_);
+            if (offset > 0 && offset < rest.size() && beginsStatement(rest.constData() + offset))
+                rc = sqlite3_prepare_v2(db_, rest.constData(), offset, &stmt, &tail);
+        }
         if (rc != SQLITE_OK) {
             // A statement that does not compile ends the batch, as in SQL Server.
             bool statementOnly;

@@ -15,10 +15,12 @@ struct sqlite3_stmt;
 // One client's connection to the plant file: the T-SQL it sends run on
 // SQLite through the station's own dialect, answered as SQL Server answers.
 //
-// - Statements run one after another as SQLite prepares them; T-SQL that
-//   SQLite lacks is done here: BEGIN TRAN / COMMIT / ROLLBACK (and IF
-//   @@TRANCOUNT > 0 before them), SET (NOCOUNT and IMPLICIT_TRANSACTIONS are
-//   honoured, the rest accepted), USE, @@TRANCOUNT, @@SPID, @@ROWCOUNT.
+// - Statements run one after another as SQLite prepares them (a batch is
+//   not compiled whole: an error in a later statement leaves the earlier
+//   ones done). T-SQL that SQLite lacks is done here: BEGIN TRAN / COMMIT /
+//   ROLLBACK (and IF @@TRANCOUNT > 0 before them), SET (NOCOUNT and
+//   IMPLICIT_TRANSACTIONS are honoured, the rest accepted), USE, @@TRANCOUNT,
+//   @@SPID, @@ROWCOUNT, N'...' literals, statements without semicolons.
 // - A transaction is an SQLite BEGIN IMMEDIATE: it holds the file's write
 //   lock from its start, where SQL Server would lock rows as it goes.
 // - A small sys catalogue (sys.objects, sys.tables, sys.columns,
@@ -84,6 +86,7 @@ private:
     bool exec(const char* sql);
     bool buildCatalogue(QString* error);
     bool watchRows(QString* error);
+    // The T-SQL words SQLite lacks, beyond the station's dialect.
     QString withGlobals(const QString& text) const;
     void columnsOf(sqlite3_stmt* stmt, std::vector<values::Column>& columns,
                    const std::vector<values::Cell>& cells) const;

@@ -16,6 +16,7 @@
 #include "workers/RosterText.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -385,23 +386,86 @@ TEST_F(TdsRoad, ACommittedInsertLandsAndARolledBackOneDoesNot)
     EXPECT_EQ(inserts[0].param("@P4")->text(), "52002");
 }
 
-TEST_F(TdsRoad, ADuplicateRollIsRefusedByTheUniqueIndexInSqlServersWords)
+TEST_F(TdsRoad, StatementsTheServerRefusesFailInSqlServersWords)
 {
     DbSession session;
     ASSERT_TRUE(connect(session)) << session.lastError().toStdString();
     DbRecordset rs;
     rs.SetConnection(session.Connection());
-    ASSERT_TRUE(rs.BeginTrans());
-    EXPECT_FALSE(rs.ExecuteSql(checkInsert("2403010000021")));
-    rs.RollbackTrans();
-    EXPECT_TRUE(rs.lastError().contains(
-        "Cannot insert duplicate key row in object 'dbo.MK_CHK_ROLLNUM' with unique index "
-        "'UX_MK_CHK_ROLLNUM_ROLL_NUM'. The duplicate key value is (2403010000021)."))
-        << rs.lastError().toStdString();
-    EXPECT_TRUE(rs.lastError().contains("(23000)")) << rs.lastError().toStdString();
-    // The same connection goes on.
-    EXPECT_TRUE(rs.OpenQuery(RollStatements::checkDuplicateQuery("2403010000021")));
-    EXPECT_EQ(rs.FieldValue(0), "1");
+    const QStringList before = fileRows("SELECT * FROM MK_CHK_ROLLNUM");
+    const struct {
+        const char* name;
+        Statement statement;
+        QString says;
+    } cases[] = {
+        {"a roll recorded before", checkInsert("2403010000021"),
+         "Cannot insert duplicate key row in object 'dbo.MK_CHK_ROLLNUM' with unique index "
+         "'UX_MK_CHK_ROLLNUM_ROLL_NUM'. The duplicate key value is (2403010000021). (23000)"},
+        {"a worker's code twice",
+         Statement(QStringLiteral("INSERT INTO TCFUSER (EMP_CODE, EMP_KNAME, TEAM_CODE, USE_OX) "
+                                  "VALUES ('52001', N'Lê Văn An', '2052', '0')")),
+         "Violation of PRIMARY KEY constraint 'PK_TCFUSER'. Cannot insert duplicate key in object "
+         "'dbo.TCFUSER'. The duplicate key value is (52001)."},
+        // The truck field has no length of its own; the column has.
+        {"a truck number longer than its column",
+         RollStatements::checkInsertStatement("2403010000001", "2024/03/05",
+                                              "TRUCK-2024-03-05-0003", "52002"),
+         "String or binary data would be truncated in table 'TALVIX.dbo.MK_CHK_ROLLNUM', column "
+         "'TRUCK_NO'. Truncated value: 'TRUCK-2024-03-05-000'."},
+        {"no roll number",
+         Statement(QStringLiteral("INSERT INTO MK_CHK_ROLLNUM (CHK_DATE) VALUES ('2024/03/05')")),
+         "Cannot insert the value NULL into column 'ROLL_NUM', table "
+         "'TALVIX.dbo.MK_CHK_ROLLNUM'; column does not allow nulls. INSERT fails."},
+        {"a table the plant lacks",
+         Statement(QStringLiteral("DELETE FROM MK_CHK_TRUCK WHERE TRUCK_NO = '3'")),
+         "Invalid object name 'MK_CHK_TRUCK'."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(rs.BeginTrans());
+        EXPECT_FALSE(rs.ExecuteSql(c.statement));
+        rs.RollbackTrans();
+        EXPECT_TRUE(rs.lastError().contains(c.says)) << rs.lastError().toStdString();
+        // The same connection goes on.
+        ASSERT_TRUE(rs.OpenQuery(RollStatements::checkDuplicateQuery("2403010000021")));
+        EXPECT_EQ(rs.FieldValue(0), "1");
+    }
+    EXPECT_EQ(fileRows("SELECT * FROM MK_CHK_ROLLNUM"), before);
+    EXPECT_EQ(fileRows("SELECT EMP_KNAME FROM TCFUSER WHERE EMP_CODE = '52001'").size(), 1);
+}
+
+TEST_F(TdsRoad, TransactSqlTransactionsInBatchesAreHonoured)
+{
+    DbSession session;
+    ASSERT_TRUE(connect(session)) << session.lastError().toStdString();
+    DbRecordset rs;
+    rs.SetConnection(session.Connection());
+    const struct {
+        const char* name;
+        const char* batch;
+        bool lands;
+    } cases[] = {
+        {"begin and roll back",
+         "BEGIN TRANSACTION\r\nINSERT INTO MK_CHK_ROLLNUM (ROLL_NUM) VALUES ('T1')\r\n"
+         "IF @@TRANCOUNT > 0 ROLLBACK",
+         false},
+        {"begin and commit",
+         "BEGIN TRAN\r\nINSERT INTO MK_CHK_ROLLNUM (ROLL_NUM) VALUES ('T2')\r\nCOMMIT TRAN", true},
+        {"implicit transactions rolled back",
+         "SET IMPLICIT_TRANSACTIONS ON\r\nINSERT INTO MK_CHK_ROLLNUM (ROLL_NUM) VALUES ('T3')\r\n"
+         "ROLLBACK\r\nSET IMPLICIT_TRANSACTIONS OFF",
+         false},
+        {"autocommit", "INSERT INTO MK_CHK_ROLLNUM (ROLL_NUM) VALUES ('T4')", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(firstDiagnostic(session, c.batch).text, "");
+        ASSERT_TRUE(rs.OpenQuery(QStringLiteral("SELECT @@TRANCOUNT")));
+        EXPECT_EQ(rs.FieldValue(0), "0");
+    }
+    EXPECT_EQ(fileRows("SELECT ROLL_NUM FROM MK_CHK_ROLLNUM WHERE ROLL_NUM LIKE 'T_' ORDER BY 1"),
+              (QStringList{"T2", "T4"}));
+    EXPECT_EQ(server->requests("batch", "IMPLICIT_TRANSACTIONS").size(), 1u);
 }
 
 TEST_F(TdsRoad, ThePlantCheckRunsItsCatalogueQueryOverTheWire)
@@ -730,6 +794,56 @@ TEST_F(TdsRoad, AServerThatGoesAwayIsLostAndComesBackOnItsPort)
     rs2.SetConnection(again.Connection());
     EXPECT_TRUE(rs2.OpenQuery(QStringLiteral(" SELECT GETDATE() ")));
     EXPECT_EQ(server->command("clients"), "ok 1");
+}
+
+TEST_F(TdsRoad, FaultsLastOnceOrUntilCleared)
+{
+    DbSession session;
+    ASSERT_TRUE(connect(session)) << session.lastError().toStdString();
+    DbRecordset rs;
+    rs.SetConnection(session.Connection());
+    const auto lookupFails = [&] {
+        return !rs.OpenQuery(RollStatements::checkDuplicateQuery("2403010000021"));
+    };
+    ASSERT_EQ(server->command("error 1222 FROM MK_CHK_ROLLNUM"), "ok");
+    EXPECT_TRUE(lookupFails());
+    EXPECT_FALSE(lookupFails());
+    ASSERT_EQ(server->command("error every 1222 FROM MK_CHK_ROLLNUM"), "ok");
+    EXPECT_TRUE(lookupFails());
+    EXPECT_TRUE(lookupFails());
+    ASSERT_EQ(server->command("clear"), "ok");
+    EXPECT_FALSE(lookupFails());
+
+    ASSERT_EQ(server->command("refuse-logins on"), "ok");
+    DbSession refused;
+    EXPECT_FALSE(connect(refused));
+    EXPECT_TRUE(refused.lastError().contains("Login failed for user 'station'."));
+    ASSERT_EQ(server->command("refuse-logins off"), "ok");
+    DbSession accepted;
+    EXPECT_TRUE(connect(accepted)) << accepted.lastError().toStdString();
+
+    // A distant server: every answer comes at least that much later.
+    ASSERT_EQ(server->command("delay 300"), "ok");
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(lookupFails());
+    EXPECT_GE(timer.elapsed(), 300);
+
+    for (const char* wrong : {"stall GETDATE", "error x INSERT", "refuse-logins maybe", "explode"})
+        EXPECT_TRUE(server->command(wrong).startsWith("error: ")) << wrong;
+}
+
+TEST_F(TdsRoad, TheServerEndsWhenItsInputClosesOrItIsTerminated)
+{
+    EXPECT_EQ(server->stop(), 0);
+    QProcess process;
+    process.start(toolDir() + "/rollcheck-tds-server", {"--plant", plantPath()});
+    ASSERT_TRUE(process.waitForReadyRead(30000));
+    EXPECT_TRUE(process.readLine().startsWith("listening "));
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
 }
 
 TEST_F(TdsRoad, StationsReportAndCheckAreServedAtOnce)
