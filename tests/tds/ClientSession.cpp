@@ -387,6 +387,8 @@ bool ClientSession::runCall(Call& call, tds::Tokens& out, const Fault* fault)
         ok = false;
     } else if (runs) {
         ok = db_->run(call.statement, call.values, out, true);
+    } else if (p == u"sp_prepare") {
+        ok = db_->describe(call.statement, out);
     }
     if (p == u"sp_unprepare")
         prepared_.remove(call.handle);

@@ -872,6 +872,51 @@ bool PlantDatabase::runStatement(sqlite3_stmt* stmt, const std::vector<values::P
     return true;
 }
 
+bool PlantDatabase::describe(const QString& tsql, tds::Tokens& out)
+{
+    const QString text = withGlobals(sqlitedialect::toSqlite(tsql));
+    const QByteArray utf8 = text.toUtf8();
+    const char* next = utf8.constData();
+    const char* const end = next + utf8.size();
+    while (next < end) {
+        sqlite3_stmt* stmt = nullptr;
+        const char* tail = nullptr;
+        int rc = sqlite3_prepare_v2(db_, next, int(end - next), &stmt, &tail);
+        if (rc != SQLITE_OK) {
+            const int offset = sqlite3_error_offset(db_);
+            if (offset > 0 && offset < end - next && beginsStatement(next + offset))
+                rc = sqlite3_prepare_v2(db_, next, offset, &stmt, &tail);
+        }
+        if (rc != SQLITE_OK) {
+            // A T-SQL word of this server's own (BEGIN TRAN, SET...) is no
+            // query: nothing to describe.
+            const QString rest = QString::fromUtf8(next, end - next);
+            const qsizetype blanks = QStringView(rest).left(skipBlanks(rest, 0)).toUtf8().size();
+            if (beginsStatement(next + blanks))
+                return true;
+            bool statementOnly;
+            sqliteError(out, sqlite3_extended_errcode(db_), QString::fromUtf8(sqlite3_errmsg(db_)),
+                        statementOnly);
+            out.done(tds::DoneInProc, tds::DoneError | tds::DoneMore, tds::CmdNone, 0);
+            return false;
+        }
+        next = tail;
+        if (!stmt)
+            continue;
+        const bool rows = sqlite3_column_count(stmt) > 0;
+        if (rows) {
+            std::vector<values::Column> columns;
+            columnsOf(stmt, columns, {});
+            values::writeColumns(out, columns);
+            out.done(tds::DoneInProc, tds::DoneMore, tds::CmdSelect, 0);
+        }
+        sqlite3_finalize(stmt);
+        if (rows)
+            return true;
+    }
+    return true;
+}
+
 bool PlantDatabase::run(const QString& tsql, const std::vector<values::Param>& params,
                         tds::Tokens& out, bool inProcedure)
 {

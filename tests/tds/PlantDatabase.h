@@ -55,6 +55,10 @@ public:
     // False when an error was sent.
     bool run(const QString& tsql, const std::vector<values::Param>& params, tds::Tokens& out,
              bool inProcedure);
+    // The columns a prepared T-SQL text's first result will have, as a
+    // COLMETADATA with no rows (sp_prepare's answer): nothing for a text
+    // without a result, an error for one that does not compile.
+    bool describe(const QString& tsql, tds::Tokens& out);
     // Whether the last run stopped because its client cancelled a wait.
     bool cancelled() const { return cancelled_; }
 

@@ -348,6 +348,33 @@ TEST_F(TdsRoad, ResultsCarrySqlServersColumnTypes)
     }
 }
 
+TEST_F(TdsRoad, APreparedStatementIsDescribedBeforeItRuns)
+{
+    // SQLNumResultCols before SQLExecute makes FreeTDS ask sp_prepare for
+    // the result's columns.
+    DbSession session;
+    ASSERT_TRUE(connect(session)) << session.lastError().toStdString();
+    SQLHDBC hdbc = odbcHandleOf(session.Connection().database);
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, hdbc, &stmt)));
+    QByteArray sql =
+        RollStatements::rollDetailQuery("2403010000001").shape().fixedTexts().join(u'?').toUtf8();
+    ASSERT_TRUE(SQL_SUCCEEDED(
+        SQLPrepare(stmt, reinterpret_cast<SQLCHAR*>(sql.data()), SQLINTEGER(sql.size()))));
+    SQLSMALLINT columns = 0;
+    EXPECT_TRUE(SQL_SUCCEEDED(SQLNumResultCols(stmt, &columns)));
+    EXPECT_EQ(columns, 19);
+    SQLCHAR name[64] = {};
+    SQLSMALLINT length = 0, type = 0, decimals = 0, nullable = 0;
+    SQLULEN size = 0;
+    EXPECT_TRUE(SQL_SUCCEEDED(
+        SQLDescribeCol(stmt, 8, name, sizeof name, &length, &type, &size, &decimals, &nullable)));
+    EXPECT_STREQ(reinterpret_cast<char*>(name), "REAL_KG");
+    EXPECT_EQ(type, SQL_NUMERIC);
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    EXPECT_EQ(server->requests("rpc", "REAL_KG").front().procedure, "sp_prepare");
+}
+
 TEST_F(TdsRoad, ACommittedInsertLandsAndARolledBackOneDoesNot)
 {
     DbSession session;
