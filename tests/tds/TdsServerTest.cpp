@@ -1,0 +1,901 @@
+// The test server of tests/tds through the real FreeTDS ODBC driver, with
+// the station's own DbSession and DbRecordset: what the station's road to
+// the plant's SQL Server meets on the wire.
+#include "tests/support/TdsServer.h"
+#include "tests/db/DbTestSupport.h"
+#include "tests/support/ToolRun.h"
+
+#include "base/StationError.h"
+#include "config/ConfigFile.h"
+#include "config/ConfigWriter.h"
+#include "db/DbRecordset.h"
+#include "db/DbSession.h"
+#include "db/OdbcConnection.h"
+#include "rolls/RollStatements.h"
+#include "rolls/RollValues.h"
+#include "workers/RosterText.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlite3.h>
+
+namespace
+{
+
+const QString Password = QStringLiteral("Kn1t-Pw");
+
+// A demo plant served by the test server.
+class TdsRoad : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        const ToolRun made = runTool("rollcheck-demo-db", {plantPath(), "--rolls", "20"});
+        ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+        TdsServer::Options options;
+        options.password = Password;
+        server = std::make_unique<TdsServer>(plantPath(), options);
+        ASSERT_TRUE(server->started()) << server->errorText().toStdString();
+    }
+
+    QString plantPath() const { return dir.filePath("plant.db"); }
+
+    // A session to the server as the station opens one.
+    bool connect(DbSession& session, int loginSeconds = 10, int querySeconds = 30)
+    {
+        server->configure(session);
+        session.setTimeouts(loginSeconds, querySeconds);
+        return session.Connect();
+    }
+
+    // The embedded engine on the same plant file.
+    void openEmbedded(DbSession& session, DbRecordset& rs)
+    {
+        session.setServerName(QStringLiteral("sqlite"));
+        session.setDatabaseName(plantPath());
+        ASSERT_TRUE(session.Connect()) << session.lastError().toStdString();
+        rs.SetConnection(session.Connection());
+    }
+
+    // Rows of a query on the plant file itself, columns joined by '|'.
+    QStringList fileRows(const char* sql)
+    {
+        QStringList rows;
+        sqlite3* db = nullptr;
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_open_v2(plantPath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK)
+            while (sqlite3_step(stmt) == SQLITE_ROW) {
+                QStringList row;
+                for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+                    row.append(QString::fromUtf8(
+                        reinterpret_cast<const char*>(sqlite3_column_text(stmt, c))));
+                rows.append(row.join(u'|'));
+            }
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        return rows;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<TdsServer> server;
+};
+
+std::vector<QStringList> rowsOf(DbRecordset& rs, int columns)
+{
+    std::vector<QStringList> rows;
+    for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) {
+        QStringList row;
+        for (int c = 0; c < columns; ++c)
+            row.append(rs.FieldValue(c));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+Statement checkInsert(const QString& roll)
+{
+    return RollStatements::checkInsertStatement(roll, QStringLiteral("2024/03/05"),
+                                                QStringLiteral("3"), QStringLiteral("52002"));
+}
+
+// The number, SQLSTATE and text the driver gives for a statement, through
+// ODBC itself: what the station could tell errors apart by.
+struct Diagnostic {
+    int native = 0;
+    QString state;
+    QString text;
+};
+
+Diagnostic firstDiagnostic(const DbSession& session, const char* sql)
+{
+    Diagnostic d;
+    SQLHDBC hdbc = odbcHandleOf(session.Connection().database);
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    if (!hdbc || !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, hdbc, &stmt)))
+        return d;
+    if (!SQL_SUCCEEDED(
+            SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql)), SQL_NTS))) {
+        SQLCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        SQLCHAR text[1024];
+        SQLSMALLINT length = 0;
+        if (SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_STMT, stmt, 1, state, &native, text, sizeof text,
+                                        &length)))
+            d = {int(native), QString::fromLatin1(reinterpret_cast<char*>(state)),
+                 QString::fromUtf8(reinterpret_cast<char*>(text), length)};
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    return d;
+}
+
+TEST_F(TdsRoad, ALoginTheServerDoesNotAcceptFailsAsSqlServerRefusesIt)
+{
+    const struct {
+        const char* name;
+        QString login;
+        QString password;
+        QString database;
+        QStringList says; // empty: logged in
+    } cases[] = {
+        {"the station's login", "station", Password, "TALVIX", {}},
+        {"the login in another case", "STATION", Password, "talvix", {}},
+        {"a wrong password", "station", "kn1t-pw", "TALVIX", {"Login failed for user 'station'."}},
+        {"an unknown login", "visitor", Password, "TALVIX", {"Login failed for user 'visitor'."}},
+        {"a database the server does not hold",
+         "station",
+         Password,
+         "PLANT2",
+         {"Cannot open database \"PLANT2\" requested by the login. The login failed.",
+          "Login failed for user 'station'."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DbSession session;
+        session.setServerName(server->serverText());
+        session.setUserID(c.login);
+        session.setPassword(c.password);
+        session.setDatabaseName(c.database);
+        EXPECT_EQ(session.Connect(), c.says.isEmpty()) << session.lastError().toStdString();
+        for (const QString& text : c.says)
+            EXPECT_TRUE(session.lastError().contains(text)) << session.lastError().toStdString();
+        EXPECT_FALSE(session.lastError().contains(c.password));
+    }
+    const auto logins = server->requests("login", "LOGIN7");
+    ASSERT_EQ(logins.size(), std::size(cases));
+    EXPECT_EQ(logins[3].text, "LOGIN7 user=visitor database=TALVIX");
+}
+
+TEST_F(TdsRoad, TheServerClockReadsAsTheStationReadsIt)
+{
+    DbSession session;
+    ASSERT_TRUE(connect(session)) << session.lastError().toStdString();
+    DbRecordset rs;
+    rs.SetConnection(session.Connection());
+    ASSERT_TRUE(rs.OpenQuery(QStringLiteral(" SELECT GETDATE() "))) << rs.lastError().toStdString();
+    ASSERT_FALSE(rs.IsEOF());
+    EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$")
+                    .match(rs.FieldValue(0))
+                    .hasMatch())
+        << rs.FieldValue(0).toStdString();
+    const auto sent = server->requests("rpc", "GETDATE()");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].text, " SELECT GETDATE() ");
+}
+
+TEST_F(TdsRoad, RollLookupsReadTheEmbeddedRowsThroughVarcharParameters)
+{
+    DbSession session, embedded;
+    DbRecordset rs, local;
+    ASSERT_TRUE(connect(session)) << session.lastError().toStdString();
+    rs.SetConnection(session.Connection());
+    ASSERT_NO_FATAL_FAILURE(openEmbedded(embedded, local));
+
+    QStringList rolls;
+    for (int n = 1; n <= 21; ++n)
+        rolls.append(QStringLiteral("24030100000%1").arg(n, 2, 10, QLatin1Char('0')));
+    rolls << "1000000000001"
+          << "1000000000020"
+          << "9999999999999"
+          << "2403010000001 ";
+    // The detail query's weights and loop lengths: numeric on SQL Server,
+    // so "25.00" there and "25" on the embedded engine; equal as numbers.
+    const QList<int> numbers = {5, 6, 7, 14, 16, 17, 18};
+    for (const QString& roll : rolls) {
+        SCOPED_TRACE(roll.toStdString());
+        for (const auto& [statement, columns] :
+             {std::pair{RollStatements::rollExistenceQuery(roll), 1},
+              std::pair{RollStatements::rollDetailQuery(roll), 19}}) {
+            ASSERT_TRUE(rs.OpenQuery(statement)) << rs.lastError().toStdString();
+            ASSERT_TRUE(local.OpenQuery(statement)) << local.lastError().toStdString();
+            const auto wire = rowsOf(rs, columns), direct = rowsOf(local, columns);
+            ASSERT_EQ(wire.size(), direct.size());
+            for (size_t r = 0; r < wire.size(); ++r)
+                for (int c = 0; c < columns; ++c) {
+                    if (columns == 19 && numbers.contains(c))
+                        EXPECT_EQ(RollValues::generalNumberText(wire[r][c]),
+                                  RollValues::generalNumberText(direct[r][c]))
+                            << "column " << c;
+                    else
+                        EXPECT_EQ(wire[r][c], direct[r][c]) << "column " << c;
+                }
+        }
+    }
+
+    // SQL Server's own texts: numeric(9,2) and numeric(5,2) keep their
+    // scale, the customer's Korean name comes from code page 949.
+    ASSERT_TRUE(rs.OpenQuery(RollStatements::rollDetailQuery("2403010000005")));
+    EXPECT_EQ(rs.FieldValue(0), QStringLiteral("한세 베트남"));
+    EXPECT_EQ(rs.FieldValue(5), "25.00");
+    EXPECT_EQ(rs.FieldValue(6), "0.30");
+    EXPECT_EQ(rs.FieldValue(7), "25.20");
+    EXPECT_EQ(rs.FieldValue(16), "12.50");
+
+    // Every roll number went as a varchar parameter, never in the text.
+    const auto lookups = server->requests("rpc", "WHERE A.ROLL_NUM = @P1");
+    ASSERT_FALSE(lookups.empty());
+    QStringList sent;
+    for (const auto& r : lookups) {
+        EXPECT_EQ(r.declaration, "@P1 VARCHAR(8000)");
+        if (const TdsServer::Param* p = r.param("@P1")) {
+            EXPECT_EQ(p->type, "varchar");
+            sent.append(p->text());
+        }
+        for (const QString& roll : rolls)
+            EXPECT_FALSE(r.text.contains(roll.trimmed()));
+    }
+    for (const QString& roll : rolls)
+        EXPECT_TRUE(sent.contains(roll) || sent.contains(roll.trimmed())) << roll.toStdString();
+}
+
+TEST_F(TdsRoad, WorkerNamesArriveIntactInKoreanAndVietnamese)
+{
+    DbSession session, embedded;
+    DbRecordset rs, local;
+    ASSERT_TRUE(connect(session)) << session.lastError().toStdString();
+    rs.SetConnection(session.Connection());
+    ASSERT_NO_FATAL_FAILURE(openEmbedded(embedded, local));
+    QStringList names;
+    for (const char* team : {"2052", "2054", "2056", "2058", "2060"}) {
+        SCOPED_TRACE(team);
+        ASSERT_TRUE(rs.OpenQuery(rosterStatement(team))) << rs.lastError().toStdString();
+        ASSERT_TRUE(local.OpenQuery(rosterStatement(team)));
+        const auto wire = rowsOf(rs, 3);
+        EXPECT_EQ(wire, rowsOf(local, 3));
+        for (const QStringList& row : wire)
+            names.append(row[2]);
+    }
+    EXPECT_TRUE(names.contains(QStringLiteral("  Trần Thị Hoa  ")));
+    EXPECT_TRUE(names.filter(QRegularExpression(QStringLiteral("[\\x{AC00}-\\x{D7A3}]"))).size() >
+                10);
+    EXPECT_TRUE(names.filter(QRegularExpression(QStringLiteral("[ễạảắđĐươ]"))).size() > 10);
+}
+
+// The name, ODBC type, size and decimals of a statement's first column as
+// FreeTDS describes it.
+struct Described {
+    QString name;
+    int type = 0;
+    int size = 0;
+    int decimals = 0;
+    bool operator==(const Described&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Described& d)
+{
+    return out << "'" << d.name.toStdString() << "' type " << d.type << " (" << d.size << ", "
+               << d.decimals << ")";
+}
+
+Described describeFirstColumn(const DbSession& session, const QString& sql)
+{
+    Described d;
+    SQLHDBC hdbc = odbcHandleOf(session.Connection().database);
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    if (!hdbc || !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, hdbc, &stmt)))
+        return d;
+    QByteArray text = sql.toUtf8();
+    SQLCHAR name[256] = {};
+    SQLSMALLINT nameLength = 0, type = 0, decimals = 0, nullable = 0;
+    SQLULEN size = 0;
+    if (SQL_SUCCEEDED(SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS)) &&
+        SQL_SUCCEEDED(SQLDescribeCol(stmt, 1, name, sizeof name, &nameLength, &type, &size,
+                                     &decimals, &nullable)))
+        d = {QString::fromUtf8(reinterpret_cast<char*>(name), nameLength), type, int(size),
+             decimals};
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    return d;
+}
+
+TEST_F(TdsRoad, ResultsCarrySqlServersColumnTypes)
+{
+    DbSession session;
+    ASSERT_TRUE(connect(session)) << session.lastError().toStdString();
+    // Qt's environment is ODBC 2: datetime is SQL_TIMESTAMP (11).
+    const struct {
+        const char* sql;
+        Described type;
+    } cases[] = {
+        {"SELECT GETDATE()", {"", SQL_TIMESTAMP, 23, 3}},
+        {"SELECT INS_DATE FROM MK_CHK_ROLLNUM", {"INS_DATE", SQL_TIMESTAMP, 23, 3}},
+        {"SELECT COUNT(*) FROM MK_CHK_ROLLNUM", {"", SQL_INTEGER, 10, 0}},
+        {"SELECT A.ORD_SERL FROM MK_DAYMAKE A", {"ORD_SERL", SQL_INTEGER, 10, 0}},
+        {"SELECT A.ROLL_NUM FROM MK_DAYMAKE A", {"ROLL_NUM", SQL_VARCHAR, 20, 0}},
+        {"SELECT T.SNAME FROM TSL15 T", {"SNAME", SQL_VARCHAR, 100, 0}},
+        {"SELECT EMP_KNAME FROM TCFUSER", {"EMP_KNAME", SQL_WVARCHAR, 50, 0}},
+        {"SELECT WEIGHT FROM MK_DAYMAKE", {"WEIGHT", SQL_NUMERIC, 9, 2}},
+        {"SELECT (A.WEIGHT - A.BAD_KG) + A.ADD_KG AS REAL_KG FROM MK_DAYMAKE A",
+         {"REAL_KG", SQL_NUMERIC, 11, 2}},
+        {"SELECT ISNULL(E.LL_F, 0.00) FROM MK_WS_PATTERN E", {"", SQL_NUMERIC, 5, 2}},
+        {"SELECT ISNULL(A.NOTE, '') AS NOTE FROM MK_DAYMAKE A", {"NOTE", SQL_VARCHAR, 200, 0}},
+        {"SELECT SUM(A.WEIGHT) FROM MK_DAYMAKE A", {"", SQL_NUMERIC, 38, 2}},
+        {"SELECT DATEPART(HOUR, K.INS_DATE) FROM MK_CHK_ROLLNUM K", {"", SQL_INTEGER, 10, 0}},
+        {"SELECT 'N', 1", {"", SQL_VARCHAR, 1, 0}},
+        {"SELECT I.name FROM sys.indexes I", {"name", SQL_WVARCHAR, 128, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(describeFirstColumn(session, c.sql), c.type);
+    }
+}
+
+TEST_F(TdsRoad, APreparedStatementIsDescribedBeforeItRuns)
+{
+    // SQLNumResultCols before SQLExecute makes FreeTDS ask sp_prepare for
+    // the result's columns.
+    DbSession session;
+    ASSERT_TRUE(connect(session)) << session.lastError().toStdString();
+    SQLHDBC hdbc = odbcHandleOf(session.Connection().database);
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, hdbc, &stmt)));
+    QByteArray sql =
+        RollStatements::rollDetailQuery("2403010000001").shape().fixedTexts().join(u'?').toUtf8();
+    ASSERT_TRUE(SQL_SUCCEEDED(
+        SQLPrepare(stmt, reinterpret_cast<SQLCHAR*>(sql.data()), SQLINTEGER(sql.size()))));
+    SQLSMALLINT columns = 0;
+    EXPECT_TRUE(SQL_SUCCEEDED(SQLNumResultCols(stmt, &columns)));
+    EXPECT_EQ(columns, 19);
+    SQLCHAR name[64] = {};
+    SQLSMALLINT length = 0, type = 0, decimals = 0, nullable = 0;
+    SQLULEN size = 0;
+    EXPECT_TRUE(SQL_SUCCEEDED(
+        SQLDescribeCol(stmt, 8, name, sizeof name, &length, &type, &size, &decimals, &nullable)));
+    EXPECT_STREQ(reinterpret_cast<char*>(name), "REAL_KG");
+    EXPECT_EQ(type, SQL_NUMERIC);
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    EXPECT_EQ(server->requests("rpc", "REAL_KG").front().procedure, "sp_prepare");
+}
+
+TEST_F(TdsRoad, ACommittedInsertLandsAndARolledBackOneDoesNot)
+{
+    DbSession session;
+    ASSERT_TRUE(connect(session)) << session.lastError().toStdString();
+    DbRecordset rs;
+    rs.SetConnection(session.Connection());
+
+    ASSERT_TRUE(rs.BeginTrans());
+    ASSERT_TRUE(rs.ExecuteSql(checkInsert("2403010000001"))) << rs.lastError().toStdString();
+    rs.CommitTrans();
+    ASSERT_TRUE(rs.BeginTrans());
+    ASSERT_TRUE(rs.ExecuteSql(checkInsert("2403010000002"))) << rs.lastError().toStdString();
+    rs.RollbackTrans();
+
+    EXPECT_EQ(fileRows("SELECT ROLL_NUM, CHK_DATE, TRUCK_NO, EMP_CODE, CHULHA_CHK FROM "
+                       "MK_CHK_ROLLNUM WHERE ROLL_NUM LIKE '240301000000_' ORDER BY 1"),
+              QStringList{"2403010000001|2024/03/05|3|52002|N"});
+
+    // What FreeTDS sent: the transaction manager's requests (Qt's commit and
+    // rollback end with autocommit back on), the insert's four values as
+    // varchar parameters.
+    QStringList road;
+    for (const auto& r : server->requests())
+        if (r.kind == u"transaction")
+            road.append(r.text);
+    EXPECT_EQ(road.join(" / ").toStdString(),
+              "BEGIN TRANSACTION / COMMIT TRANSACTION; BEGIN TRANSACTION / ROLLBACK TRANSACTION / "
+              "BEGIN TRANSACTION / ROLLBACK TRANSACTION; BEGIN TRANSACTION / ROLLBACK TRANSACTION");
+    const auto inserts = server->requests("rpc", "INSERT INTO MK_CHK_ROLLNUM");
+    ASSERT_FALSE(inserts.empty());
+    for (const char* name : {"@P1", "@P2", "@P3", "@P4"}) {
+        const TdsServer::Param* p = inserts[0].param(name);
+        ASSERT_NE(p, nullptr) << name;
+        EXPECT_EQ(p->type, "varchar") << name;
+    }
+    EXPECT_EQ(inserts[0].param("@P4")->text(), "52002");
+}
+
+TEST_F(TdsRoad, StatementsTheServerRefusesFailInSqlServersWords)
+{
+    DbSession session;
+    ASSERT_TRUE(connect(session)) << session.lastError().toStdString();
+    DbRecordset rs;
+    rs.SetConnection(session.Connection());
+    const QStringList before = fileRows("SELECT * FROM MK_CHK_ROLLNUM");
+    const struct {
+        const char* name;
+        Statement statement;
+        QString says;
+    } cases[] = {
+        {"a roll recorded before", checkInsert("2403010000021"),
+         "Cannot insert duplicate key row in object 'dbo.MK_CHK_ROLLNUM' with unique index "
+         "'UX_MK_CHK_ROLLNUM_ROLL_NUM'. The duplicate key value is (2403010000021). (23000)"},
+        {"a worker's code twice",
+         Statement(QStringLiteral("INSERT INTO TCFUSER (EMP_CODE, EMP_KNAME, TEAM_CODE, USE_OX) "
+                                  "VALUES ('52001', N'Lê Văn An', '2052', '0')")),
+         "Violation of PRIMARY KEY constraint 'PK_TCFUSER'. Cannot insert duplicate key in object "
+         "'dbo.TCFUSER'. The duplicate key value is (52001)."},
+        // The truck field has no length of its own; the column has.
+        {"a truck number longer than its column",
+         RollStatements::checkInsertStatement("2403010000001", "2024/03/05",
+                                              "TRUCK-2024-03-05-0003", "52002"),
+         "String or binary data would be truncated in table 'TALVIX.dbo.MK_CHK_ROLLNUM', column "
+         "'TRUCK_NO'. Truncated value: 'TRUCK-2024-03-05-000'."},
+        {"no roll number",
+         Statement(QStringLiteral("INSERT INTO MK_CHK_ROLLNUM (CHK_DATE) VALUES ('2024/03/05')")),
+         "Cannot insert the value NULL into column 'ROLL_NUM', table "
+         "'TALVIX.dbo.MK_CHK_ROLLNUM'; column does not allow nulls. INSERT fails."},
+        {"a table the plant lacks",
+         Statement(QStringLiteral("DELETE FROM MK_CHK_TRUCK WHERE TRUCK_NO = '3'")),
+         "Invalid object name 'MK_CHK_TRUCK'."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(rs.BeginTrans());
+        EXPECT_FALSE(rs.ExecuteSql(c.statement));
+        rs.RollbackTrans();
+        EXPECT_TRUE(rs.lastError().contains(c.says)) << rs.lastError().toStdString();
+        // The same connection goes on.
+        ASSERT_TRUE(rs.OpenQuery(RollStatements::checkDuplicateQuery("2403010000021")));
+        EXPECT_EQ(rs.FieldValue(0), "1");
+    }
+    EXPECT_EQ(fileRows("SELECT * FROM MK_CHK_ROLLNUM"), before);
+    EXPECT_EQ(fileRows("SELECT EMP_KNAME FROM TCFUSER WHERE EMP_CODE = '52001'").size(), 1);
+}
+
+TEST_F(TdsRoad, TransactSqlTransactionsInBatchesAreHonoured)
+{
+    DbSession session;
+    ASSERT_TRUE(connect(session)) << session.lastError().toStdString();
+    DbRecordset rs;
+    rs.SetConnection(session.Connection());
+    const struct {
+        const char* name;
+        const char* batch;
+        bool lands;
+    } cases[] = {
+        {"begin and roll back",
+         "BEGIN TRANSACTION\r\nINSERT INTO MK_CHK_ROLLNUM (ROLL_NUM) VALUES ('T1')\r\n"
+         "IF @@TRANCOUNT > 0 ROLLBACK",
+         false},
+        {"begin and commit",
+         "BEGIN TRAN\r\nINSERT INTO MK_CHK_ROLLNUM (ROLL_NUM) VALUES ('T2')\r\nCOMMIT TRAN", true},
+        {"implicit transactions rolled back",
+         "SET IMPLICIT_TRANSACTIONS ON\r\nINSERT INTO MK_CHK_ROLLNUM (ROLL_NUM) VALUES ('T3')\r\n"
+         "ROLLBACK\r\nSET IMPLICIT_TRANSACTIONS OFF",
+         false},
+        {"autocommit", "INSERT INTO MK_CHK_ROLLNUM (ROLL_NUM) VALUES ('T4')", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(firstDiagnostic(session, c.batch).text, "");
+        ASSERT_TRUE(rs.OpenQuery(QStringLiteral("SELECT @@TRANCOUNT")));
+        EXPECT_EQ(rs.FieldValue(0), "0");
+    }
+    EXPECT_EQ(fileRows("SELECT ROLL_NUM FROM MK_CHK_ROLLNUM WHERE ROLL_NUM LIKE 'T_' ORDER BY 1"),
+              (QStringList{"T2", "T4"}));
+    EXPECT_EQ(server->requests("batch", "IMPLICIT_TRANSACTIONS").size(), 1u);
+}
+
+TEST_F(TdsRoad, ThePlantCheckRunsItsCatalogueQueryOverTheWire)
+{
+    const ConfigRecord record{
+        server->serverText(), QStringLiteral("station"), Password, QStringLiteral("TALVIX"), {}};
+    const Result<QByteArray> text = LayOutConfigFile(record);
+    ASSERT_TRUE(text.ok()) << text.error().toStdString();
+    ASSERT_TRUE(WriteConfigFile(dir.filePath(ConfigFileName), text.value()).ok());
+
+    const struct {
+        const char* name;
+        QStringList change;
+        QString indexLine;
+    } cases[] = {
+        {"the demo plant",
+         {},
+         "ok      unique index on MK_CHK_ROLLNUM.ROLL_NUM: UX_MK_CHK_ROLLNUM_ROLL_NUM ("},
+        {"a check table without its unique index",
+         {"CREATE TABLE CHK_COPY AS SELECT * FROM MK_CHK_ROLLNUM", "DROP TABLE MK_CHK_ROLLNUM",
+          "ALTER TABLE CHK_COPY RENAME TO MK_CHK_ROLLNUM"},
+         "FAILED  unique index on MK_CHK_ROLLNUM.ROLL_NUM: missing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.change.isEmpty()) {
+            ASSERT_TRUE(makePlantFile(plantPath(), c.change));
+        }
+        const QStringList checkRows = fileRows("SELECT * FROM MK_CHK_ROLLNUM ORDER BY ROLL_NUM");
+        const ToolRun r = runTool("rollcheck-config", {"check", "--dir", dir.path()});
+        EXPECT_EQ(r.exitCode, c.change.isEmpty() ? 0 : 1) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(c.indexLine)) << r.out.toStdString();
+        EXPECT_EQ(r.out.count("FAILED"), c.change.isEmpty() ? 0 : 1) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains("ok      statement check row insert (rolled back)"))
+            << r.out.toStdString();
+        EXPECT_FALSE((r.out + r.err).contains(Password));
+        EXPECT_EQ(fileRows("SELECT * FROM MK_CHK_ROLLNUM ORDER BY ROLL_NUM"), checkRows);
+    }
+    EXPECT_FALSE(server->requests("rpc", "FROM sys.indexes I").empty());
+}
+
+TEST_F(TdsRoad, ALinkCutMidRoadRaisesLinkLost)
+{
+    const struct {
+        const char* fault;
+    } cases[] = {{"drop-before"}, {"drop-mid"}, {"drop-after"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        DbSession session;
+        ASSERT_TRUE(connect(session)) << session.lastError().toStdString();
+        DbRecordset rs;
+        rs.SetConnection(session.Connection());
+        ASSERT_TRUE(rs.OpenQuery(RollStatements::rollExistenceQuery("2403010000001")));
+        ASSERT_EQ(server->command(QStringLiteral("%1 MK_CHK_ROLLNUM").arg(c.fault)), "ok");
+        try {
+            rs.OpenQuery(RollStatements::checkDuplicateQuery("2403010000001"));
+            ADD_FAILURE() << "no StationError";
+        } catch (const StationError& error) {
+            EXPECT_EQ(error.number(), ErrorNumber::ConnectionLost);
+        }
+    }
+}
+
+TEST_F(TdsRoad, ACommitWhoseAnswerIsLostMayHaveLanded)
+{
+    const struct {
+        const char* fault;
+        bool landed;
+    } cases[] = {
+        {"drop-before COMMIT TRANSACTION", false}, // the server rolls back what it never committed
+        {"drop-after COMMIT TRANSACTION", true},   // committed, the answer lost
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        const QString roll = QStringLiteral("24030100000%1").arg(++n, 2, 10, QLatin1Char('0'));
+        DbSession session;
+        ASSERT_TRUE(connect(session)) << session.lastError().toStdString();
+        DbRecordset rs;
+        rs.SetConnection(session.Connection());
+        ASSERT_TRUE(rs.BeginTrans());
+        ASSERT_TRUE(rs.ExecuteSql(checkInsert(roll))) << rs.lastError().toStdString();
+        ASSERT_EQ(server->command(c.fault), "ok");
+        EXPECT_THROW(rs.CommitTrans(), StationError);
+        const QString sql =
+            QStringLiteral("SELECT ROLL_NUM FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = '%1'").arg(roll);
+        EXPECT_EQ(fileRows(sql.toUtf8().constData()).size(), c.landed ? 1 : 0);
+    }
+}
+
+TEST_F(TdsRoad, ALoginThatStallsEndsWithinTheLoginTimeout)
+{
+    ASSERT_EQ(server->command("stall 60000 LOGIN7"), "ok");
+    DbSession session;
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(connect(session, 2, 30));
+    EXPECT_LT(timer.elapsed(), 30000);
+    EXPECT_TRUE(session.lastError().contains("Timeout expired"))
+        << session.lastError().toStdString();
+}
+
+// FreeTDS takes SQL_ATTR_CONNECTION_TIMEOUT as no bound of a statement: a
+// statement the server stalls waits for the server, however long, while
+// DbSession::setTimeouts means it as the statement timeout. A Timeout= in
+// the connection string (or SQL_ATTR_QUERY_TIMEOUT on each statement) does
+// bound it; see the next test.
+TEST_F(TdsRoad, DISABLED_AStalledStatementEndsWithinTheQueryTimeout)
+{
+    DbSession session;
+    ASSERT_TRUE(connect(session, 10, 2)) << session.lastError().toStdString();
+    DbRecordset rs;
+    rs.SetConnection(session.Connection());
+    ASSERT_EQ(server->command("stall 60000 GETDATE"), "ok");
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        EXPECT_FALSE(rs.OpenQuery(QStringLiteral(" SELECT GETDATE() ")));
+    } catch (const StationError&) {
+    }
+    EXPECT_LT(timer.elapsed(), 30000);
+}
+
+TEST_F(TdsRoad, AQueryTimeoutCancelsAStalledStatementAndTheLinkGoesOn)
+{
+    DbSession session;
+    session.setTimeouts(10, 30);
+    ASSERT_TRUE(session.ConnectOdbc(
+        DbSession::freeTdsConnectionString(server->serverText(), "TALVIX", "station", Password) +
+        QStringLiteral(";Timeout=2")))
+        << session.lastError().toStdString();
+    DbRecordset rs;
+    rs.SetConnection(session.Connection());
+    ASSERT_EQ(server->command("stall 60000 GETDATE"), "ok");
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(rs.OpenQuery(QStringLiteral(" SELECT GETDATE() ")));
+    EXPECT_LT(timer.elapsed(), 30000);
+    EXPECT_TRUE(rs.lastError().contains("Timeout expired (S1T00)")) << rs.lastError().toStdString();
+    // FreeTDS cancelled it with an attention; the server answered it while
+    // it stalled, so the connection answers the next statement.
+    EXPECT_EQ(server->requests("attention", "").size(), 1u);
+    ASSERT_TRUE(rs.OpenQuery(RollStatements::checkDuplicateQuery("2403010000021")))
+        << rs.lastError().toStdString();
+    EXPECT_EQ(rs.FieldValue(0), "1");
+}
+
+TEST_F(TdsRoad, ServerErrorsReachTheDriverWithTheirNumbers)
+{
+    DbSession session;
+    ASSERT_TRUE(connect(session)) << session.lastError().toStdString();
+    // SQLSTATEs as FreeTDS gives them to Qt's ODBC 2 environment: a
+    // duplicate key and a deadlock differ by the number only.
+    const struct {
+        int number;
+        const char* state;
+        const char* text;
+    } cases[] = {
+        {2627, "23000",
+         "Violation of UNIQUE KEY constraint 'UX_MK_CHK_ROLLNUM_ROLL_NUM'. Cannot insert duplicate "
+         "key in object 'dbo.MK_CHK_ROLLNUM'."},
+        {2601, "23000", "Cannot insert duplicate key row in object 'dbo.MK_CHK_ROLLNUM'"},
+        {1205, "37000",
+         "Transaction (Process ID 51) was deadlocked on lock resources with another process and "
+         "has been chosen as the deadlock victim. Rerun the transaction."},
+        {1222, "37000", "Lock request time out period exceeded."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        ASSERT_EQ(
+            server->command(QStringLiteral("error %1 INSERT INTO MK_CHK_ROLLNUM").arg(c.number)),
+            "ok");
+        const Diagnostic d =
+            firstDiagnostic(session, "INSERT INTO MK_CHK_ROLLNUM (ROLL_NUM) VALUES ('R1')");
+        EXPECT_EQ(d.native, c.number);
+        EXPECT_EQ(d.state, c.state);
+        EXPECT_TRUE(d.text.contains(c.text)) << d.text.toStdString();
+    }
+    EXPECT_TRUE(fileRows("SELECT 1 FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = 'R1'").isEmpty());
+}
+
+TEST_F(TdsRoad, ADeadlockVictimsTransactionIsRolledBackByTheServer)
+{
+    DbSession session;
+    ASSERT_TRUE(connect(session)) << session.lastError().toStdString();
+    DbRecordset rs;
+    rs.SetConnection(session.Connection());
+    ASSERT_TRUE(rs.BeginTrans());
+    ASSERT_TRUE(rs.ExecuteSql(checkInsert("2403010000001"))) << rs.lastError().toStdString();
+    ASSERT_EQ(server->command("error 1205 INSERT INTO MK_CHK_ROLLNUM"), "ok");
+    EXPECT_FALSE(rs.ExecuteSql(checkInsert("2403010000002")));
+    EXPECT_TRUE(rs.lastError().contains("deadlock victim")) << rs.lastError().toStdString();
+    // Gone before the station rolls back: the server did.
+    EXPECT_TRUE(
+        fileRows("SELECT 1 FROM MK_CHK_ROLLNUM WHERE ROLL_NUM LIKE '240301000000_'").isEmpty());
+    rs.RollbackTrans();
+}
+
+// After a deadlock the server has rolled the transaction back, so the
+// station's RollbackTrans is answered with error 3903 ("no corresponding
+// BEGIN TRANSACTION", as SQL Server answers it). Qt's QODBC then leaves
+// autocommit off, so the next BeginTrans sends nothing: the next roll's
+// insert runs outside any transaction (it lands at once), and its
+// CommitTrans meets error 3902 and raises "ODBC--call failed." (3146): the
+// station shows the error box and ends although the roll was recorded.
+// On the wire: ROLLBACK TRANSACTION; BEGIN TRANSACTION (refused), then
+// sp_prepexec INSERT without a BEGIN TRANSACTION before it, then COMMIT
+// TRANSACTION; BEGIN TRANSACTION (refused).
+TEST_F(TdsRoad, DISABLED_AfterADeadlockTheNextRollIsRecordedInItsOwnTransaction)
+{
+    DbSession session;
+    ASSERT_TRUE(connect(session)) << session.lastError().toStdString();
+    DbRecordset rs;
+    rs.SetConnection(session.Connection());
+    ASSERT_TRUE(rs.BeginTrans());
+    ASSERT_EQ(server->command("error 1205 INSERT INTO MK_CHK_ROLLNUM"), "ok");
+    EXPECT_FALSE(rs.ExecuteSql(checkInsert("2403010000001")));
+    rs.RollbackTrans();
+
+    ASSERT_TRUE(rs.BeginTrans());
+    EXPECT_TRUE(rs.ExecuteSql(checkInsert("2403010000002"))) << rs.lastError().toStdString();
+    EXPECT_NO_THROW(rs.CommitTrans());
+    QStringList road;
+    for (const auto& r : server->requests())
+        if (r.kind == u"transaction" || r.text.contains(u"INSERT INTO MK_CHK_ROLLNUM"))
+            road.append(r.kind == u"rpc" ? QStringLiteral("insert") : r.text);
+    const qsizetype second = road.lastIndexOf(QStringLiteral("insert"));
+    ASSERT_GT(second, 0);
+    EXPECT_TRUE(road[second - 1].endsWith(u"BEGIN TRANSACTION")) << road.join(" / ").toStdString();
+}
+
+// OdbcConnection keeps the driver's texts and SQLSTATEs but drops the
+// native error number, which alone tells a duplicate roll (2627, 2601)
+// from a deadlock (1205) or a lock timeout (1222) through FreeTDS (see
+// ServerErrorsReachTheDriverWithTheirNumbers).
+TEST_F(TdsRoad, DISABLED_AFailedStatementsErrorNamesItsNumber)
+{
+    DbSession session;
+    ASSERT_TRUE(connect(session)) << session.lastError().toStdString();
+    DbRecordset rs;
+    rs.SetConnection(session.Connection());
+    for (int number : {2627, 1205}) {
+        SCOPED_TRACE(number);
+        ASSERT_EQ(
+            server->command(QStringLiteral("error %1 INSERT INTO MK_CHK_ROLLNUM").arg(number)),
+            "ok");
+        ASSERT_TRUE(rs.BeginTrans());
+        EXPECT_FALSE(rs.ExecuteSql(checkInsert("2403010000001")));
+        rs.RollbackTrans();
+        EXPECT_TRUE(rs.lastError().contains(QString::number(number)))
+            << rs.lastError().toStdString();
+    }
+}
+
+// OdbcConnection keeps a prepared statement per shape, but binds its values
+// afresh before every run, and FreeTDS prepares a statement anew after any
+// SQLBindParameter: every use of a kept shape costs sp_unprepare and
+// sp_prepexec, two round trips, where values bound once to buffers the
+// statement keeps give one sp_execute.
+TEST_F(TdsRoad, DISABLED_AKeptStatementIsExecutedWithoutPreparingItAgain)
+{
+    DbSession session;
+    ASSERT_TRUE(connect(session)) << session.lastError().toStdString();
+    DbRecordset rs;
+    rs.SetConnection(session.Connection());
+    for (const char* roll : {"2403010000001", "2403010000002", "2403010000003"})
+        ASSERT_TRUE(rs.OpenQuery(RollStatements::checkDuplicateQuery(roll)));
+    QStringList calls;
+    for (const auto& r : server->requests("rpc", "FROM MK_CHK_ROLLNUM"))
+        calls.append(r.procedure);
+    EXPECT_EQ(calls.join(u' ').toStdString(), "sp_prepexec sp_execute sp_execute");
+}
+
+TEST_F(TdsRoad, ValuesThatLookLikeSqlTravelAsThemselves)
+{
+    DbSession session;
+    ASSERT_TRUE(connect(session)) << session.lastError().toStdString();
+    DbRecordset rs;
+    rs.SetConnection(session.Connection());
+    const QStringList values = valuesThatLookLikeSql();
+    for (const QString& value : values) {
+        SCOPED_TRACE(value.toStdString());
+        ASSERT_TRUE(rs.OpenQuery(RollStatements::rollExistenceQuery(value)))
+            << rs.lastError().toStdString();
+        EXPECT_TRUE(rs.IsEOF());
+    }
+    const auto lookups = server->requests("rpc", "WHERE A.ROLL_NUM = @P1");
+    QStringList sent;
+    for (const auto& r : lookups)
+        if (const TdsServer::Param* p = r.param("@P1"))
+            sent.append(p->text());
+    EXPECT_EQ(sent, values);
+}
+
+// A value with a character that code page 949 lacks (a Vietnamese letter)
+// cannot be converted for a varchar parameter: FreeTDS stops in the middle
+// of writing the request (error 2402) and leaves the connection in a state
+// where every later statement fails with "Invalid cursor state (24000)",
+// while the connection does not count as dead, so the station never
+// reconnects.
+TEST_F(TdsRoad, DISABLED_AValueOutsideThePlantsCodePageFailsItsOwnStatementOnly)
+{
+    DbSession session;
+    ASSERT_TRUE(connect(session)) << session.lastError().toStdString();
+    DbRecordset rs;
+    rs.SetConnection(session.Connection());
+    rs.OpenQuery(RollStatements::rollExistenceQuery(QStringLiteral("Trần 1")));
+    EXPECT_TRUE(rs.OpenQuery(QStringLiteral(" SELECT GETDATE() "))) << rs.lastError().toStdString();
+}
+
+TEST_F(TdsRoad, AServerThatGoesAwayIsLostAndComesBackOnItsPort)
+{
+    DbSession session;
+    ASSERT_TRUE(connect(session)) << session.lastError().toStdString();
+    DbRecordset rs;
+    rs.SetConnection(session.Connection());
+    ASSERT_EQ(server->command("away"), "ok");
+    EXPECT_THROW(rs.OpenQuery(QStringLiteral(" SELECT GETDATE() ")), StationError);
+    DbSession refused;
+    EXPECT_FALSE(connect(refused, 5, 5));
+    EXPECT_EQ(server->command("clients"), "ok 0");
+    ASSERT_EQ(server->command("back"), "ok");
+    DbSession again;
+    ASSERT_TRUE(connect(again)) << again.lastError().toStdString();
+    DbRecordset rs2;
+    rs2.SetConnection(again.Connection());
+    EXPECT_TRUE(rs2.OpenQuery(QStringLiteral(" SELECT GETDATE() ")));
+    EXPECT_EQ(server->command("clients"), "ok 1");
+}
+
+TEST_F(TdsRoad, FaultsLastOnceOrUntilCleared)
+{
+    DbSession session;
+    ASSERT_TRUE(connect(session)) << session.lastError().toStdString();
+    DbRecordset rs;
+    rs.SetConnection(session.Connection());
+    const auto lookupFails = [&] {
+        return !rs.OpenQuery(RollStatements::checkDuplicateQuery("2403010000021"));
+    };
+    ASSERT_EQ(server->command("error 1222 FROM MK_CHK_ROLLNUM"), "ok");
+    EXPECT_TRUE(lookupFails());
+    EXPECT_FALSE(lookupFails());
+    ASSERT_EQ(server->command("error every 1222 FROM MK_CHK_ROLLNUM"), "ok");
+    EXPECT_TRUE(lookupFails());
+    EXPECT_TRUE(lookupFails());
+    ASSERT_EQ(server->command("clear"), "ok");
+    EXPECT_FALSE(lookupFails());
+
+    ASSERT_EQ(server->command("refuse-logins on"), "ok");
+    DbSession refused;
+    EXPECT_FALSE(connect(refused));
+    EXPECT_TRUE(refused.lastError().contains("Login failed for user 'station'."));
+    ASSERT_EQ(server->command("refuse-logins off"), "ok");
+    DbSession accepted;
+    EXPECT_TRUE(connect(accepted)) << accepted.lastError().toStdString();
+
+    // A distant server: every answer comes at least that much later.
+    ASSERT_EQ(server->command("delay 300"), "ok");
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(lookupFails());
+    EXPECT_GE(timer.elapsed(), 300);
+
+    for (const char* wrong : {"stall GETDATE", "error x INSERT", "refuse-logins maybe", "explode"})
+        EXPECT_TRUE(server->command(wrong).startsWith("error: ")) << wrong;
+}
+
+TEST_F(TdsRoad, TheServerEndsWhenItsInputClosesOrItIsTerminated)
+{
+    EXPECT_EQ(server->stop(), 0);
+    QProcess process;
+    process.start(toolDir() + "/rollcheck-tds-server", {"--plant", plantPath()});
+    ASSERT_TRUE(process.waitForReadyRead(30000));
+    EXPECT_TRUE(process.readLine().startsWith("listening "));
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+}
+
+TEST_F(TdsRoad, StationsReportAndCheckAreServedAtOnce)
+{
+    // Three clients at a time, each on its own connection and thread: one
+    // in a transaction while the others read.
+    DbSession a, b, c;
+    DbRecordset ra, rb, rc;
+    for (auto [session, rs] : {std::pair{&a, &ra}, std::pair{&b, &rb}, std::pair{&c, &rc}}) {
+        ASSERT_TRUE(connect(*session)) << session->lastError().toStdString();
+        rs->SetConnection(session->Connection());
+    }
+    ASSERT_TRUE(ra.BeginTrans());
+    ASSERT_TRUE(ra.ExecuteSql(checkInsert("2403010000001")));
+    ASSERT_TRUE(rb.OpenQuery(rosterStatement("2060")));
+    EXPECT_EQ(rb.RecordCount(), 21);
+    ASSERT_TRUE(rc.OpenQuery(RollStatements::rollDetailQuery("2403010000002")));
+    EXPECT_EQ(rc.FieldValue(4), "L2403A");
+    ra.CommitTrans();
+    ASSERT_TRUE(rb.OpenQuery(RollStatements::checkDuplicateQuery("2403010000001")));
+    EXPECT_EQ(rb.FieldValue(0), "1");
+    QSet<int> clients;
+    for (const auto& r : server->requests())
+        clients.insert(r.client);
+    EXPECT_EQ(clients, (QSet<int>{1, 2, 3}));
+}
+
+} // namespace

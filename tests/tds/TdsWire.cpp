@@ -1,0 +1,299 @@
+#include "TdsWire.h"
+
+#include <QElapsedTimer>
+#include <cerrno>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace tds
+{
+
+QByteArray toUcs2(const QString& text)
+{
+    QByteArray out;
+    out.reserve(text.size() * 2);
+    for (const QChar c : text)
+        out.append(char(c.unicode() & 0xff)).append(char(c.unicode() >> 8));
+    return out;
+}
+
+QString fromUcs2(const char* data, qsizetype bytes)
+{
+    QString out;
+    out.reserve(bytes / 2);
+    for (qsizetype i = 0; i + 1 < bytes; i += 2)
+        out.append(QChar(char16_t(quint8(data[i]) | (quint8(data[i + 1]) << 8))));
+    return out;
+}
+
+Link::~Link()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+void Link::shutdown()
+{
+    ::shutdown(fd_, SHUT_RDWR);
+}
+
+bool Link::readFully(char* into, qsizetype size)
+{
+    qsizetype got = 0;
+    while (got < size) {
+        const ssize_t n = ::recv(fd_, into + got, size_t(size - got), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        got += n;
+    }
+    return true;
+}
+
+bool Link::writeFully(const char* from, qsizetype size)
+{
+    qsizetype sent = 0;
+    while (sent < size) {
+        const ssize_t n = ::send(fd_, from + sent, size_t(size - sent), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        sent += n;
+    }
+    return true;
+}
+
+bool Link::read(Message& message)
+{
+    if (hasPending_) {
+        message = std::move(pending_);
+        hasPending_ = false;
+        return true;
+    }
+    message = Message();
+    for (;;) {
+        char header[8];
+        if (!readFully(header, 8))
+            return false;
+        const int length = (quint8(header[2]) << 8) | quint8(header[3]);
+        if (length < 8)
+            return false;
+        const qsizetype at = message.body.size();
+        message.body.resize(at + length - 8);
+        if (!readFully(message.body.data() + at, length - 8))
+            return false;
+        message.type = quint8(header[0]);
+        if (quint8(header[1]) & 0x01)
+            return true;
+    }
+}
+
+Link::Waited Link::waitWatching(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        const qint64 left = ms - timer.elapsed();
+        if (left <= 0)
+            return Waited::Elapsed;
+        pollfd watch{fd_, POLLIN, 0};
+        const int r = ::poll(&watch, 1, int(left));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            continue;
+        Message m;
+        if (!read(m))
+            return Waited::Closed;
+        if (m.type == Attention)
+            return Waited::Attention;
+        // A client does not send a request while one is answered; kept all the same.
+        pending_ = std::move(m);
+        hasPending_ = true;
+        return Waited::Elapsed;
+    }
+}
+
+QByteArray Link::packets(const QByteArray& reply, quint8 type)
+{
+    QByteArray out;
+    const qsizetype room = packetSize_ - 8;
+    qsizetype at = 0;
+    do {
+        const qsizetype size = std::min(room, reply.size() - at);
+        const bool last = at + size >= reply.size();
+        const int length = int(size) + 8;
+        out.append(char(type)).append(char(last ? 0x01 : 0x00));
+        out.append(char(length >> 8)).append(char(length & 0xff));
+        out.append(char(spid_ >> 8)).append(char(spid_ & 0xff));
+        out.append(char(packetId_++)).append(char(0));
+        out.append(reply.constData() + at, size);
+        at += size;
+    } while (at < reply.size());
+    return out;
+}
+
+bool Link::send(const QByteArray& reply, quint8 type)
+{
+    const QByteArray out = packets(reply, type);
+    return writeFully(out.constData(), out.size());
+}
+
+void Link::sendPart(const QByteArray& reply, qsizetype bytes)
+{
+    const QByteArray out = packets(reply, Reply);
+    writeFully(out.constData(), std::min(bytes, out.size()));
+}
+
+bool Cursor::take(qsizetype n)
+{
+    if (!ok_ || n < 0 || pos_ + n > data_.size()) {
+        ok_ = false;
+        return false;
+    }
+    return true;
+}
+
+quint8 Cursor::u8()
+{
+    if (!take(1))
+        return 0;
+    return quint8(data_[pos_++]);
+}
+
+quint16 Cursor::u16()
+{
+    if (!take(2))
+        return 0;
+    const quint16 v = quint8(data_[pos_]) | (quint8(data_[pos_ + 1]) << 8);
+    pos_ += 2;
+    return v;
+}
+
+quint32 Cursor::u32()
+{
+    const quint32 low = u16();
+    return low | (quint32(u16()) << 16);
+}
+
+quint64 Cursor::u64()
+{
+    const quint64 low = u32();
+    return low | (quint64(u32()) << 32);
+}
+
+QByteArray Cursor::bytes(qsizetype n)
+{
+    if (!take(n))
+        return {};
+    const QByteArray out = data_.mid(pos_, n);
+    pos_ += n;
+    return out;
+}
+
+QString Cursor::ucs2(qsizetype chars)
+{
+    if (!take(chars * 2))
+        return {};
+    const QString out = fromUcs2(data_.constData() + pos_, chars * 2);
+    pos_ += chars * 2;
+    return out;
+}
+
+void Tokens::u16(quint32 v)
+{
+    u8(v);
+    u8(v >> 8);
+}
+
+void Tokens::u32(quint32 v)
+{
+    u16(v);
+    u16(v >> 16);
+}
+
+void Tokens::u64(quint64 v)
+{
+    u32(quint32(v));
+    u32(quint32(v >> 32));
+}
+
+void Tokens::bVarchar(const QString& text)
+{
+    const QString cut = text.left(255);
+    u8(cut.size());
+    raw(toUcs2(cut));
+}
+
+void Tokens::usVarchar(const QString& text)
+{
+    const QString cut = text.left(65535);
+    u16(cut.size());
+    raw(toUcs2(cut));
+}
+
+void Tokens::envChange(quint8 type, const QByteArray& newValue, const QByteArray& oldValue)
+{
+    u8(EnvChange);
+    u16(1 + newValue.size() + oldValue.size());
+    u8(type);
+    raw(newValue);
+    raw(oldValue);
+}
+
+void Tokens::envChangeText(quint8 type, const QString& newValue, const QString& oldValue)
+{
+    Tokens values;
+    values.bVarchar(newValue);
+    const qsizetype split = values.bytes.size();
+    values.bVarchar(oldValue);
+    envChange(type, values.bytes.left(split), values.bytes.mid(split));
+}
+
+void Tokens::message(int number, int state, int cls, const QString& text, const QString& server,
+                     const QString& procedure, int line)
+{
+    Tokens body;
+    body.u32(quint32(number));
+    body.u8(state);
+    body.u8(cls);
+    body.usVarchar(text);
+    body.bVarchar(server);
+    body.bVarchar(procedure);
+    body.u32(quint32(line));
+    u8(cls > 10 ? Error : Info);
+    u16(body.bytes.size());
+    raw(body.bytes);
+}
+
+void Tokens::loginAck(const QString& program)
+{
+    Tokens body;
+    body.u8(1); // the T-SQL interface
+    // TDS 7.4, written high byte first.
+    body.raw(QByteArray("\x74\x00\x00\x04", 4));
+    body.bVarchar(program);
+    body.raw(QByteArray("\x0f\x00\x07\xd0", 4)); // 15.0.2000
+    u8(LoginAck);
+    u16(body.bytes.size());
+    raw(body.bytes);
+}
+
+void Tokens::done(Token token, quint16 status, quint16 command, quint64 rows)
+{
+    u8(token);
+    u16(status);
+    u16(command);
+    u64(rows);
+}
+
+void Tokens::returnStatus(qint32 status)
+{
+    u8(ReturnStatus);
+    u32(quint32(status));
+}
+
+} // namespace tds

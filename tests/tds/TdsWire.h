@@ -1,0 +1,164 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+// The bytes of TDS 7.4 as the test server reads and writes them: packets on
+// a socket, the tokens of a reply, and a cursor over a client's message.
+namespace tds
+{
+
+enum PacketType : quint8 {
+    SqlBatch = 1,
+    Rpc = 3,
+    Reply = 4,
+    Attention = 6,
+    TransactionManager = 14,
+    Login7 = 16,
+    PreLogin = 18,
+};
+
+enum Token : quint8 {
+    ReturnStatus = 0x79,
+    ColMetadata = 0x81,
+    Error = 0xAA,
+    Info = 0xAB,
+    ReturnValue = 0xAC,
+    LoginAck = 0xAD,
+    Row = 0xD1,
+    EnvChange = 0xE3,
+    Done = 0xFD,
+    DoneProc = 0xFE,
+    DoneInProc = 0xFF,
+};
+
+enum DoneStatus : quint16 {
+    DoneFinal = 0x0000,
+    DoneMore = 0x0001,
+    DoneError = 0x0002,
+    DoneCount = 0x0010,
+    DoneAttention = 0x0020,
+    DoneServerError = 0x0100,
+};
+
+// The statement kinds a DONE names (its CurCmd).
+enum DoneCommand : quint16 {
+    CmdNone = 0,
+    CmdSelect = 0xC1,
+    CmdInsert = 0xC3,
+    CmdDelete = 0xC4,
+    CmdUpdate = 0xC5,
+    CmdBeginTran = 0xD4,
+    CmdCommit = 0xD5,
+    CmdRollback = 0xD6,
+    CmdExecute = 0xE0,
+};
+
+// UCS-2 little-endian, as every text of the protocol's own travels.
+QByteArray toUcs2(const QString& text);
+QString fromUcs2(const char* data, qsizetype bytes);
+
+// A whole message of the client: its packets' bodies joined.
+struct Message {
+    quint8 type = 0;
+    QByteArray body;
+};
+
+// One client's socket. Replies are cut into packets of the size agreed at login.
+class Link
+{
+public:
+    explicit Link(int fd) : fd_(fd) {}
+    ~Link();
+    Link(const Link&) = delete;
+    Link& operator=(const Link&) = delete;
+
+    int fd() const { return fd_; }
+
+    // The next whole message; false when the client has gone (or sent nonsense).
+    bool read(Message& message);
+
+    // Waits ms milliseconds watching the client, as a busy server does: an
+    // attention (a cancel) ends the wait early and is consumed.
+    enum class Waited { Elapsed, Attention, Closed };
+    Waited waitWatching(int ms);
+
+    // A whole reply as packets of type 4.
+    bool send(const QByteArray& reply, quint8 type = Reply);
+    // The first bytes of a reply in packets, the last one cut short: what a
+    // client sees of a server that dies while it answers.
+    void sendPart(const QByteArray& reply, qsizetype bytes);
+
+    void setPacketSize(int size) { packetSize_ = size; }
+    void setSpid(quint16 spid) { spid_ = spid; }
+    void shutdown();
+
+private:
+    QByteArray packets(const QByteArray& reply, quint8 type);
+    bool readFully(char* into, qsizetype size);
+    bool writeFully(const char* from, qsizetype size);
+
+    int fd_;
+    // A message that came while waiting and was not an attention.
+    Message pending_;
+    bool hasPending_ = false;
+    int packetSize_ = 4096;
+    quint16 spid_ = 0;
+    quint8 packetId_ = 1;
+};
+
+// A client's message read field by field; a read past the end marks it bad
+// and gives zeros.
+class Cursor
+{
+public:
+    explicit Cursor(const QByteArray& data, qsizetype at = 0) : data_(data), pos_(at) {}
+
+    bool ok() const { return ok_; }
+    bool atEnd() const { return pos_ >= data_.size(); }
+    qsizetype pos() const { return pos_; }
+    void seek(qsizetype at) { pos_ = at; }
+
+    quint8 u8();
+    quint16 u16();
+    quint32 u32();
+    quint64 u64();
+    QByteArray bytes(qsizetype n);
+    QString ucs2(qsizetype chars);
+    QString bVarchar() { return ucs2(u8()); }
+    QString usVarchar() { return ucs2(u16()); }
+
+private:
+    bool take(qsizetype n);
+
+    const QByteArray& data_;
+    qsizetype pos_;
+    bool ok_ = true;
+};
+
+// The tokens of a reply, written in order.
+class Tokens
+{
+public:
+    QByteArray bytes;
+
+    void u8(quint32 v) { bytes.append(char(v & 0xff)); }
+    void u16(quint32 v);
+    void u32(quint32 v);
+    void u64(quint64 v);
+    void bVarchar(const QString& text);
+    void usVarchar(const QString& text);
+    void raw(const QByteArray& b) { bytes.append(b); }
+
+    void envChange(quint8 type, const QByteArray& newValue, const QByteArray& oldValue);
+    void envChangeText(quint8 type, const QString& newValue, const QString& oldValue);
+    // An ERROR (or INFO when cls is 10 or less) token as SQL Server writes it.
+    void message(int number, int state, int cls, const QString& text, const QString& server,
+                 const QString& procedure = {}, int line = 1);
+    void loginAck(const QString& program);
+    void done(Token token, quint16 status, quint16 command, quint64 rows = 0);
+    void returnStatus(qint32 status);
+};
+
+} // namespace tds

@@ -1,0 +1,227 @@
+// rollcheck-tds-server: a stand-in for the plant's SQL Server, for tests.
+//
+// It speaks TDS 7.4 on 127.0.0.1 to the FreeTDS ODBC driver, as the station,
+// rollcheck-report and rollcheck-config reach the plant's server, and runs
+// what they send on an SQLite plant file (rollcheck-demo-db makes one)
+// through the station's own T-SQL dialect layer. One thread per client, one
+// SQLite connection per client.
+//
+//   rollcheck-tds-server --plant FILE [--port N] [--login NAME] [--password PW]
+//                        [--database NAME] [--record FILE] [--types FILE]
+//                        [--server-name NAME]
+//
+// --port 0 (the default) lets the kernel choose. When it is ready it prints
+// "listening PORT" on standard output. --record writes every request as a
+// JSON line (tests/support/TdsServer.h reads them). --types names the
+// CREATE TABLE script that gives the columns their SQL Server types; the
+// default is schema/plant-sqlserver.sql as it was at build time. It ends
+// cleanly on SIGTERM, on "quit", and when its standard input closes, so a
+// test that dies leaves no server behind.
+//
+// Commands, one a line on standard input, each answered with one line, "ok"
+// or "error: ..." (PATTERN is the rest of the line, matched in any case
+// against the request's text: the batch, the RPC's procedure name and
+// statement, "BEGIN TRANSACTION", "COMMIT TRANSACTION" or "ROLLBACK
+// TRANSACTION" for the transaction manager's requests, "LOGIN7 user=U
+// database=D" for a login; an empty pattern matches every request. A fault
+// is used once, unless "every" follows its name):
+//
+//   drop-before [every] PATTERN      close the connection when the request
+//                                    arrives, before running it
+//   drop-after [every] PATTERN       run it, then close before any reply: the
+//                                    client cannot tell whether it was done
+//   drop-mid [every] PATTERN         run it, send half of the reply, close
+//   stall [every] MS PATTERN         wait MS ms before running it; a cancel
+//                                    (attention) meanwhile is answered at once
+//                                    and the request is not run
+//   error [every] NUMBER PATTERN     answer SQL Server's error NUMBER instead
+//                                    of running it: 2627, 2601 (duplicate key,
+//                                    with the first parameter as the value),
+//                                    1205 (deadlock victim: the open transaction
+//                                    is rolled back), 1222, 4060, 18456; any
+//                                    other number with a text of its own
+//   delay MS                         wait MS ms before every reply (0: none)
+//   refuse-logins on|off             answer every login with error 18456
+//   away                             close every connection, stop listening
+//   back                             listen again on the same port
+//   clients                          "ok N": the connections open now
+//   clear                            forget every fault, the delay, the refusal
+//   quit                             end
+//
+// Limits: it is not SQL Server. Locking is SQLite's: a transaction (TM
+// BEGIN, BEGIN TRAN, implicit transactions) is BEGIN IMMEDIATE and holds the
+// whole file's write lock until it ends, where SQL Server locks rows; a
+// waiting statement gives up after a minute with error 1222 (SQL Server waits
+// for ever). No isolation levels, no savepoints, no optimiser or plans, no
+// MARS, no encryption (TLS), no Windows logins, no server cursors (Qt opens
+// every connection with SET QUOTED_IDENTIFIER ON through sp_cursoropen: its
+// statement is run as it is and cursor 0 returned; no other sp_cursor*), no
+// bulk load, no stored procedures but sp_executesql, sp_prepare, sp_execute,
+// sp_prepexec and sp_unprepare. Sorting is SQLite's (the RTRIM collation of
+// the key columns), not Korean_Wansung's; a reader sees the last committed
+// data at once where SQL Server's READ COMMITTED would wait for a writer. T-SQL beyond what the
+// station's dialect layer translates (ISNULL, DATEPART, SET NOCOUNT ON, GETDATE) and the few
+// statements done here (transactions, SET, USE, IF @@TRANCOUNT > 0, @@
+// variables) fails as SQLite fails it, answered with a plausible SQL Server
+// error. Column types come from the types script by the column's table, and
+// for expressions from the select list's text; a text longer than its
+// varchar column is refused (error 2628), but numbers and dates are not
+// checked against their columns. The sys catalogue (sys.objects, sys.tables,
+// sys.columns, sys.indexes, sys.index_columns, OBJECT_ID) is made from the
+// plant file's schema at each login, and does not follow later DDL.
+#include "ClientSession.h"
+#include "Listener.h"
+#include "PlantDatabase.h"
+#include "PlantSqlServerText.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <poll.h>
+#include <unistd.h>
+
+namespace
+{
+
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+}
+
+void say(const QString& line)
+{
+    const QByteArray text = line.toUtf8() + '\n';
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    std::fflush(stdout);
+}
+
+QString command(const QString& line, Listener& listener, ServerContext& server, bool& quit)
+{
+    const QString verb = line.trimmed().section(u' ', 0, 0);
+    if (verb == u"quit") {
+        quit = true;
+        return QStringLiteral("ok");
+    }
+    if (verb == u"away") {
+        listener.away();
+        return QStringLiteral("ok");
+    }
+    if (verb == u"back") {
+        QString error;
+        return listener.back(&error) ? QStringLiteral("ok") : QStringLiteral("error: ") + error;
+    }
+    if (verb == u"clients")
+        return QStringLiteral("ok %1").arg(listener.clients());
+    return server.faults.command(line);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("A TDS server over an SQLite plant file, for tests."));
+    const QCommandLineOption plant(QStringLiteral("plant"), QStringLiteral("The plant file."),
+                                   QStringLiteral("FILE"));
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("The port (0: any)."),
+                                  QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption login(QStringLiteral("login"), QStringLiteral("The accepted login."),
+                                   QStringLiteral("NAME"), QStringLiteral("station"));
+    const QCommandLineOption password(QStringLiteral("password"), QStringLiteral("Its password."),
+                                      QStringLiteral("PW"), QStringLiteral("station"));
+    const QCommandLineOption database(QStringLiteral("database"),
+                                      QStringLiteral("The database it holds."),
+                                      QStringLiteral("NAME"), QStringLiteral("TALVIX"));
+    const QCommandLineOption record(QStringLiteral("record"),
+                                    QStringLiteral("Every request as a JSON line."),
+                                    QStringLiteral("FILE"));
+    const QCommandLineOption types(QStringLiteral("types"),
+                                   QStringLiteral("The SQL Server CREATE TABLE script."),
+                                   QStringLiteral("FILE"));
+    const QCommandLineOption serverName(QStringLiteral("server-name"),
+                                        QStringLiteral("The server's name in its messages."),
+                                        QStringLiteral("NAME"), QStringLiteral("PLANTSQL"));
+    parser.addOptions({plant, port, login, password, database, record, types, serverName});
+    parser.addHelpOption();
+    parser.process(app);
+
+    ServerContext server;
+    server.plantPath = parser.value(plant);
+    server.login = parser.value(login);
+    server.password = parser.value(password);
+    server.database = parser.value(database);
+    server.serverName = parser.value(serverName);
+    if (server.plantPath.isEmpty() || !QFile::exists(server.plantPath)) {
+        std::fprintf(stderr, "rollcheck-tds-server: --plant names no file\n");
+        return 2;
+    }
+    QString script = QString::fromUtf8(plantsqlserver::Script);
+    if (parser.isSet(types)) {
+        QFile file(parser.value(types));
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "rollcheck-tds-server: cannot read %s\n",
+                         qPrintable(parser.value(types)));
+            return 2;
+        }
+        script = QString::fromUtf8(file.readAll());
+    }
+    QString error;
+    if (!server.types.parse(script, &error)) {
+        std::fprintf(stderr, "rollcheck-tds-server: the types script: %s\n", qPrintable(error));
+        return 2;
+    }
+    PlantDatabase::describeCatalogue(server.types);
+    if (parser.isSet(record) && !server.log.open(parser.value(record))) {
+        std::fprintf(stderr, "rollcheck-tds-server: cannot write %s\n",
+                     qPrintable(parser.value(record)));
+        return 2;
+    }
+
+    if (::pipe(g_signalPipe) != 0)
+        return 2;
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGTERM, onSignal);
+    std::signal(SIGINT, onSignal);
+
+    Listener listener(server);
+    if (!listener.listen(quint16(parser.value(port).toUInt()), &error)) {
+        std::fprintf(stderr, "rollcheck-tds-server: cannot listen: %s\n", qPrintable(error));
+        return 2;
+    }
+    say(QStringLiteral("listening %1").arg(listener.port()));
+
+    QByteArray input;
+    bool quit = false;
+    while (!quit) {
+        pollfd watch[2] = {{STDIN_FILENO, POLLIN, 0}, {g_signalPipe[0], POLLIN, 0}};
+        if (::poll(watch, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (watch[1].revents)
+            break;
+        char buffer[4096];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0)
+            break; // standard input closed: the test that started it is gone
+        input.append(buffer, n);
+        qsizetype end;
+        while (!quit && (end = input.indexOf('\n')) >= 0) {
+            const QString line = QString::fromUtf8(input.left(end)).trimmed();
+            input.remove(0, end + 1);
+            if (!line.isEmpty())
+                say(command(line, listener, server, quit));
+        }
+    }
+    listener.stop();
+    return 0;
+}
