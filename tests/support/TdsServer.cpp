@@ -15,8 +15,9 @@ TdsServer::TdsServer(const QString& plantFile, const Options& options) : options
                         QStringLiteral("--port"),     QString::number(options.port),
                         QStringLiteral("--login"),    options.login,
                         QStringLiteral("--password"), options.password,
-                        QStringLiteral("--database"), options.database,
-                        QStringLiteral("--record"),   recordPath()};
+                        QStringLiteral("--database"), options.database};
+    if (options.record)
+        args << QStringLiteral("--record") << recordPath();
     args += options.extraArguments;
     process_.setProcessChannelMode(QProcess::SeparateChannels);
     process_.start(toolDir() + QStringLiteral("/rollcheck-tds-server"), args);

@@ -14,7 +14,8 @@ struct TdsServerOptions {
     QString login = QStringLiteral("station");
     QString password = QStringLiteral("station");
     QString database = QStringLiteral("TALVIX");
-    quint16 port = 0; // 0: the kernel chooses
+    quint16 port = 0;   // 0: the kernel chooses
+    bool record = true; // every request written for requests(); off for long benchmark runs
     QStringList extraArguments;
 };
 

@@ -48,27 +48,35 @@
 //   clear                            forget every fault, the delay, the refusal
 //   quit                             end
 //
-// Limits: it is not SQL Server. Locking is SQLite's: a transaction (TM
-// BEGIN, BEGIN TRAN, implicit transactions) is BEGIN IMMEDIATE and holds the
-// whole file's write lock until it ends, where SQL Server locks rows; a
-// waiting statement gives up after a minute with error 1222 (SQL Server waits
-// for ever). No isolation levels, no savepoints, no optimiser or plans, no
-// MARS, no encryption (TLS), no Windows logins, no server cursors (Qt opens
-// every connection with SET QUOTED_IDENTIFIER ON through sp_cursoropen: its
-// statement is run as it is and cursor 0 returned; no other sp_cursor*), no
-// bulk load, no stored procedures but sp_executesql, sp_prepare, sp_execute,
-// sp_prepexec and sp_unprepare. Sorting is SQLite's (the RTRIM collation of
-// the key columns), not Korean_Wansung's; a reader sees the last committed
-// data at once where SQL Server's READ COMMITTED would wait for a writer. T-SQL beyond what the
-// station's dialect layer translates (ISNULL, DATEPART, SET NOCOUNT ON, GETDATE) and the few
-// statements done here (transactions, SET, USE, IF @@TRANCOUNT > 0, @@
-// variables) fails as SQLite fails it, answered with a plausible SQL Server
-// error. Column types come from the types script by the column's table, and
-// for expressions from the select list's text; a text longer than its
-// varchar column is refused (error 2628), but numbers and dates are not
-// checked against their columns. The sys catalogue (sys.objects, sys.tables,
-// sys.columns, sys.indexes, sys.index_columns, OBJECT_ID) is made from the
-// plant file's schema at each login, and does not follow later DDL.
+// Limits: it is not SQL Server.
+// - Locking is SQLite's: a transaction (the transaction manager's BEGIN,
+//   BEGIN TRAN, implicit transactions) is BEGIN IMMEDIATE and holds the whole
+//   file's write lock until it ends, where SQL Server locks rows; a waiting
+//   statement gives up after a minute with error 1222 (SQL Server waits for
+//   ever). A reader sees the last committed data at once where SQL Server's
+//   READ COMMITTED would wait for the writer. No isolation levels, no
+//   savepoints.
+// - No optimiser or plans; sorting is SQLite's (the RTRIM collation of the
+//   key columns), not Korean_Wansung's.
+// - No MARS, no encryption (TLS), no Windows logins, no bulk load, no
+//   server cursors: Qt opens every connection with SET QUOTED_IDENTIFIER ON
+//   through sp_cursoropen, whose statement is run as it is and cursor 0
+//   returned; no other sp_cursor*. No stored procedures but sp_executesql,
+//   sp_prepare (which answers the statement's columns), sp_execute,
+//   sp_prepexec and sp_unprepare.
+// - T-SQL beyond what the station's dialect layer translates (ISNULL,
+//   DATEPART, SET NOCOUNT ON, GETDATE) and the little done here
+//   (transactions, SET, USE, IF @@TRANCOUNT > 0, @@ variables, N'' literals,
+//   statements without semicolons) fails as SQLite fails it, answered with a
+//   plausible SQL Server error. A batch is not compiled whole: a statement
+//   that fails leaves those before it done.
+// - Column types come from the types script by the column's table, and for
+//   expressions from the select list's text. A text longer than its varchar
+//   column is refused (error 2628); numbers and dates are not checked
+//   against their columns.
+// - The sys catalogue (sys.objects, sys.tables, sys.columns, sys.indexes,
+//   sys.index_columns, OBJECT_ID) is made from the plant file's schema at
+//   each login and does not follow later DDL.
 #include "ClientSession.h"
 #include "Listener.h"
 #include "PlantDatabase.h"
