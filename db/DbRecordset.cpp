@@ -419,11 +419,12 @@ bool DbRecordset::BeginTrans()
         stationLog(QStringLiteral("BeginTrans failed: ") + escapeForLog(lastError_));
         return false;
     }
-    if (db_.transaction())
+    // On the ODBC path the connection stays in autocommit mode and the
+    // transaction is T-SQL's own, so a transaction the server ended (a
+    // deadlock victim's) leaves nothing behind in the driver.
+    if (odbcControl(sqliteDialect_ ? QStringLiteral("BEGIN IMMEDIATE")
+                                   : QStringLiteral("BEGIN TRANSACTION")))
         return true;
-    if (odbcConnectionDead(db_))
-        connectionLost(db_.lastError().text());
-    lastError_ = db_.lastError().text();
     stationLog(QStringLiteral("BeginTrans failed: ") + escapeForLog(lastError_));
     return false;
 }
@@ -443,12 +444,11 @@ void DbRecordset::CommitTrans()
         execControl(rollbackStatement());
         lastError_ = detail;
     } else {
-        if (db_.commit())
+        if (odbcControl(QStringLiteral("COMMIT TRANSACTION")))
             return;
-        if (odbcConnectionDead(db_))
-            connectionLost(db_.lastError().text());
-        lastError_ = db_.lastError().text();
-        db_.rollback();
+        const QString detail = lastError_;
+        RollbackTrans();
+        lastError_ = detail;
     }
     // The writes the caller counts on did not reach the database.
     stationLog(QStringLiteral("CommitTrans failed: ") + escapeForLog(lastError_));
@@ -466,8 +466,26 @@ void DbRecordset::RollbackTrans()
             execControl(rollbackStatement());
         return;
     }
-    if (!db_.rollback() && odbcConnectionDead(db_))
-        connectionLost(db_.lastError().text());
+    // The server may have ended the transaction itself (a deadlock victim):
+    // nothing is left to roll back then.
+    odbcControl(sqliteDialect_ ? QStringLiteral("ROLLBACK")
+                               : QStringLiteral("IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION"));
+}
+
+// Transaction control on the ODBC path; true on success. A lost link raises.
+bool DbRecordset::odbcControl(const QString& sql)
+{
+    if (!odbc_) {
+        lastError_ = QStringLiteral("not connected to the database");
+        return false;
+    }
+    const OdbcConnection::Outcome outcome = odbc_->runBatch(sql);
+    if (outcome.kind == OdbcConnection::Outcome::LinkLost)
+        connectionLost(outcome.message);
+    if (outcome.kind == OdbcConnection::Outcome::Done)
+        return true;
+    lastError_ = outcome.message;
+    return false;
 }
 
 QString DbRecordset::lastError() const

@@ -89,6 +89,7 @@ private:
     // A statement refused before it reached the engine.
     Outcome refused(const QString& reason);
     bool execControl(const Statement& statement);
+    bool odbcControl(const QString& sql);
     [[noreturn]] void connectionLost(const QString& detail);
 
     // The engine's handle, through the session's owner when there is one.

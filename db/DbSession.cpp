@@ -194,7 +194,7 @@ bool DbSession::ConnectOdbc(const QString& connectionString)
         lastError_ = db.lastError().text();
         return false;
     }
-    odbc_ = OdbcConnection::open(db);
+    odbc_ = OdbcConnection::open(db, 32, queryTimeout_);
     connection_ = db;
     return true;
 }

@@ -5,6 +5,7 @@
 #include <QSqlDriver>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <cstring>
 #include <sql.h>
 #include <sqlext.h>
 
@@ -13,7 +14,7 @@ namespace
 
 // How a column's values become text (db/FieldText.h): read as the driver's
 // own text and classed by the column's SQL type.
-enum class Reading : quint8 { Text, Number, DateTime, Time, Binary };
+enum class Reading : quint8 { Text, Number, Decimal, DateTime, Time, Binary };
 
 Reading readingOf(SQLSMALLINT type)
 {
@@ -22,6 +23,9 @@ Reading readingOf(SQLSMALLINT type)
     case SQL_REAL:
     case SQL_DOUBLE:
         return Reading::Number; // the text may come with an exponent
+    case SQL_NUMERIC:
+    case SQL_DECIMAL:
+        return Reading::Decimal; // "25.20" from a numeric(7,2): read as 25.2
     case SQL_TYPE_TIMESTAMP:
     case SQL_TIMESTAMP:
         return Reading::DateTime; // fractions of a second dropped
@@ -33,8 +37,22 @@ Reading readingOf(SQLSMALLINT type)
     case SQL_LONGVARBINARY:
         return Reading::Binary;
     default:
-        return Reading::Text; // texts, integers, decimals ("25.30"), dates alone
+        return Reading::Text; // texts, integers, dates alone
     }
+}
+
+// A number of a fixed scale as the plant reads it: the shortest decimal
+// text, the same on SQL Server (numeric(7,2) gives "25.20") as on the
+// embedded engine ("25.2"), so a weight reads alike on every screen and sheet.
+SQLLEN withoutTrailingZeros(const char* text, SQLLEN size)
+{
+    if (!std::memchr(text, '.', size_t(size)))
+        return size;
+    while (size > 0 && text[size - 1] == '0')
+        --size;
+    if (size > 0 && text[size - 1] == '.')
+        --size;
+    return size;
 }
 
 // SQLSTATE class 08: the link to the server is gone.
@@ -77,10 +95,22 @@ struct OdbcConnection::Entry {
     SQLHSTMT stmt = SQL_NULL_HSTMT;
     bool described = false;
     std::vector<Reading> readings; // of the first result's columns
+    // A value's buffer, bound to the statement once. FreeTDS prepares a
+    // statement again (sp_unprepare, then sp_prepexec: two round trips to the
+    // server) after every SQLBindParameter, so a kept statement keeps its
+    // bindings and only the bytes and lengths change between uses.
+    struct Bound {
+        std::vector<char> buffer; // its address is what the driver holds
+        SQLLEN length = 0;
+        bool longText = false;
+        bool wide = false; // UTF-16, as nvarchar
+    };
+    std::vector<Bound> bound; // one per value, sized once with the shape
 };
 
-OdbcConnection::OdbcConnection(void* hdbc, bool sqlite, int capacity)
-    : hdbc_(hdbc), sqlite_(sqlite), capacity_(std::max(capacity, 0))
+OdbcConnection::OdbcConnection(void* hdbc, bool sqlite, int capacity, int queryTimeout)
+    : hdbc_(hdbc), sqlite_(sqlite), capacity_(std::max(capacity, 0)),
+      queryTimeout_(std::max(queryTimeout, 0))
 {
 }
 
@@ -88,16 +118,44 @@ OdbcConnection::~OdbcConnection()
 {
     for (const auto& entry : entries_)
         release(*entry);
+    if (batch_)
+        release(*batch_);
 }
 
-std::unique_ptr<OdbcConnection> OdbcConnection::open(const QSqlDatabase& db, int capacity)
+OdbcConnection::Outcome OdbcConnection::runBatch(const QString& sql)
+{
+    if (!batch_) {
+        batch_ = std::make_unique<Entry>();
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, hdbc_, &batch_->stmt))) {
+            batch_.reset();
+            return failure(hdbc_, SQL_HANDLE_DBC);
+        }
+        if (queryTimeout_ > 0)
+            SQLSetStmtAttr(batch_->stmt, SQL_ATTR_QUERY_TIMEOUT,
+                           reinterpret_cast<SQLPOINTER>(SQLULEN(queryTimeout_)), 0);
+    }
+    QByteArray text = sql.toUtf8();
+    Outcome outcome;
+    const SQLRETURN executed = SQLExecDirect(batch_->stmt, reinterpret_cast<SQLCHAR*>(text.data()),
+                                             SQLINTEGER(text.size()));
+    if (executed == SQL_SUCCESS || executed == SQL_SUCCESS_WITH_INFO || executed == SQL_NO_DATA)
+        outcome = readResults(*batch_, nullptr);
+    else
+        outcome = failure(batch_->stmt, SQL_HANDLE_STMT);
+    SQLFreeStmt(batch_->stmt, SQL_CLOSE);
+    return outcome;
+}
+
+std::unique_ptr<OdbcConnection> OdbcConnection::open(const QSqlDatabase& db, int capacity,
+                                                     int queryTimeout)
 {
     SQLHDBC hdbc = odbcHandleOf(db);
     if (!hdbc)
         return nullptr;
     // The SQLite3 ODBC driver puts an SQLite file behind the ODBC path.
     const bool sqlite = db.databaseName().contains(QLatin1String("{SQLite3}"), Qt::CaseInsensitive);
-    return std::unique_ptr<OdbcConnection>(new OdbcConnection(hdbc, sqlite, capacity));
+    return std::unique_ptr<OdbcConnection>(
+        new OdbcConnection(hdbc, sqlite, capacity, queryTimeout));
 }
 
 void OdbcConnection::release(Entry& entry)
@@ -120,10 +178,17 @@ OdbcConnection::Outcome OdbcConnection::failure(void* handle, int handleType)
          ++record) {
         if (!outcome.message.isEmpty())
             outcome.message += u' ';
+        // The server's own number beside the state: the state alone does not
+        // tell a duplicate key from a failed insert, or a deadlock from a
+        // missing database.
         outcome.message +=
             QString::fromUtf8(reinterpret_cast<const char*>(text),
                               std::min<int>(length, int(sizeof text) - 1)) +
-            QStringLiteral(" (%1)").arg(QLatin1String(reinterpret_cast<const char*>(state)));
+            (native != 0 ? QStringLiteral(" (%1, error %2)")
+                               .arg(QLatin1String(reinterpret_cast<const char*>(state)))
+                               .arg(native)
+                         : QStringLiteral(" (%1)").arg(
+                               QLatin1String(reinterpret_cast<const char*>(state))));
         if (isLinkFailure(reinterpret_cast<const char*>(state)))
             outcome.kind = Outcome::LinkLost;
         if (outcome.nativeError == 0)
@@ -201,6 +266,8 @@ OdbcConnection::Outcome OdbcConnection::readResults(Entry& entry, ResultRows* ro
                     }
                     if (reading == Reading::Time) // "HH:mm:ss", fractions dropped
                         size = std::min<SQLLEN>(size, 8);
+                    if (reading == Reading::Decimal)
+                        size = withoutTrailingZeros(value, size);
                     rows->addCell(reading == Reading::Number     ? ResultRows::Kind::Number
                                   : reading == Reading::DateTime ? ResultRows::Kind::DateTime
                                                                  : ResultRows::Kind::Text,
@@ -226,13 +293,10 @@ OdbcConnection::Outcome OdbcConnection::run(const Statement& statement, ResultRo
     // A statement with a NUL fails whole rather than write the NUL into
     // the plant's data or be cut short at it.
     const QStringList& values = statement.values();
-    QVarLengthArray<QByteArray, 4> utf8;
-    for (const QString& value : values) {
+    for (const QString& value : values)
         if (value.contains(QChar(0)))
             return {Outcome::Failed,
                     QStringLiteral("a value of the statement holds a NUL character")};
-        utf8.append(value.toUtf8());
-    }
 
     // The kept statement of the shape, made the most recently used; or a new one.
     std::unique_ptr<Entry> entry;
@@ -250,6 +314,12 @@ OdbcConnection::Outcome OdbcConnection::run(const Statement& statement, ResultRo
             entry->stmt = SQL_NULL_HSTMT;
             return failure(hdbc_, SQL_HANDLE_DBC);
         }
+        // FreeTDS bounds a statement by the statement's own timeout only (the
+        // connection's is for connecting): a stalled server would otherwise
+        // hold the screen for ever.
+        if (queryTimeout_ > 0)
+            SQLSetStmtAttr(entry->stmt, SQL_ATTR_QUERY_TIMEOUT,
+                           reinterpret_cast<SQLPOINTER>(SQLULEN(queryTimeout_)), 0);
         QString text = statement.shape().fixedTexts().join(u'?');
         if (sqlite_)
             text = sqlitedialect::toSqlite(text);
@@ -272,25 +342,57 @@ OdbcConnection::Outcome OdbcConnection::run(const Statement& statement, ResultRo
         }
     }
 
-    // Every value as a varchar parameter, for this run. The declared size is
-    // the same for every value up to the largest varchar: the server's
-    // prepared statement declares its parameters once, and a truck number
-    // longer than the first one bound must neither be cut to its size nor
-    // make the driver prepare the statement again.
+    // Every value as a varchar parameter. The declared size is the same for
+    // every value up to the largest varchar: the server's prepared statement
+    // declares its parameters once, and a truck number longer than the first
+    // one bound must neither be cut to its size nor make the driver prepare
+    // the statement again.
+    //
+    // A value with characters beyond ASCII goes as nvarchar instead: FreeTDS
+    // converts a varchar value to the server's code page (949 at the plant)
+    // and, meeting a character that code page lacks, abandons the request
+    // half sent and leaves the connection unusable for every statement after
+    // it. The server converts an nvarchar value itself. Roll numbers, codes
+    // and dates are ASCII, so the index on ROLL_NUM is still sought.
     constexpr qsizetype kVarcharSize = 8000;
-    QVarLengthArray<SQLLEN, 4> lengths(utf8.size());
-    for (qsizetype i = 0; i < utf8.size(); ++i) {
-        const qsizetype size = utf8[i].size();
-        lengths[i] = SQLLEN(size);
-        const bool longText = size > kVarcharSize;
-        if (!SQL_SUCCEEDED(SQLBindParameter(entry->stmt, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT,
-                                            SQL_C_CHAR, longText ? SQL_LONGVARCHAR : SQL_VARCHAR,
-                                            SQLULEN(longText ? size : kVarcharSize), 0,
-                                            utf8[i].data(), lengths[i], &lengths[i]))) {
-            const Outcome failed = failure(entry->stmt, SQL_HANDLE_STMT);
-            release(*entry);
-            return failed;
+    constexpr qsizetype kNvarcharSize = 4000;
+    if (entry->bound.size() != size_t(values.size()))
+        entry->bound = std::vector<Entry::Bound>(size_t(values.size()));
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        Entry::Bound& value = entry->bound[size_t(i)];
+        const QString& text = values[i];
+        bool ascii = true;
+        for (const QChar c : text)
+            ascii = ascii && c.unicode() < 0x80;
+        const QByteArray bytes =
+            ascii ? text.toLatin1()
+                  : QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        const qsizetype size = bytes.size();
+        const bool longText = ascii ? size > kVarcharSize : text.size() > kNvarcharSize;
+        const bool fits = !value.buffer.empty() && size <= qsizetype(value.buffer.size()) &&
+                          longText == value.longText && ascii != value.wide;
+        if (!fits) {
+            // Bound anew (the driver prepares again): the first use, a value
+            // longer than any before, or one of the other kind of text.
+            value.buffer.assign(
+                size_t(std::max<qsizetype>({size, 64, 2 * qsizetype(value.buffer.size())})), '\0');
+            value.longText = longText;
+            value.wide = !ascii;
+            const SQLSMALLINT sqlType = ascii ? (longText ? SQL_LONGVARCHAR : SQL_VARCHAR)
+                                              : (longText ? SQL_WLONGVARCHAR : SQL_WVARCHAR);
+            const SQLULEN columnSize = longText ? SQLULEN(ascii ? size : text.size())
+                                                : SQLULEN(ascii ? kVarcharSize : kNvarcharSize);
+            if (!SQL_SUCCEEDED(SQLBindParameter(entry->stmt, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT,
+                                                ascii ? SQL_C_CHAR : SQL_C_WCHAR, sqlType,
+                                                columnSize, 0, value.buffer.data(),
+                                                SQLLEN(value.buffer.size()), &value.length))) {
+                const Outcome failed = failure(entry->stmt, SQL_HANDLE_STMT);
+                release(*entry);
+                return failed;
+            }
         }
+        std::memcpy(value.buffer.data(), bytes.constData(), size_t(size));
+        value.length = SQLLEN(size);
     }
 
     Outcome outcome;
@@ -300,8 +402,8 @@ OdbcConnection::Outcome OdbcConnection::run(const Statement& statement, ResultRo
     else
         outcome = failure(entry->stmt, SQL_HANDLE_STMT);
     // Closed at once: a kept statement holds no cursor or lock between uses.
+    // Its bindings stay (above).
     SQLFreeStmt(entry->stmt, SQL_CLOSE);
-    SQLFreeStmt(entry->stmt, SQL_RESET_PARAMS);
 
     if (outcome.kind != Outcome::Done || capacity_ == 0) {
         // A statement that failed is prepared afresh next time.

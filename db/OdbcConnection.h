@@ -29,8 +29,10 @@ bool odbcConnectionDead(const QSqlDatabase& db);
 class OdbcConnection
 {
 public:
-    // Null when db is no open QODBC connection.
-    static std::unique_ptr<OdbcConnection> open(const QSqlDatabase& db, int capacity = 32);
+    // Null when db is no open QODBC connection. A statement that has not
+    // answered after queryTimeout seconds is cancelled and fails (0: no bound).
+    static std::unique_ptr<OdbcConnection> open(const QSqlDatabase& db, int capacity = 32,
+                                                int queryTimeout = 0);
     ~OdbcConnection();
     OdbcConnection(const OdbcConnection&) = delete;
     OdbcConnection& operator=(const OdbcConnection&) = delete;
@@ -48,11 +50,17 @@ public:
     // into rows when it is given; the other results are read and dropped.
     Outcome run(const Statement& statement, ResultRows* rows);
 
+    // Runs a statement without values as a plain batch, not prepared: the
+    // transaction's own statements (SQL Server keeps a transaction begun in
+    // a batch; one begun inside a prepared statement's execution is the
+    // procedure's). Results are read and dropped.
+    Outcome runBatch(const QString& sql);
+
     int kept() const { return int(entries_.size()); }
 
 private:
     struct Entry;
-    OdbcConnection(void* hdbc, bool sqlite, int capacity);
+    OdbcConnection(void* hdbc, bool sqlite, int capacity, int queryTimeout);
 
     Outcome failure(void* hstmt, int handleType);
     Outcome readResults(Entry& entry, ResultRows* rows);
@@ -62,5 +70,7 @@ private:
     void* hdbc_; // SQLHDBC, owned by the Qt connection
     bool sqlite_;
     int capacity_;
+    int queryTimeout_;                            // seconds, on every statement handle
     std::vector<std::unique_ptr<Entry>> entries_; // most recently used last
+    std::unique_ptr<Entry> batch_;                // the statement handle of runBatch
 };

@@ -231,14 +231,15 @@ TEST_F(TdsRoad, RollLookupsReadTheEmbeddedRowsThroughVarcharParameters)
         }
     }
 
-    // SQL Server's own texts: numeric(9,2) and numeric(5,2) keep their
-    // scale, the customer's Korean name comes from code page 949.
+    // SQL Server's numeric(9,2) and numeric(5,2) come as "25.00" and read as
+    // the embedded engine reads them, without the scale's trailing zeros; the
+    // customer's Korean name comes from code page 949.
     ASSERT_TRUE(rs.OpenQuery(RollStatements::rollDetailQuery("2403010000005")));
     EXPECT_EQ(rs.FieldValue(0), QStringLiteral("한세 베트남"));
-    EXPECT_EQ(rs.FieldValue(5), "25.00");
-    EXPECT_EQ(rs.FieldValue(6), "0.30");
-    EXPECT_EQ(rs.FieldValue(7), "25.20");
-    EXPECT_EQ(rs.FieldValue(16), "12.50");
+    EXPECT_EQ(rs.FieldValue(5), "25");
+    EXPECT_EQ(rs.FieldValue(6), "0.3");
+    EXPECT_EQ(rs.FieldValue(7), "25.2");
+    EXPECT_EQ(rs.FieldValue(16), "12.5");
 
     // Every roll number went as a varchar parameter, never in the text.
     const auto lookups = server->requests("rpc", "WHERE A.ROLL_NUM = @P1");
@@ -393,16 +394,16 @@ TEST_F(TdsRoad, ACommittedInsertLandsAndARolledBackOneDoesNot)
                        "MK_CHK_ROLLNUM WHERE ROLL_NUM LIKE '240301000000_' ORDER BY 1"),
               QStringList{"2403010000001|2024/03/05|3|52002|N"});
 
-    // What FreeTDS sent: the transaction manager's requests (Qt's commit and
-    // rollback end with autocommit back on), the insert's four values as
-    // varchar parameters.
+    // What went over the wire: the transactions as T-SQL batches on a
+    // connection that stays in autocommit mode (one round trip each, none
+    // of the driver's own), the insert's four values as varchar parameters.
     QStringList road;
     for (const auto& r : server->requests())
-        if (r.kind == u"transaction")
-            road.append(r.text);
+        if (r.kind == u"transaction" || (r.kind == u"batch" && r.text.contains(u"TRANSACTION")))
+            road.append(r.kind + u' ' + r.text);
     EXPECT_EQ(road.join(" / ").toStdString(),
-              "BEGIN TRANSACTION / COMMIT TRANSACTION; BEGIN TRANSACTION / ROLLBACK TRANSACTION / "
-              "BEGIN TRANSACTION / ROLLBACK TRANSACTION; BEGIN TRANSACTION / ROLLBACK TRANSACTION");
+              "batch BEGIN TRANSACTION / batch COMMIT TRANSACTION / batch BEGIN TRANSACTION / "
+              "batch IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION");
     const auto inserts = server->requests("rpc", "INSERT INTO MK_CHK_ROLLNUM");
     ASSERT_FALSE(inserts.empty());
     for (const char* name : {"@P1", "@P2", "@P3", "@P4"}) {
@@ -427,7 +428,8 @@ TEST_F(TdsRoad, StatementsTheServerRefusesFailInSqlServersWords)
     } cases[] = {
         {"a roll recorded before", checkInsert("2403010000021"),
          "Cannot insert duplicate key row in object 'dbo.MK_CHK_ROLLNUM' with unique index "
-         "'UX_MK_CHK_ROLLNUM_ROLL_NUM'. The duplicate key value is (2403010000021). (23000)"},
+         "'UX_MK_CHK_ROLLNUM_ROLL_NUM'. The duplicate key value is (2403010000021). (23000, error "
+         "2601)"},
         {"a worker's code twice",
          Statement(QStringLiteral("INSERT INTO TCFUSER (EMP_CODE, EMP_KNAME, TEAM_CODE, USE_OX) "
                                   "VALUES ('52001', N'Lê Văn An', '2052', '0')")),
@@ -595,35 +597,13 @@ TEST_F(TdsRoad, ALoginThatStallsEndsWithinTheLoginTimeout)
         << session.lastError().toStdString();
 }
 
-// FreeTDS takes SQL_ATTR_CONNECTION_TIMEOUT as no bound of a statement: a
-// statement the server stalls waits for the server, however long, while
-// DbSession::setTimeouts means it as the statement timeout. A Timeout= in
-// the connection string (or SQL_ATTR_QUERY_TIMEOUT on each statement) does
-// bound it; see the next test.
-TEST_F(TdsRoad, DISABLED_AStalledStatementEndsWithinTheQueryTimeout)
-{
-    DbSession session;
-    ASSERT_TRUE(connect(session, 10, 2)) << session.lastError().toStdString();
-    DbRecordset rs;
-    rs.SetConnection(session.Connection());
-    ASSERT_EQ(server->command("stall 60000 GETDATE"), "ok");
-    QElapsedTimer timer;
-    timer.start();
-    try {
-        EXPECT_FALSE(rs.OpenQuery(QStringLiteral(" SELECT GETDATE() ")));
-    } catch (const StationError&) {
-    }
-    EXPECT_LT(timer.elapsed(), 30000);
-}
-
+// FreeTDS bounds a statement by its own SQL_ATTR_QUERY_TIMEOUT only, which
+// the session sets on every statement from its statement timeout (a
+// connection's SQL_ATTR_CONNECTION_TIMEOUT bounds no statement).
 TEST_F(TdsRoad, AQueryTimeoutCancelsAStalledStatementAndTheLinkGoesOn)
 {
     DbSession session;
-    session.setTimeouts(10, 30);
-    ASSERT_TRUE(session.ConnectOdbc(
-        DbSession::freeTdsConnectionString(server->serverText(), "TALVIX", "station", Password) +
-        QStringLiteral(";Timeout=2")))
-        << session.lastError().toStdString();
+    ASSERT_TRUE(connect(session, 10, 2)) << session.lastError().toStdString();
     DbRecordset rs;
     rs.SetConnection(session.Connection());
     ASSERT_EQ(server->command("stall 60000 GETDATE"), "ok");
@@ -691,17 +671,12 @@ TEST_F(TdsRoad, ADeadlockVictimsTransactionIsRolledBackByTheServer)
     rs.RollbackTrans();
 }
 
-// After a deadlock the server has rolled the transaction back, so the
-// station's RollbackTrans is answered with error 3903 ("no corresponding
-// BEGIN TRANSACTION", as SQL Server answers it). Qt's QODBC then leaves
-// autocommit off, so the next BeginTrans sends nothing: the next roll's
-// insert runs outside any transaction (it lands at once), and its
-// CommitTrans meets error 3902 and raises "ODBC--call failed." (3146): the
-// station shows the error box and ends although the roll was recorded.
-// On the wire: ROLLBACK TRANSACTION; BEGIN TRANSACTION (refused), then
-// sp_prepexec INSERT without a BEGIN TRANSACTION before it, then COMMIT
-// TRANSACTION; BEGIN TRANSACTION (refused).
-TEST_F(TdsRoad, DISABLED_AfterADeadlockTheNextRollIsRecordedInItsOwnTransaction)
+// After a deadlock the server has rolled the transaction back itself. With
+// the driver's own transactions (autocommit off) the station's rollback was
+// refused (3903), Qt left autocommit off, the next roll's insert ran outside
+// any transaction and its commit ended the station (3902). T-SQL's own
+// transactions leave nothing behind: the next roll has its BEGIN.
+TEST_F(TdsRoad, AfterADeadlockTheNextRollIsRecordedInItsOwnTransaction)
 {
     DbSession session;
     ASSERT_TRUE(connect(session)) << session.lastError().toStdString();
@@ -715,9 +690,11 @@ TEST_F(TdsRoad, DISABLED_AfterADeadlockTheNextRollIsRecordedInItsOwnTransaction)
     ASSERT_TRUE(rs.BeginTrans());
     EXPECT_TRUE(rs.ExecuteSql(checkInsert("2403010000002"))) << rs.lastError().toStdString();
     EXPECT_NO_THROW(rs.CommitTrans());
+    EXPECT_EQ(fileRows("SELECT ROLL_NUM FROM MK_CHK_ROLLNUM WHERE ROLL_NUM LIKE '240301000000_'"),
+              QStringList{"2403010000002"});
     QStringList road;
     for (const auto& r : server->requests())
-        if (r.kind == u"transaction" || r.text.contains(u"INSERT INTO MK_CHK_ROLLNUM"))
+        if (r.text.contains(u"TRANSACTION") || r.text.contains(u"INSERT INTO MK_CHK_ROLLNUM"))
             road.append(r.kind == u"rpc" ? QStringLiteral("insert") : r.text);
     const qsizetype second = road.lastIndexOf(QStringLiteral("insert"));
     ASSERT_GT(second, 0);
@@ -728,7 +705,7 @@ TEST_F(TdsRoad, DISABLED_AfterADeadlockTheNextRollIsRecordedInItsOwnTransaction)
 // native error number, which alone tells a duplicate roll (2627, 2601)
 // from a deadlock (1205) or a lock timeout (1222) through FreeTDS (see
 // ServerErrorsReachTheDriverWithTheirNumbers).
-TEST_F(TdsRoad, DISABLED_AFailedStatementsErrorNamesItsNumber)
+TEST_F(TdsRoad, AFailedStatementsErrorNamesItsNumber)
 {
     DbSession session;
     ASSERT_TRUE(connect(session)) << session.lastError().toStdString();
@@ -747,12 +724,10 @@ TEST_F(TdsRoad, DISABLED_AFailedStatementsErrorNamesItsNumber)
     }
 }
 
-// OdbcConnection keeps a prepared statement per shape, but binds its values
-// afresh before every run, and FreeTDS prepares a statement anew after any
-// SQLBindParameter: every use of a kept shape costs sp_unprepare and
-// sp_prepexec, two round trips, where values bound once to buffers the
-// statement keeps give one sp_execute.
-TEST_F(TdsRoad, DISABLED_AKeptStatementIsExecutedWithoutPreparingItAgain)
+// FreeTDS prepares a statement anew after any SQLBindParameter (sp_unprepare
+// and sp_prepexec, two round trips): a kept statement binds its values once,
+// to buffers it keeps, and every later use is one sp_execute.
+TEST_F(TdsRoad, AKeptStatementIsExecutedWithoutPreparingItAgain)
 {
     DbSession session;
     ASSERT_TRUE(connect(session)) << session.lastError().toStdString();
@@ -788,19 +763,36 @@ TEST_F(TdsRoad, ValuesThatLookLikeSqlTravelAsThemselves)
 }
 
 // A value with a character that code page 949 lacks (a Vietnamese letter)
-// cannot be converted for a varchar parameter: FreeTDS stops in the middle
-// of writing the request (error 2402) and leaves the connection in a state
-// where every later statement fails with "Invalid cursor state (24000)",
-// while the connection does not count as dead, so the station never
-// reconnects.
-TEST_F(TdsRoad, DISABLED_AValueOutsideThePlantsCodePageFailsItsOwnStatementOnly)
+// cannot be converted for a varchar parameter: FreeTDS would stop in the
+// middle of writing the request (error 2402) and leave the connection in a
+// state where every later statement fails with "Invalid cursor state
+// (24000)". Such a value goes as nvarchar and is looked up as itself.
+TEST_F(TdsRoad, AValueOutsideThePlantsCodePageTravelsAsNvarchar)
 {
     DbSession session;
     ASSERT_TRUE(connect(session)) << session.lastError().toStdString();
     DbRecordset rs;
     rs.SetConnection(session.Connection());
-    rs.OpenQuery(RollStatements::rollExistenceQuery(QStringLiteral("Trần 1")));
+    ASSERT_TRUE(rs.OpenQuery(RollStatements::rollExistenceQuery(QStringLiteral("Trần 1"))))
+        << rs.lastError().toStdString();
+    EXPECT_TRUE(rs.IsEOF());
     EXPECT_TRUE(rs.OpenQuery(QStringLiteral(" SELECT GETDATE() "))) << rs.lastError().toStdString();
+    // Stored as the server converts it, found again as itself.
+    ASSERT_TRUE(rs.BeginTrans());
+    EXPECT_TRUE(rs.ExecuteSql(
+        RollStatements::checkInsertStatement(QStringLiteral("R-1"), QStringLiteral("2024/03/05"),
+                                             QStringLiteral("트럭 51가"), QStringLiteral("60001"))))
+        << rs.lastError().toStdString();
+    rs.CommitTrans();
+    ASSERT_TRUE(rs.OpenQuery(RollStatements::checkCountQuery(
+        QStringLiteral("2024/03/05"), QStringLiteral("트럭 51가"), QStringLiteral("60001"))))
+        << rs.lastError().toStdString();
+    EXPECT_EQ(rs.FieldValue(0), "1");
+    const auto counts = server->requests("rpc", "TRUCK_NO = @P2");
+    ASSERT_FALSE(counts.empty());
+    ASSERT_NE(counts.back().param("@P2"), nullptr);
+    EXPECT_EQ(counts.back().param("@P2")->type, "nvarchar");
+    EXPECT_EQ(counts.back().param("@P1")->type, "varchar");
 }
 
 TEST_F(TdsRoad, AServerThatGoesAwayIsLostAndComesBackOnItsPort)

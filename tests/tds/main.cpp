@@ -45,6 +45,8 @@
 //   away                             close every connection, stop listening
 //   back                             listen again on the same port
 //   clients                          "ok N": the connections open now
+//   clock YYYY-MM-DD HH:MM:SS        GETDATE() answers that time from now on
+//                                    ("clock now": this machine's clock again)
 //   clear                            forget every fault, the delay, the refusal
 //   quit                             end
 //
@@ -81,13 +83,16 @@
 #include "Listener.h"
 #include "PlantDatabase.h"
 #include "PlantSqlServerText.h"
+#include "db/SqliteDialect.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <mutex>
 #include <poll.h>
 #include <unistd.h>
 
@@ -109,6 +114,30 @@ void say(const QString& line)
     std::fflush(stdout);
 }
 
+// The server's clock: this machine's, or a time a test set. Every client
+// thread reads it through GETDATE().
+std::mutex g_clockLock;
+QDateTime g_clockTime;
+
+QDateTime serverClock()
+{
+    const std::lock_guard<std::mutex> hold(g_clockLock);
+    return g_clockTime.isValid() ? g_clockTime : QDateTime::currentDateTime();
+}
+
+QString setClock(const QString& text)
+{
+    QDateTime time;
+    if (text != u"now") {
+        time = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (!time.isValid())
+            return QStringLiteral("error: a time is YYYY-MM-DD HH:MM:SS or now");
+    }
+    const std::lock_guard<std::mutex> hold(g_clockLock);
+    g_clockTime = time;
+    return QStringLiteral("ok");
+}
+
 QString command(const QString& line, Listener& listener, ServerContext& server, bool& quit)
 {
     const QString verb = line.trimmed().section(u' ', 0, 0);
@@ -126,6 +155,8 @@ QString command(const QString& line, Listener& listener, ServerContext& server, 
     }
     if (verb == u"clients")
         return QStringLiteral("ok %1").arg(listener.clients());
+    if (verb == u"clock")
+        return setClock(line.trimmed().section(u' ', 1));
     return server.faults.command(line);
 }
 
@@ -134,6 +165,7 @@ QString command(const QString& line, Listener& listener, ServerContext& server, 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    sqlitedialect::setEmbeddedClock(serverClock);
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("A TDS server over an SQLite plant file, for tests."));

@@ -1,0 +1,502 @@
+// The plant's own road: the real station (the driver, one process) reaching a
+// stand-in for the plant's SQL Server (tests/tds) through QODBC, unixODBC and
+// the FreeTDS ODBC driver, as a station at the plant does. The same road on
+// the embedded engine is the reference: same answers, same screen, same rows.
+// Then what the operator sees when the plant network fails.
+#include "tests/reliability/ReliabilitySupport.h"
+#include "tests/support/TdsServer.h"
+#include "tests/support/ToolRun.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+const QString Password = QStringLiteral("bay-3 secret");
+
+// The demo plant in a station folder: every showcase roll and team. The
+// folder's ODBC driver list is the machine's, so the station finds FreeTDS.
+void makeDemoPlant(PlantFolder& folder)
+{
+    QFile::remove(folder.databasePath());
+    QProcess demo;
+    demo.start(binDir() + QStringLiteral("/rollcheck-demo-db"), {folder.databasePath()});
+    ASSERT_TRUE(demo.waitForFinished(120000));
+    ASSERT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().toStdString();
+    QFile::remove(folder.path(QStringLiteral("odbcinst.ini")));
+    if (QFile::exists(QStringLiteral("/etc/odbcinst.ini")))
+        QFile::copy(QStringLiteral("/etc/odbcinst.ini"),
+                    folder.path(QStringLiteral("odbcinst.ini")));
+}
+
+void writeIni(const PlantFolder& folder, const QByteArray& text)
+{
+    QFile ini(folder.path(QStringLiteral("rollcheck.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[sound]\nenabled = false\n" + text);
+}
+
+TdsServer::Options serverOptions(quint16 port = 0)
+{
+    TdsServer::Options options;
+    options.password = Password;
+    options.database = QStringLiteral("plant.db"); // the name the folder's file gives
+    options.port = port;
+    return options;
+}
+
+// A demo plant served over TDS, with the station folder naming the server.
+struct ServedPlant {
+    // The demo plant, or one of `rolls` rolls of one kind (any may follow any
+    // other in a load) and the workers W1..W8.
+    explicit ServedPlant(int rolls = 0) : folder(rolls)
+    {
+        if (rolls == 0)
+            makeDemoPlant(folder);
+        else
+            QFile::copy(QStringLiteral("/etc/odbcinst.ini"),
+                        folder.path(QStringLiteral("odbcinst.ini")));
+        server = std::make_unique<TdsServer>(folder.databasePath(), serverOptions());
+        folder.writeConfig(Password, server->serverText());
+        writeIni(folder, "[database]\nlogin_timeout = 5\nstatement_timeout = 3\n");
+    }
+    PlantFolder folder;
+    std::unique_ptr<TdsServer> server;
+};
+
+QString secondWorkerOfTeam2060(const QString& database)
+{
+    const QStringList rows = queryRows(
+        database, QStringLiteral("SELECT EMP_CODE FROM TCFUSER WHERE TEAM_CODE = '2060' AND "
+                                 "USE_OX = '0' ORDER BY TEAM_CODE, EMP_KNAME LIMIT 1 OFFSET 1"));
+    return rows.value(0).trimmed();
+}
+
+QStringList checkRows(const QString& database)
+{
+    return queryRows(database,
+                     QStringLiteral("SELECT ROLL_NUM, CHK_DATE, TRUCK_NO, EMP_CODE, CHULHA_CHK, "
+                                    "INS_DATE IS NOT NULL FROM MK_CHK_ROLLNUM ORDER BY ROLL_NUM"));
+}
+
+struct Step {
+    const char* verb;
+    const char* arg; // nullptr: none
+};
+
+// An operator's whole day on the demo plant: the roster on both pages, a
+// load with every answer a scan can get, OK, a second load ended with
+// Cancel, and the count of each.
+const Step Road[] = {
+    {"team", "1"},
+    {"roster", nullptr},
+    {"page", nullptr},
+    {"roster", nullptr},
+    {"worker", "$worker"},
+    {"truck", "TRK-07"},
+    {"count", nullptr},
+    {"scan", "2403010000001"}, // the base roll
+    {"screen", nullptr},
+    {"scan", "2403010000002"}, // a merge roll of its kind
+    {"screen", nullptr},
+    {"scan", "2403010000003"}, // another LOT NO
+    {"screen", nullptr},
+    {"scan", "2403010000004"}, // loop lengths stored as 12.50
+    {"scan", "2403010000005"}, // another weave code
+    {"screen", nullptr},
+    {"scan", "2403010000006"}, // another loop length
+    {"screen", nullptr},
+    {"scan", "2403010000007"}, // shipped
+    {"scan", "2403010000008"}, // shipped and merged
+    {"scan", "2403010000009"}, // merged
+    {"scan", "2403010000010"}, // not inspected, an exempt weave code
+    {"scan", "2403010000013"}, // not inspected
+    {"scan", "2403010000014"}, // not inspected, no weave code
+    {"scan", "2403019999999"}, // no such roll
+    {"scan", "2403010000002"}, // recorded already
+    {"count", nullptr},
+    {"screen", nullptr},
+    {"ok", nullptr},
+    {"worker", "$worker"},
+    {"truck", "TRK-08"},
+    {"scan", "2403010000011"},
+    {"scan", "2403010000012"},
+    {"count", nullptr},
+    {"cancel", nullptr},
+    {"worker", "$worker"},
+    {"truck", "TRK-08"},
+    {"count", nullptr},
+};
+
+// The road's answers, one line a step.
+QStringList walk(StationProcess& station, const QString& worker)
+{
+    QStringList transcript;
+    for (const Step& step : Road) {
+        QString arg = step.arg ? QString::fromUtf8(step.arg) : QString();
+        if (arg == QLatin1String("$worker"))
+            arg = worker;
+        transcript << QStringLiteral("%1 %2 -> %3")
+                          .arg(QLatin1String(step.verb), arg,
+                               station.command(QLatin1String(step.verb), arg));
+    }
+    return transcript;
+}
+
+TEST(PlantServer, TheOperatorsRoadThroughFreeTdsMatchesTheEmbeddedRoad)
+{
+    PlantFolder embedded(0);
+    ASSERT_NO_FATAL_FAILURE(makeDemoPlant(embedded));
+    writeIni(embedded, {});
+    ServedPlant served;
+    ASSERT_TRUE(served.server->started()) << served.server->errorText().toStdString();
+
+    const QString worker = secondWorkerOfTeam2060(embedded.databasePath());
+    ASSERT_FALSE(worker.isEmpty());
+
+    StationProcess reference(embedded, embedded.path(QStringLiteral("run")));
+    ASSERT_TRUE(reference.started()) << reference.log().toStdString();
+    const QStringList expected = walk(reference, worker);
+    reference.send(QStringLiteral("exit"), QStringLiteral("3917"));
+    EXPECT_EQ(reference.finish(), 0);
+
+    StationProcess station(served.folder, served.folder.path(QStringLiteral("run")));
+    ASSERT_TRUE(station.started()) << station.log().toStdString();
+    const QStringList got = walk(station, worker);
+    station.send(QStringLiteral("exit"), QStringLiteral("3917"));
+    EXPECT_EQ(station.finish(), 0) << station.log().toStdString();
+
+    // Sanity of the reference itself: the answers the plant's rules give.
+    const QString joined = expected.join(u'\n');
+    for (const char* answer :
+         {"2403010000003 -> box V7", "2403010000005 -> box M1", "2403010000006 -> box M2",
+          "2403010000007 -> box V4", "2403010000009 -> box V5", "2403010000013 -> box V6",
+          "2403019999999 -> box V3", "2403010000002 -> box W2", "count  -> count 3"})
+        EXPECT_TRUE(joined.contains(QLatin1String(answer))) << answer << "\n"
+                                                            << joined.toStdString();
+    ASSERT_EQ(got.size(), expected.size());
+    for (qsizetype i = 0; i < got.size(); ++i)
+        EXPECT_EQ(got[i].toStdString(), expected[i].toStdString());
+
+    // Korean and Vietnamese names arrive intact on the roster.
+    EXPECT_TRUE(joined.contains(QStringLiteral("Trần")) ||
+                joined.contains(QStringLiteral("Nguyễn")))
+        << joined.toStdString();
+
+    // Same rows: the first load kept, the second deleted by Cancel.
+    const QStringList rows = checkRows(served.folder.databasePath());
+    EXPECT_EQ(rows, checkRows(embedded.databasePath()));
+    // The demo plant's one recorded roll, and the first load's three.
+    EXPECT_EQ(rows.size(), 4) << rows.join(u'\n').toStdString();
+
+    // Every roll number went over the wire as a bound varchar value, never
+    // as part of a statement's text: SQL Server seeks ROLL_NUM's index.
+    int rollValues = 0;
+    for (const TdsServer::Request& request : served.server->requests()) {
+        EXPECT_FALSE(request.text.contains(QLatin1String("24030100000")))
+            << request.text.toStdString();
+        for (const TdsServer::Param& param : request.params) {
+            if (!param.name.startsWith(QLatin1String("@P")))
+                continue;
+            if (param.text().startsWith(QLatin1String("24030")))
+                ++rollValues;
+            EXPECT_EQ(param.type, QStringLiteral("varchar"))
+                << param.name.toStdString() << " of " << request.text.toStdString();
+        }
+    }
+    EXPECT_GT(rollValues, 20);
+}
+
+// The work date and shift on the screen come from the server's clock as
+// FreeTDS renders a datetime.
+TEST(PlantServer, WorkDateAndShiftFollowTheServersClock)
+{
+    ServedPlant served;
+    ASSERT_TRUE(served.server->started()) << served.server->errorText().toStdString();
+    StationProcess station(served.folder, served.folder.path(QStringLiteral("run")));
+    ASSERT_TRUE(station.started()) << station.log().toStdString();
+    const struct {
+        const char* clock;
+        const char* date;  // the date label as shown
+        const char* shift; // the shift label
+    } cases[] = {
+        {"2024-03-05 06:00:00", "2024 / 03 / 05", "(Day)"},
+        {"2024-03-05 13:59:59", "2024 / 03 / 05", "(Day)"},
+        {"2024-03-05 14:00:00", "2024 / 03 / 05", "(Night)"},
+        {"2024-03-05 22:00:00", "2024 / 03 / 05", "(Evening)"},
+        {"2024-03-06 05:59:59", "2024 / 03 / 05", "(Evening)"},
+        {"2024-12-31 23:30:00", "2024 / 12 / 31", "(Evening)"},
+        {"2025-01-01 05:00:00", "2024 / 12 / 31", "(Evening)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clock);
+        ASSERT_EQ(served.server->command(QStringLiteral("clock ") + QLatin1String(c.clock)),
+                  QStringLiteral("ok"));
+        EXPECT_EQ(station.command(QStringLiteral("team"), QStringLiteral("1")),
+                  QStringLiteral("accepted"));
+        const QStringList screen = station.command(QStringLiteral("screen")).mid(7).split(u'|');
+        ASSERT_GE(screen.size(), 2);
+        EXPECT_TRUE(screen[0].contains(QLatin1String(c.date))) << screen[0].toStdString();
+        EXPECT_TRUE(screen[1].contains(QLatin1String(c.shift))) << screen[1].toStdString();
+    }
+}
+
+// A load under way on the served plant: worker, truck, the base roll recorded.
+class PlantNetwork : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(plant.server->started()) << plant.server->errorText().toStdString();
+        ASSERT_NO_FATAL_FAILURE(startStation());
+        EXPECT_EQ(station->command(QStringLiteral("scan"), rollNumber(1)),
+                  QStringLiteral("accepted"));
+    }
+
+    void startStation()
+    {
+        station = std::make_unique<StationProcess>(plant.folder, plant.folder.path("run"));
+        ASSERT_TRUE(station->started()) << station->log().toStdString();
+        ASSERT_EQ(station->command(QStringLiteral("worker"), worker), QStringLiteral("accepted"));
+        ASSERT_EQ(station->command(QStringLiteral("truck"), QStringLiteral("TRK-07")),
+                  QStringLiteral("accepted"));
+    }
+
+    // The station ended on its own after a fault: the box, its log, status 1.
+    void expectEndedWithTheErrorBox()
+    {
+        EXPECT_EQ(station->finish(), 1);
+        const QString log = station->log();
+        EXPECT_TRUE(log.contains(QLatin1String("message "))) << log.toStdString();
+        EXPECT_FALSE(log.contains(Password)) << log.toStdString();
+    }
+
+    QStringList recorded() const { return checkRows(plant.folder.databasePath()); }
+    bool isRecorded(const QString& roll) const
+    {
+        for (const QString& row : recorded())
+            if (row.startsWith(roll + u'|'))
+                return true;
+        return false;
+    }
+
+    ServedPlant plant{20};
+    const QString worker = QStringLiteral("W1");
+    std::unique_ptr<StationProcess> station;
+};
+
+TEST_F(PlantNetwork, TheServerGoneBetweenTwoScansEndsTheStationAndTheNextStartGoesOn)
+{
+    ASSERT_EQ(plant.server->command(QStringLiteral("away")), QStringLiteral("ok"));
+    station->send(QStringLiteral("scan"), rollNumber(2));
+    expectEndedWithTheErrorBox();
+    EXPECT_FALSE(isRecorded(rollNumber(2)));
+
+    // The kiosk's unit starts the station again; the server is back.
+    ASSERT_EQ(plant.server->command(QStringLiteral("back")), QStringLiteral("ok"));
+    ASSERT_NO_FATAL_FAILURE(startStation());
+    EXPECT_EQ(station->command(QStringLiteral("count")), QStringLiteral("count 1"));
+    EXPECT_EQ(station->command(QStringLiteral("scan"), rollNumber(1)), QStringLiteral("box W2"));
+    EXPECT_EQ(station->command(QStringLiteral("scan"), rollNumber(2)), QStringLiteral("accepted"));
+    EXPECT_EQ(station->command(QStringLiteral("count")), QStringLiteral("count 2"));
+}
+
+// The link lost while a roll is written, at each moment of the write: the
+// roll is recorded whole or not at all, and a rescan after the restart
+// answers by what the table holds.
+TEST_F(PlantNetwork, TheLinkLostDuringTheInsertRecordsTheRollWholeOrNotAtAll)
+{
+    const char* faults[] = {
+        "drop-before INSERT INTO MK_CHK_ROLLNUM",
+        "drop-after INSERT INTO MK_CHK_ROLLNUM",
+        "drop-mid INSERT INTO MK_CHK_ROLLNUM",
+        "drop-before COMMIT",
+        "drop-after COMMIT",
+    };
+    const QString rolls[] = {rollNumber(2), rollNumber(4), rollNumber(10), rollNumber(11),
+                             rollNumber(12)};
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(faults[i]);
+        ASSERT_EQ(plant.server->command(QLatin1String(faults[i])), QStringLiteral("ok"));
+        station->send(QStringLiteral("scan"), rolls[i]);
+        expectEndedWithTheErrorBox();
+        const bool written = isRecorded(rolls[i]);
+        // Only a commit the server ran can have written it.
+        if (i < 4) {
+            EXPECT_FALSE(written);
+        }
+        for (const QString& row : recorded())
+            EXPECT_TRUE(row.endsWith(QStringLiteral("|TRK-07|") + worker + QStringLiteral("|N|1")))
+                << row.toStdString();
+        ASSERT_EQ(plant.server->command(QStringLiteral("clear")), QStringLiteral("ok"));
+        ASSERT_NO_FATAL_FAILURE(startStation());
+        EXPECT_EQ(station->command(QStringLiteral("scan"), rolls[i]),
+                  written ? QStringLiteral("box W2") : QStringLiteral("accepted"));
+        EXPECT_TRUE(isRecorded(rolls[i]));
+    }
+}
+
+TEST_F(PlantNetwork, AStalledServerGivesTheBoxWithinTheStatementTimeoutAndTheStationGoesOn)
+{
+    // The bound in rollcheck.ini is 3 s; the server holds the answer a minute.
+    ASSERT_EQ(plant.server->command(QStringLiteral("stall 60000 FROM MK_DAYMAKE")),
+              QStringLiteral("ok"));
+    QElapsedTimer waited;
+    waited.start();
+    const QString answer = station->command(QStringLiteral("scan"), rollNumber(2), 30000);
+    const qint64 ms = waited.elapsed();
+    EXPECT_TRUE(answer.startsWith(QLatin1String("box S"))) << answer.toStdString() << "\n"
+                                                           << station->log().toStdString();
+    // The timeout plus a margin for a loaded machine, far below the stall.
+    EXPECT_LT(ms, 3000 + 12000) << answer.toStdString();
+    recordFigure(QStringLiteral("FreeTDS: a stalled statement answered after (ms)"),
+                 QString::number(ms));
+    EXPECT_FALSE(isRecorded(rollNumber(2)));
+
+    // The cancelled statement left the connection usable.
+    EXPECT_EQ(station->command(QStringLiteral("scan"), rollNumber(2)), QStringLiteral("accepted"));
+    EXPECT_TRUE(isRecorded(rollNumber(2)));
+}
+
+// SQL Server's answers to a write that another station or the server itself
+// got in the way of.
+TEST_F(PlantNetwork, ARacingStationsRowAndADeadlockAreAnsweredAsTheLockAnswers)
+{
+    // Another station recorded the roll between this one's test and its insert.
+    ASSERT_EQ(plant.server->command(QStringLiteral("error 2627 INSERT INTO MK_CHK_ROLLNUM")),
+              QStringLiteral("ok"));
+    EXPECT_EQ(station->command(QStringLiteral("scan"), rollNumber(2)), QStringLiteral("box W2"));
+    ASSERT_EQ(plant.server->command(QStringLiteral("error 2601 INSERT INTO MK_CHK_ROLLNUM")),
+              QStringLiteral("ok"));
+    EXPECT_EQ(station->command(QStringLiteral("scan"), rollNumber(4)), QStringLiteral("box W2"));
+    // Chosen as a deadlock victim: nothing written, the operator scans again.
+    ASSERT_EQ(plant.server->command(QStringLiteral("error 1205 INSERT INTO MK_CHK_ROLLNUM")),
+              QStringLiteral("ok"));
+    EXPECT_EQ(station->command(QStringLiteral("scan"), rollNumber(10)), QStringLiteral("box W3"));
+    EXPECT_FALSE(isRecorded(rollNumber(10)));
+    EXPECT_EQ(station->command(QStringLiteral("scan"), rollNumber(10)), QStringLiteral("accepted"));
+    EXPECT_EQ(station->command(QStringLiteral("count")), QStringLiteral("count 2"));
+    EXPECT_TRUE(station->running()) << station->log().toStdString();
+    for (const auto& r : plant.server->requests())
+        std::printf("DEBUG %d %s %s | %s\n", r.client, qPrintable(r.kind), qPrintable(r.procedure), qPrintable(r.text.simplified().left(90)));
+}
+
+TEST(PlantServerLogin, ARefusedLoginOrAMissingDatabaseEndsTheStartAndTheNextStartWorks)
+{
+    PlantFolder folder(0);
+    ASSERT_NO_FATAL_FAILURE(makeDemoPlant(folder));
+    writeIni(folder, "[database]\nlogin_timeout = 5\nstatement_timeout = 3\n");
+    const struct {
+        const char* name;
+        QString password;
+        QString database;
+    } cases[] = {
+        {"login refused", QStringLiteral("another password"), QStringLiteral("plant.db")},
+        {"database missing", Password, QStringLiteral("TALVIX_OLD")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TdsServer::Options wrong = serverOptions();
+        wrong.password = c.password;
+        wrong.database = c.database;
+        auto server = std::make_unique<TdsServer>(folder.databasePath(), wrong);
+        ASSERT_TRUE(server->started()) << server->errorText().toStdString();
+        const quint16 port = server->port();
+        folder.writeConfig(Password, server->serverText());
+        {
+            StationProcess station(folder, folder.path("run"));
+            EXPECT_FALSE(station.started());
+            EXPECT_EQ(station.finish(), 1);
+            const QString log = station.log();
+            EXPECT_TRUE(log.contains(QLatin1String("initialisation failed"))) << log.toStdString();
+            EXPECT_FALSE(log.contains(Password)) << log.toStdString();
+        }
+        // The administrator mends the server; the kiosk's next start works.
+        server.reset();
+        server = std::make_unique<TdsServer>(folder.databasePath(), serverOptions(port));
+        ASSERT_TRUE(server->started()) << server->errorText().toStdString();
+        StationProcess station(folder, folder.path("run"));
+        ASSERT_TRUE(station.started()) << station.log().toStdString();
+        station.send(QStringLiteral("exit"), QStringLiteral("3917"));
+        EXPECT_EQ(station.finish(), 0);
+    }
+}
+
+// Rows of two loads and a cancelled one, as the station records them, in a
+// plant file: the paperwork's figures.
+void recordLoads(const QString& database)
+{
+    const QStringList rows = queryRows(
+        database,
+        QStringLiteral(
+            "INSERT INTO MK_CHK_ROLLNUM (ROLL_NUM, CHK_DATE, TRUCK_NO, EMP_CODE, CHULHA_CHK, "
+            "INS_DATE) VALUES"
+            " ('2403010000001', '2024/03/05', 'TRK-07', '60001', 'N', '2024-03-05 07:10:00'),"
+            " ('2403010000002', '2024/03/05', 'TRK-07', '60001', 'N', '2024-03-05 07:10:30'),"
+            " ('2403010000004', '2024/03/05', 'TRK-07', '60013', 'N', '2024-03-05 15:00:00'),"
+            " ('2403010000010', '2024/03/05', 'TRK-08', '60013', 'N', '2024-03-05 23:30:00'),"
+            " ('2403010000011', '2024/03/05', 'TRK-08', '60013', 'N', '2024-03-06 01:00:00')"));
+    ASSERT_TRUE(rows.isEmpty()) << rows.join(u'\n').toStdString();
+}
+
+// A sheet without the line that says when it was printed.
+QString withoutPrintTime(QString text)
+{
+    QStringList lines = text.split(u'\n');
+    lines.removeIf([](const QString& line) {
+        return line.contains(QRegularExpression(QStringLiteral("\\d{2}:\\d{2}:\\d{2}"))) &&
+               !line.contains(QLatin1String("2403"));
+    });
+    return lines.join(u'\n');
+}
+
+TEST(PlantServerTools, TheChecksAndThePaperworkOverFreeTdsGiveTheEmbeddedFigures)
+{
+    PlantFolder embedded(0);
+    ASSERT_NO_FATAL_FAILURE(makeDemoPlant(embedded));
+    ASSERT_NO_FATAL_FAILURE(recordLoads(embedded.databasePath()));
+    ServedPlant served;
+    ASSERT_TRUE(served.server->started()) << served.server->errorText().toStdString();
+    ASSERT_NO_FATAL_FAILURE(recordLoads(served.folder.databasePath()));
+
+    const QString dir = served.folder.path();
+    const QProcessEnvironment env = served.folder.environment(served.folder.path("run"));
+    const ToolRun check =
+        runTool(QStringLiteral("rollcheck-config"), {"check", "--dir", dir}, {}, env);
+    EXPECT_EQ(check.exitCode, 0) << check.out.toStdString() << check.err.toStdString();
+    EXPECT_FALSE(check.out.contains(QLatin1String("FAILED"))) << check.out.toStdString();
+    EXPECT_TRUE(check.out.contains(QLatin1String("ROLL_NUM"))) << check.out.toStdString();
+    EXPECT_FALSE((check.out + check.err).contains(Password));
+    // It asked SQL Server's own catalogue for the check table's unique index,
+    // and its trial insert was rolled back.
+    EXPECT_FALSE(
+        served.server->requests(QStringLiteral("batch"), QStringLiteral("sys.indexes")).empty() &&
+        served.server->requests(QStringLiteral("rpc"), QStringLiteral("sys.indexes")).empty());
+    EXPECT_EQ(checkRows(served.folder.databasePath()), checkRows(embedded.databasePath()));
+
+    const QList<QStringList> reports = {
+        {"load", "--date", "2024/03/05", "--truck", "TRK-07"},
+        {"load", "--date", "2024/03/05", "--truck", "TRK-08", "--worker", "60013"},
+        {"day", "--date", "2024/03/05"},
+    };
+    for (const QStringList& args : reports) {
+        SCOPED_TRACE(args.join(u' ').toStdString());
+        const QProcessEnvironment embeddedEnv = embedded.environment(embedded.path("run"));
+        const ToolRun reference =
+            runTool(QStringLiteral("rollcheck-report"),
+                    args + QStringList{"--dir", embedded.path()}, {}, embeddedEnv);
+        ASSERT_EQ(reference.exitCode, 0) << reference.err.toStdString();
+        const ToolRun got =
+            runTool(QStringLiteral("rollcheck-report"), args + QStringList{"--dir", dir}, {}, env);
+        EXPECT_EQ(got.exitCode, 0) << got.err.toStdString();
+        EXPECT_EQ(withoutPrintTime(got.out).toStdString(),
+                  withoutPrintTime(reference.out).toStdString());
+    }
+}
+
+} // namespace
