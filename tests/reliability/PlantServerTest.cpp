@@ -382,8 +382,6 @@ TEST_F(PlantNetwork, ARacingStationsRowAndADeadlockAreAnsweredAsTheLockAnswers)
     EXPECT_EQ(station->command(QStringLiteral("scan"), rollNumber(10)), QStringLiteral("accepted"));
     EXPECT_EQ(station->command(QStringLiteral("count")), QStringLiteral("count 2"));
     EXPECT_TRUE(station->running()) << station->log().toStdString();
-    for (const auto& r : plant.server->requests())
-        std::printf("DEBUG %d %s %s | %s\n", r.client, qPrintable(r.kind), qPrintable(r.procedure), qPrintable(r.text.simplified().left(90)));
 }
 
 TEST(PlantServerLogin, ARefusedLoginOrAMissingDatabaseEndsTheStartAndTheNextStartWorks)

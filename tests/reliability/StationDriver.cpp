@@ -85,6 +85,12 @@ void reply(const QString& line)
     std::fflush(stdout);
 }
 
+// A reply is one line: a caption's line breaks are written as "\n".
+QString oneLine(QString text)
+{
+    return text.replace(u'\\', QStringLiteral("\\\\")).replace(u'\n', QStringLiteral("\\n"));
+}
+
 // The roll field a scan goes to: the one the load has open.
 QLineEdit* openRollField(StationForm& form)
 {
@@ -153,7 +159,7 @@ QString run(Station& station, const QString& verb, const QString& arg)
         for (int n = 8; n <= 19; ++n)
             shown << form.LBLMRG(n)->text();
         shown << form.Rev_barcode()->text() << form.LBLROLL1()->text();
-        return QStringLiteral("screen ") + shown.join(u'|');
+        return QStringLiteral("screen ") + oneLine(shown.join(u'|'));
     }
     if (verb == QLatin1String("team")) {
         form.BTN_S(qBound(1, arg.toInt(), 4))->click();
@@ -168,7 +174,7 @@ QString run(Station& station, const QString& verb, const QString& arg)
         for (int col = 1; col <= 16; ++col)
             for (int row = 1; row <= 5; ++row)
                 cells << form.SS2()->cellText(col, row);
-        return QStringLiteral("roster ") + cells.join(u'|');
+        return QStringLiteral("roster ") + oneLine(cells.join(u'|'));
     }
     if (verb == QLatin1String("exit")) {
         station.buttons().LBL_DblClick();
