@@ -6,14 +6,29 @@ bin=${ROLLCHECK_BIN_DIR:-build/bin}
 # and private copies of the ODBC and FreeTDS files the station registers its
 # data source in (the machine's own files are left alone). Exports the
 # variables that point the station there.
+#
+# With ROLLCHECK_PLANT=freetds the station reaches the same plant.db as the
+# plant reaches its SQL Server: through FreeTDS to the tests' own TDS server
+# (rollcheck-tds-server, started here; it ends with the script). Its record
+# of every request is DIR/requests.jsonl.
 make_station_folder() {
     local dir=$1
     rm -rf "$dir"
     mkdir -p "$dir/run"
     chmod 700 "$dir" "$dir/run"
     "$bin"/rollcheck-demo-db "$dir/plant.db" >/dev/null
-    printf 'demo\n' | "$bin"/rollcheck-config write --dir "$dir" --server sqlite \
-        --login station --database plant.db >/dev/null
+    if [ "${ROLLCHECK_PLANT:-}" = freetds ]; then
+        coproc TDS_SERVER { exec "$bin"/rollcheck-tds-server --plant "$dir/plant.db" --password demo \
+            --database TALVIX --record "$dir/requests.jsonl"; }
+        local listening port
+        read -r listening port <&"${TDS_SERVER[0]}" || true
+        [ "$listening" = listening ] || { echo "the TDS server did not start" >&2; return 1; }
+        printf 'demo\n' | "$bin"/rollcheck-config write --dir "$dir" --server "127.0.0.1,$port" \
+            --login station --database TALVIX >/dev/null
+    else
+        printf 'demo\n' | "$bin"/rollcheck-config write --dir "$dir" --server sqlite \
+            --login station --database plant.db >/dev/null
+    fi
     cp /etc/odbcinst.ini "$dir/odbcinst.ini" 2>/dev/null || : >"$dir/odbcinst.ini"
     : >"$dir/odbc.ini"
     printf '[global]\n\ttds version = auto\n' >"$dir/freetds.conf"
