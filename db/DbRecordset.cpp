@@ -37,6 +37,16 @@ bool isLostConnection(int extendedCode)
     }
 }
 
+// A COMMIT that failed because nothing can be written to the file any more:
+// the disk is full, or the file or its folder became read-only. As a lost
+// connection, it ends the station; any other failed commit (a lock held past
+// the wait, a deferred constraint) leaves the database usable.
+bool nothingCanBeWritten(int extendedCode)
+{
+    return isLostConnection(extendedCode) || (extendedCode & 0xff) == SQLITE_FULL ||
+           (extendedCode & 0xff) == SQLITE_READONLY;
+}
+
 // Whether a column's declared type makes its text a date-time on this engine.
 // The declared type belongs to the statement: it is looked at once per
 // statement, not once per row.
@@ -157,6 +167,7 @@ void DbRecordset::connectionLost(const QString& detail)
 DbRecordset::Outcome DbRecordset::run(const Statement& statement, ResultRows* rows)
 {
     lastError_.clear();
+    lastCode_ = SQLITE_OK;
     if (!db_.isValid() || !db_.isOpen()) {
         // A session that never opened: the statement fails, the caller reports it.
         lastError_ = QStringLiteral("not connected to the database");
@@ -292,6 +303,7 @@ DbRecordset::Outcome DbRecordset::runStatement(sqlite3* handle, const Statement&
 DbRecordset::Outcome DbRecordset::refused(const QString& reason)
 {
     lastError_ = reason;
+    lastCode_ = SQLITE_ERROR;
     return Outcome::Failed;
 }
 
@@ -300,6 +312,7 @@ DbRecordset::Outcome DbRecordset::failed(int code, const QString& message)
     if (isLostConnection(code))
         connectionLost(message);
     lastError_ = message;
+    lastCode_ = code;
     return Outcome::Failed;
 }
 
@@ -378,6 +391,7 @@ bool DbRecordset::ExecuteSql(const QString& sql)
 // Transaction control on the embedded engine; true on success.
 bool DbRecordset::execControl(const Statement& statement)
 {
+    lastCode_ = SQLITE_OK;
     sqlite3* handle = embeddedHandle();
     return handle && runStatement(handle, statement, nullptr) == Outcome::Done;
 }
@@ -406,31 +420,37 @@ bool DbRecordset::BeginTrans()
     return false;
 }
 
-void DbRecordset::CommitTrans()
+bool DbRecordset::CommitTrans()
 {
     if (!db_.isValid() || !db_.isOpen())
-        return;
+        return false;
+    bool gone = false;
     if (embedded_) {
         sqlite3* handle = embeddedHandle();
         if (!handle || sqlite3_get_autocommit(handle))
-            return; // nothing open: the statements already stand on their own
+            return true; // nothing open: the statements already stand on their own
         static const Statement commit(QStringLiteral("COMMIT"));
         if (execControl(commit))
-            return;
+            return true;
         const QString detail = lastError_;
-        execControl(rollbackStatement());
+        gone = nothingCanBeWritten(lastCode_);
+        // A COMMIT that meets a lock leaves the transaction open; SQLite
+        // rolls some other failures back on its own.
+        if (!sqlite3_get_autocommit(handle))
+            execControl(rollbackStatement());
         lastError_ = detail;
     } else {
         if (db_.commit())
-            return;
+            return true;
         if (odbcConnectionDead(db_))
             connectionLost(db_.lastError().text());
         lastError_ = db_.lastError().text();
         db_.rollback();
     }
-    // The writes the caller counts on did not reach the database.
     stationLog(QStringLiteral("CommitTrans failed: ") + escapeForLog(lastError_));
-    throw StationError(ErrorNumber::DatabaseFailure, QString::fromLatin1(DatabaseFailureText));
+    if (gone)
+        throw StationError(ErrorNumber::DatabaseFailure, QString::fromLatin1(DatabaseFailureText));
+    return false;
 }
 
 void DbRecordset::RollbackTrans()

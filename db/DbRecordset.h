@@ -59,7 +59,13 @@ public:
     // Returns whether the transaction is open: a caller that must not write
     // outside one (the pre-flight check) asks; the station's handlers need not.
     bool BeginTrans();
-    void CommitTrans();
+    // True when the transaction's writes are in the database. False when the
+    // commit failed (a lock held past the wait, a deadlock on SQL Server, a
+    // deferred constraint): the transaction was rolled back, nothing of it
+    // was written, and the caller answers as for a write that failed. Only a
+    // database that is gone (removed, unreadable, a disk where nothing can
+    // be written, a dead link) raises StationError.
+    [[nodiscard]] bool CommitTrans();
     void RollbackTrans();
 
     QString lastError() const;
@@ -100,4 +106,5 @@ private:
     ResultRows rows_;
     int position_ = 0;
     QString lastError_;
+    int lastCode_ = 0;      // the embedded engine's extended code of the last failure
 };

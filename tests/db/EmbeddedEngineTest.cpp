@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace
@@ -126,7 +127,7 @@ TEST_F(EmbeddedEngine, ActionStatementsRunInTransactions)
 
     rs.BeginTrans();
     ASSERT_TRUE(rs.ExecuteSql(insert));
-    rs.CommitTrans();
+    EXPECT_TRUE(rs.CommitTrans());
     ASSERT_TRUE(rs.OpenQuery("SELECT INS_DATE FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = 'R2'", 1, 3));
     EXPECT_EQ(rs.FieldValue(0), "2024-03-01 23:59:58");
 }
@@ -138,10 +139,87 @@ TEST_F(EmbeddedEngine, BeginTransTakesTheWriteLockAtOnce)
     rs.BeginTrans();
     // Another station cannot start its own write while this one holds the lock.
     EXPECT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_BUSY);
-    rs.CommitTrans();
+    EXPECT_TRUE(rs.CommitTrans());
     EXPECT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
+}
+
+int refuseTheCommit(void*)
+{
+    return 1;
+}
+
+// A COMMIT that fails without losing the database: rolled back, nothing of
+// the transaction written, false to the caller (no error raised), and the
+// connection writes again at once. The file is left in rollback-journal mode
+// (a connection opened elsewhere: no session puts it in WAL mode), where a
+// reader's lock can keep a commit out.
+TEST(EmbeddedCommit, AFailedCommitIsRolledBackAndReturnsFalse)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("plant.db");
+    ASSERT_TRUE(makePlantFile(
+        path, {"CREATE TABLE LOADS (ID INTEGER PRIMARY KEY)",
+               "CREATE TABLE LOAD_ROLLS (LOAD_ID REFERENCES LOADS (ID) DEFERRABLE INITIALLY "
+               "DEFERRED)"}));
+    const QString name = QStringLiteral("commit-test");
+    // A short wait for the lock, so meeting it takes no long wait here.
+    const int wait = sqlitedialect::busyTimeoutMs();
+    sqlitedialect::setBusyTimeoutMs(50);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        sqlite3* handle = sqlitedialect::handleOf(db);
+        ASSERT_EQ(sqlite3_exec(handle, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        DbRecordset rs;
+        rs.SetConnection(db);
+        sqlite3* reader = nullptr;
+        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &reader), SQLITE_OK);
+
+        const struct {
+            const char* cause;
+            std::function<void()> arrange, undo;
+            const char* statement;
+        } cases[] = {
+            {"a reader's lock held past the wait",
+             [&] {
+                 sqlite3_exec(reader, "BEGIN; SELECT COUNT(*) FROM MK_CHK_ROLLNUM", nullptr,
+                              nullptr, nullptr);
+             },
+             [&] { sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr); },
+             "INSERT INTO MK_CHK_ROLLNUM (ROLL_NUM) VALUES ('R1')"},
+            {"a deferred constraint", [] {}, [] {}, "INSERT INTO LOAD_ROLLS VALUES (7)"},
+            {"a commit hook's refusal",
+             [&] { sqlite3_commit_hook(handle, refuseTheCommit, nullptr); },
+             [&] { sqlite3_commit_hook(handle, nullptr, nullptr); },
+             "INSERT INTO MK_CHK_ROLLNUM (ROLL_NUM) VALUES ('R1')"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.cause);
+            c.arrange();
+            ASSERT_TRUE(rs.BeginTrans());
+            ASSERT_TRUE(rs.ExecuteSql(QString::fromLatin1(c.statement)))
+                << rs.lastError().toStdString();
+            bool committed = true;
+            EXPECT_NO_THROW(committed = rs.CommitTrans());
+            EXPECT_FALSE(committed);
+            EXPECT_FALSE(rs.lastError().isEmpty());
+            EXPECT_NE(sqlite3_get_autocommit(handle), 0) << "the transaction was left open";
+            c.undo();
+            ASSERT_TRUE(rs.OpenQuery(QStringLiteral("SELECT (SELECT COUNT(*) FROM MK_CHK_ROLLNUM)"
+                                                    " + (SELECT COUNT(*) FROM LOAD_ROLLS)")));
+            EXPECT_EQ(rs.FieldValue(0), "0");
+            ASSERT_TRUE(rs.BeginTrans());
+            ASSERT_TRUE(rs.ExecuteSql(QStringLiteral("DELETE FROM LOADS")));
+            EXPECT_TRUE(rs.CommitTrans());
+        }
+        sqlite3_close(reader);
+    }
+    QSqlDatabase::removeDatabase(name);
+    sqlitedialect::setBusyTimeoutMs(wait);
 }
 
 TEST_F(EmbeddedEngine, ARemovedDatabaseFileIsALostConnection)
