@@ -4,11 +4,13 @@
 #include "db/DbRecordset.h"
 #include "db/DbSession.h"
 #include "db/EmbeddedConnection.h"
+#include "db/JournalMode.h"
 #include "db/ServerDate.h"
 #include "db/SqliteDialect.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -145,6 +147,33 @@ TEST_F(EmbeddedEngine, BeginTransTakesTheWriteLockAtOnce)
     sqlite3_close(other);
 }
 
+// The session puts the plant file in WAL mode: a reader's snapshot held in
+// another connection neither holds up nor fails a commit.
+TEST_F(EmbeddedEngine, TheSessionPutsTheFileInWalModeSoAReaderNeverHoldsUpACommit)
+{
+    EXPECT_EQ(session.journalMode().before, "delete");
+    EXPECT_EQ(session.journalMode().now, "wal");
+    EXPECT_EQ(journalModeLogLine(session.journalMode()),
+              "database: journal mode set to wal (was delete)");
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &reader), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT COUNT(*) FROM MK_CHK_ROLLNUM", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    ASSERT_TRUE(rs.BeginTrans());
+    ASSERT_TRUE(rs.ExecuteSql(checkRow("R9", "7")));
+    EXPECT_TRUE(rs.CommitTrans());
+    sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+
+    // A second session finds the file in WAL mode already: nothing to log.
+    DbSession again;
+    DbRecordset againRs;
+    ASSERT_TRUE(openEmbedded(again, againRs, path));
+    EXPECT_EQ(again.journalMode().before, "wal");
+    EXPECT_EQ(journalModeLogLine(again.journalMode()), "");
+}
+
 int refuseTheCommit(void*)
 {
     return 1;
@@ -220,6 +249,61 @@ TEST(EmbeddedCommit, AFailedCommitIsRolledBackAndReturnsFalse)
     }
     QSqlDatabase::removeDatabase(name);
     sqlitedialect::setBusyTimeoutMs(wait);
+}
+
+// Where WAL mode cannot be set the file stays in its mode, and the log line
+// says why; the connection goes on as before.
+TEST(EmbeddedJournalMode, WhereWalCannotBeSetTheFileStaysAndTheLineSaysWhy)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("plant");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + "/plant.db";
+    ASSERT_TRUE(makePlantFile(path));
+    const auto modeThrough = [&](const char* vfs) {
+        sqlite3* handle = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READWRITE, vfs),
+                  SQLITE_OK);
+        // As the session does it: after the connection has read the file.
+        sqlite3_exec(handle, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        const JournalMode mode = useWriteAheadLog(handle);
+        EXPECT_EQ(
+            sqlite3_exec(handle, "SELECT COUNT(*) FROM MK_DAYMAKE", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        sqlite3_close(handle);
+        return mode;
+    };
+    const QString stays = "database: journal mode stays delete: WAL cannot be used here: ";
+
+    // A locking layer without shared memory, as on some network file systems.
+    const JournalMode noSharedMemory = modeThrough("unix-dotfile");
+    EXPECT_FALSE(noSharedMemory.isWal());
+    EXPECT_EQ(journalModeLogLine(noSharedMemory),
+              stays + "the file system offers no shared memory");
+
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &reader), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(reader, "BEGIN; SELECT COUNT(*) FROM MK_DAYMAKE", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    const JournalMode held = modeThrough(nullptr);
+    sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+    EXPECT_EQ(journalModeLogLine(held),
+              stays + "another program holds the file in a transaction (database is locked)");
+
+    // A folder where no file can be made (chattr +i holds for root too).
+    if (QProcess::execute("chattr", {"+i", folder}) == 0) {
+        const JournalMode readOnly = modeThrough(nullptr);
+        QProcess::execute("chattr", {"-i", folder});
+        EXPECT_EQ(journalModeLogLine(readOnly),
+                  stays + "the file or its folder cannot be written (unable to open database "
+                          "file)");
+    }
+
+    const JournalMode set = modeThrough(nullptr);
+    EXPECT_EQ(set.before, "delete");
+    EXPECT_TRUE(set.isWal());
 }
 
 TEST_F(EmbeddedEngine, ARemovedDatabaseFileIsALostConnection)
