@@ -5,6 +5,7 @@
 #include "db/EmbeddedConnection.h"
 #include "db/FieldText.h"
 #include "db/FileWatch.h"
+#include "db/JournalMode.h"
 #include "db/OdbcConnection.h"
 #include "db/ResultRows.h"
 #include "db/SqliteDialect.h"
@@ -451,6 +452,31 @@ bool DbRecordset::CommitTrans()
     if (gone)
         throw StationError(ErrorNumber::DatabaseFailure, QString::fromLatin1(DatabaseFailureText));
     return false;
+}
+
+void DbRecordset::BeginSnapshot()
+{
+    if (!embedded_ || !db_.isOpen() || snapshot_)
+        return;
+    sqlite3* handle = embeddedHandle();
+    // Inside a transaction the statements share one already.
+    if (!handle || !sqlite3_get_autocommit(handle) || !inWalMode(handle))
+        return;
+    // Deferred: the snapshot is taken by the first statement that reads.
+    static const Statement begin(QStringLiteral("BEGIN"));
+    snapshot_ = execControl(begin);
+}
+
+void DbRecordset::EndSnapshot()
+{
+    if (!snapshot_)
+        return;
+    snapshot_ = false;
+    // A read transaction: its COMMIT writes nothing, it only lets the snapshot go.
+    sqlite3* handle = embeddedHandle();
+    static const Statement commit(QStringLiteral("COMMIT"));
+    if (handle && !sqlite3_get_autocommit(handle))
+        execControl(commit);
 }
 
 void DbRecordset::RollbackTrans()

@@ -68,6 +68,15 @@ public:
     [[nodiscard]] bool CommitTrans();
     void RollbackTrans();
 
+    // One snapshot for the statements of a report. On the embedded engine in
+    // WAL mode, every statement until EndSnapshot reads the database as it
+    // stood at the first, and no writer waits for them. Elsewhere each
+    // statement reads on its own and these do nothing: in rollback-journal
+    // mode a read held across statements would keep a station's commit
+    // waiting for all of them.
+    void BeginSnapshot();
+    void EndSnapshot();
+
     QString lastError() const;
 
     // Whether the engine behind the connection is SQLite (the embedded one, or
@@ -107,4 +116,5 @@ private:
     int position_ = 0;
     QString lastError_;
     int lastCode_ = 0;      // the embedded engine's extended code of the last failure
+    bool snapshot_ = false; // BeginSnapshot opened a read transaction
 };
