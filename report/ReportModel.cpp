@@ -55,7 +55,10 @@ void Total::add(const Total& other)
 
 std::optional<QDate> parseWorkDate(const QString& text)
 {
-    static const QRegularExpression form(QStringLiteral(R"(^(\d{4})/(\d{2})/(\d{2})$)"));
+    // Anchored at the text's very end: "$" alone would also take a text
+    // that ends in a newline.
+    static const QRegularExpression form(
+        QRegularExpression::anchoredPattern(QStringLiteral(R"((\d{4})/(\d{2})/(\d{2}))")));
     const QRegularExpressionMatch m = form.match(text);
     if (!m.hasMatch())
         return std::nullopt;

@@ -50,8 +50,9 @@ TEST(ReportKg, TotalsCountRollsWithoutWeight)
 TEST(ReportWorkDate, OnlyRealDatesWrittenYYYYMMDD)
 {
     EXPECT_EQ(parseWorkDate("2024/02/29"), QDate(2024, 2, 29));
-    for (const char* bad : {"2023/02/29", "2024/13/01", "2024-03-01", "24/03/01", "2024/3/1",
-                            "2024/03/01 ", "", "yesterday", "2024/00/10"})
+    for (const char* bad :
+         {"2023/02/29", "2024/13/01", "2024-03-01", "24/03/01", "2024/3/1", "2024/03/01 ", "",
+          "yesterday", "2024/00/10", "2024/02/29\n", "\n2024/02/29", "2024/02/29\r\n"})
         EXPECT_FALSE(parseWorkDate(bad)) << bad;
 }
 
