@@ -59,7 +59,11 @@ Total totalAt(const DbRecordset& rs, int column)
 {
     Total total;
     total.rolls = rs.FieldValue(column).toLongLong();
-    total.grams = kg::gramsOf(rs.FieldValue(column + 1)).value_or(0);
+    // SUM is NULL when no roll of the line has a weight. A sum the engine
+    // gives in another form than plain decimals (SQLite writes a large
+    // floating sum with an exponent) is beyond what the paperwork holds.
+    const QString sum = rs.FieldValue(column + 1);
+    total.grams = sum.isEmpty() ? kg::Grams() : kg::gramsOf(sum).value_or(kg::Grams::outOfRange());
     total.withoutWeight = total.rolls - rs.FieldValue(column + 2).toLongLong();
     return total;
 }

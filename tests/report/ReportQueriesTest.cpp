@@ -158,6 +158,36 @@ TEST_F(ReportPlant, DayTotalsPerShiftTruckCustomerAndWorker)
     EXPECT_TRUE(quiet.trucks.isEmpty());
 }
 
+// A weight beyond what the paperwork holds (a corrupt row) is shown as out of
+// range, and so is every total it enters: never a wrapped or dropped figure.
+// Totals it does not enter keep their figures.
+TEST_F(ReportPlant, AWeightBeyondTheRangeIsShownAsSuchInEveryTotalItEnters)
+{
+    exec({"UPDATE MK_DAYMAKE SET WEIGHT = 9300000000000000 WHERE ROLL_NUM = 'R001'"});
+    const LoadSheet load = loadOf(rs, "2024/03/01", "12");
+    ASSERT_EQ(load.rolls.size(), 5);
+    EXPECT_EQ(load.rolls[1].roll, "R001");
+    EXPECT_EQ(load.rolls[1].weight, kg::Grams::outOfRange());
+    EXPECT_EQ(load.total, (Total{5, kg::Grams::outOfRange(), 2}));
+    expectLines(load.perLot,
+                {{"(none)", 1, "0.00", 1}, {"L1", 2, "(out of range)", 0}, {"L2", 2, "30.00", 1}},
+                "per LOT");
+    EXPECT_TRUE(sheetText(loadSheetLayout(load, {}))
+                    .contains(QRegularExpression("\n +2  R001 .* \\(out of range\\)  03-01")));
+    EXPECT_TRUE(loadSheetCsv(load).contains(",L1,(out of range),2024-03-01 13:59:59\r\n"));
+
+    // The engine sums this with the other weights as a floating number.
+    const DayTotals day = dayOf(rs, "2024/03/01");
+    EXPECT_EQ(day.grand, (Total{8, kg::Grams::outOfRange(), 2}));
+    expectLines(day.trucks, {{"7", 3, "50.00", 0}, {"12", 5, "(out of range)", 2}}, "trucks");
+    EXPECT_TRUE(dayTotalsCsv(day).contains("2024/03/01,total,,,8,(out of range),2\r\n"));
+
+    // Whole weights only: the engine's sum is exact, the grams are not.
+    exec({"UPDATE MK_DAYMAKE SET WEIGHT = 20 WHERE WEIGHT IS NOT NULL AND ROLL_NUM <> 'R001'"});
+    expectLines(dayOf(rs, "2024/03/01").trucks,
+                {{"7", 3, "60.00", 0}, {"12", 5, "(out of range)", 2}}, "trucks, whole weights");
+}
+
 TEST_F(ReportPlant, TheOdbcPathGivesTheSameSheets)
 {
     DbSession odbc;
