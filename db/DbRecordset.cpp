@@ -5,6 +5,7 @@
 #include "db/EmbeddedConnection.h"
 #include "db/FieldText.h"
 #include "db/FileWatch.h"
+#include "db/JournalMode.h"
 #include "db/OdbcConnection.h"
 #include "db/ResultRows.h"
 #include "db/SqliteDialect.h"
@@ -35,6 +36,16 @@ bool isLostConnection(int extendedCode)
     default:
         return extendedCode == SQLITE_READONLY_DBMOVED;
     }
+}
+
+// A COMMIT that failed because nothing can be written to the file any more:
+// the disk is full, or the file or its folder became read-only. As a lost
+// connection, it ends the station; any other failed commit (a lock held past
+// the wait, a deferred constraint) leaves the database usable.
+bool nothingCanBeWritten(int extendedCode)
+{
+    return isLostConnection(extendedCode) || (extendedCode & 0xff) == SQLITE_FULL ||
+           (extendedCode & 0xff) == SQLITE_READONLY;
 }
 
 // Whether a column's declared type makes its text a date-time on this engine.
@@ -158,6 +169,7 @@ DbRecordset::Outcome DbRecordset::run(const Statement& statement, ResultRows* ro
 {
     lastError_.clear();
     lastFailure_ = Failure::None;
+    lastCode_ = SQLITE_OK;
     if (!db_.isValid() || !db_.isOpen()) {
         // A session that never opened: the statement fails, the caller reports it.
         return refused(QStringLiteral("not connected to the database"));
@@ -291,6 +303,7 @@ DbRecordset::Outcome DbRecordset::refused(const QString& reason)
 {
     lastError_ = reason;
     lastFailure_ = Failure::Other;
+    lastCode_ = SQLITE_ERROR;
     return Outcome::Failed;
 }
 
@@ -309,6 +322,7 @@ DbRecordset::Outcome DbRecordset::failed(int code, const QString& message)
                            ? Failure::Contention
                            : Failure::Other;
     }
+    lastCode_ = code;
     return Outcome::Failed;
 }
 
@@ -400,6 +414,7 @@ bool DbRecordset::ExecuteSql(const QString& sql)
 // Transaction control on the embedded engine; true on success.
 bool DbRecordset::execControl(const Statement& statement)
 {
+    lastCode_ = SQLITE_OK;
     sqlite3* handle = embeddedHandle();
     return handle && runStatement(handle, statement, nullptr) == Outcome::Done;
 }
@@ -429,30 +444,61 @@ bool DbRecordset::BeginTrans()
     return false;
 }
 
-void DbRecordset::CommitTrans()
+bool DbRecordset::CommitTrans()
 {
     if (!db_.isValid() || !db_.isOpen())
-        return;
+        return false;
+    bool gone = false;
     if (embedded_) {
         sqlite3* handle = embeddedHandle();
         if (!handle || sqlite3_get_autocommit(handle))
-            return; // nothing open: the statements already stand on their own
+            return true; // nothing open: the statements already stand on their own
         static const Statement commit(QStringLiteral("COMMIT"));
         if (execControl(commit))
-            return;
+            return true;
         const QString detail = lastError_;
-        execControl(rollbackStatement());
+        gone = nothingCanBeWritten(lastCode_);
+        // A COMMIT that meets a lock leaves the transaction open; SQLite
+        // rolls some other failures back on its own.
+        if (!sqlite3_get_autocommit(handle))
+            execControl(rollbackStatement());
         lastError_ = detail;
     } else {
         if (odbcControl(QStringLiteral("COMMIT TRANSACTION")))
-            return;
+            return true;
         const QString detail = lastError_;
         RollbackTrans();
         lastError_ = detail;
     }
-    // The writes the caller counts on did not reach the database.
     stationLog(QStringLiteral("CommitTrans failed: ") + escapeForLog(lastError_));
-    throw StationError(ErrorNumber::DatabaseFailure, QString::fromLatin1(DatabaseFailureText));
+    if (gone)
+        throw StationError(ErrorNumber::DatabaseFailure, QString::fromLatin1(DatabaseFailureText));
+    return false;
+}
+
+void DbRecordset::BeginSnapshot()
+{
+    if (!embedded_ || !db_.isOpen() || snapshot_)
+        return;
+    sqlite3* handle = embeddedHandle();
+    // Inside a transaction the statements share one already.
+    if (!handle || !sqlite3_get_autocommit(handle) || !inWalMode(handle))
+        return;
+    // Deferred: the snapshot is taken by the first statement that reads.
+    static const Statement begin(QStringLiteral("BEGIN"));
+    snapshot_ = execControl(begin);
+}
+
+void DbRecordset::EndSnapshot()
+{
+    if (!snapshot_)
+        return;
+    snapshot_ = false;
+    // A read transaction: its COMMIT writes nothing, it only lets the snapshot go.
+    sqlite3* handle = embeddedHandle();
+    static const Statement commit(QStringLiteral("COMMIT"));
+    if (handle && !sqlite3_get_autocommit(handle))
+        execControl(commit);
 }
 
 void DbRecordset::RollbackTrans()

@@ -59,8 +59,23 @@ public:
     // Returns whether the transaction is open: a caller that must not write
     // outside one (the pre-flight check) asks; the station's handlers need not.
     bool BeginTrans();
-    void CommitTrans();
+    // True when the transaction's writes are in the database. False when the
+    // commit failed (a lock held past the wait, a deadlock on SQL Server, a
+    // deferred constraint): the transaction was rolled back, nothing of it
+    // was written, and the caller answers as for a write that failed. Only a
+    // database that is gone (removed, unreadable, a disk where nothing can
+    // be written, a dead link) raises StationError.
+    [[nodiscard]] bool CommitTrans();
     void RollbackTrans();
+
+    // One snapshot for the statements of a report. On the embedded engine in
+    // WAL mode, every statement until EndSnapshot reads the database as it
+    // stood at the first, and no writer waits for them. Elsewhere each
+    // statement reads on its own and these do nothing: in rollback-journal
+    // mode a read held across statements would keep a station's commit
+    // waiting for all of them.
+    void BeginSnapshot();
+    void EndSnapshot();
 
     QString lastError() const;
 
@@ -109,4 +124,6 @@ private:
     int position_ = 0;
     QString lastError_;
     Failure lastFailure_ = Failure::None;
+    int lastCode_ = 0;      // the embedded engine's extended code of the last failure
+    bool snapshot_ = false; // BeginSnapshot opened a read transaction
 };

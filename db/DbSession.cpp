@@ -1,5 +1,6 @@
 #include "db/DbSession.h"
 
+#include "base/Log.h"
 #include "db/EmbeddedConnection.h"
 #include "db/OdbcConnection.h"
 #include "db/OdbcDriver.h"
@@ -88,6 +89,7 @@ QString DbSession::lastError() const
 
 void DbSession::closeConnection()
 {
+    journal_ = {};
     if (!QSqlDatabase::contains(connectionName_))
         return;
     // SQLite closes no connection that still has prepared statements, and
@@ -164,6 +166,11 @@ bool DbSession::connectEmbedded()
     }
     if (found == 0)
         return fail(QString());
+    // Only now, on a plant file the connection has read: the mode is kept in
+    // the file's header, and a file already in WAL mode shows it only then.
+    journal_ = useWriteAheadLog(handle);
+    if (const QString line = journalModeLogLine(journal_); !line.isEmpty())
+        stationLog(line);
     connection_ = db;
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/DbConnection.h"
+#include "db/JournalMode.h"
 
 #include <QString>
 #include <memory>
@@ -35,6 +36,11 @@ public:
     bool isEmbedded() const;
     QString lastError() const;
 
+    // The embedded file's journal mode as the open left it. Every open puts
+    // the file in WAL mode where it can, and logs the switch, or why it could
+    // not be made, in one line. Empty on SQL Server.
+    const JournalMode& journalMode() const { return journal_; }
+
     // Bounds for the SQL Server path, in seconds: the login (a server that
     // accepts and never answers would otherwise hang the start for ever) and
     // every statement. Set before Connect.
@@ -65,6 +71,7 @@ private:
     std::unique_ptr<OdbcConnection> odbc_;
     QString server_, login_, password_, database_;
     QString lastError_;
+    JournalMode journal_;
     int loginTimeout_ = 10;
     int queryTimeout_ = 30;
 };

@@ -212,6 +212,7 @@ bool PlantCheck::checkDatabase(DbSession& session, const QString& password)
     rs.SetConnection(session.Connection());
     if (!checkClock(rs))
         return false; // a server that does not answer answers nothing else
+    checkJournalMode(session);
     for (const PlantTable& table : stationTables())
         checkTable(rs, table);
     checkRollNumberIndex(rs);
@@ -250,6 +251,26 @@ bool PlantCheck::checkClock(DbRecordset& rs)
        QStringLiteral("%1, %2 (%3)")
            .arg(server->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), difference, run.time));
     return true;
+}
+
+void PlantCheck::checkJournalMode(const DbSession& session)
+{
+    if (!session.isEmbedded())
+        return;
+    const QString item = QStringLiteral("journal mode");
+    const JournalMode& mode = session.journalMode();
+    if (mode.isWal()) {
+        ok(item, mode.before == mode.now ? mode.now
+                                         : QStringLiteral("%1 (set now; the file was in %2 mode)")
+                                               .arg(mode.now, mode.before));
+        return;
+    }
+    failed(item, QStringLiteral("%1: WAL cannot be used here: %2; until it can, a report or any "
+                                "other reader holds up the station's commits, and a scan may "
+                                "get the lock answer; keep the file in a folder the station's "
+                                "user can write, on a local disk, and check again while no "
+                                "other program has it open")
+                     .arg(mode.now, mode.whyNotWal));
 }
 
 void PlantCheck::checkTable(DbRecordset& rs, const PlantTable& table)

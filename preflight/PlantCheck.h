@@ -30,10 +30,10 @@ struct StationSettings {
 
 // The check an administrator runs before the first shift: the configuration
 // read as the station reads it, the connection, the server's clock, the
-// tables and columns the station names, the check table's unique index on
-// the roll number, and every statement the station runs (the writes inside
-// a transaction that is rolled back). Each line goes to the report as soon as
-// it is known, so the lines made before a lost connection stay.
+// embedded file's journal mode, the tables and columns the station names, the check table's unique
+// index on the roll number, and every statement the station runs (the writes inside a transaction
+// that is rolled back). Each line goes to the report as soon as it is known, so the lines made
+// before a lost connection stay.
 //
 // The login password is never part of a line: any text from the driver or
 // the server that holds it has it masked.
@@ -67,6 +67,7 @@ private:
     QString masked(const QString& serverText) const;
 
     bool checkClock(DbRecordset& rs);
+    void checkJournalMode(const DbSession& session);
     void checkTable(DbRecordset& rs, const PlantTable& table);
     void checkRollNumberIndex(DbRecordset& rs);
     void checkReads(DbRecordset& rs);

@@ -19,6 +19,29 @@ QString lines(const QStringList& fixedLines)
     return fixedLines.join(kCrLf);
 }
 
+// The statements of one sheet read one snapshot of the plant, held from the
+// first statement to the last and no longer (DbRecordset::BeginSnapshot):
+// laying the sheet out and writing its files happen after it has ended.
+class Snapshot
+{
+public:
+    explicit Snapshot(DbRecordset& rs) : rs_(rs) { rs_.BeginSnapshot(); }
+    ~Snapshot()
+    {
+        // Ending a read changes nothing that was read; a connection lost by
+        // now is told by whatever the program does next with it.
+        try {
+            rs_.EndSnapshot();
+        } catch (...) {
+        }
+    }
+    Snapshot(const Snapshot&) = delete;
+    Snapshot& operator=(const Snapshot&) = delete;
+
+private:
+    DbRecordset& rs_;
+};
+
 // Opens a statement; the reason of its failure when it fails.
 std::optional<ReportQueries::Failure> open(DbRecordset& rs, const Statement& statement,
                                            const char* what)
@@ -36,7 +59,11 @@ Total totalAt(const DbRecordset& rs, int column)
 {
     Total total;
     total.rolls = rs.FieldValue(column).toLongLong();
-    total.grams = kg::gramsOf(rs.FieldValue(column + 1)).value_or(0);
+    // SUM is NULL when no roll of the line has a weight. A sum the engine
+    // gives in another form than plain decimals (SQLite writes a large
+    // floating sum with an exponent) is beyond what the paperwork holds.
+    const QString sum = rs.FieldValue(column + 1);
+    total.grams = sum.isEmpty() ? kg::Grams() : kg::gramsOf(sum).value_or(kg::Grams::outOfRange());
     total.withoutWeight = total.rolls - rs.FieldValue(column + 2).toLongLong();
     return total;
 }
@@ -210,6 +237,7 @@ std::variant<LoadSheet, Failure> readLoadSheet(DbRecordset& rs, const QString& c
     sheet.workDate = checkDate;
     sheet.truck = truckNo;
     sheet.onlyWorker = workerCode;
+    const Snapshot snapshot(rs);
 
     const Statement rollsQuery = workerCode.isEmpty()
                                      ? loadRollsQuery(checkDate, truckNo)
@@ -277,6 +305,7 @@ std::variant<DayTotals, Failure> readDayTotals(DbRecordset& rs, const QString& c
 {
     DayTotals day;
     day.workDate = checkDate;
+    const Snapshot snapshot(rs);
     if (auto failure = open(rs, dayTotalsQuery(checkDate), "day's totals"))
         return *failure;
     // Keys as the plant compares them: trailing blanks do not count.

@@ -52,6 +52,9 @@ struct Failure {
     QString reason;
 };
 
+// Each sheet is read in one snapshot of the plant, held only while its
+// statements run (DbRecordset::BeginSnapshot).
+//
 // The load sheet; a truck that has never been loaded is a failure, a load
 // with no rolls on the date is an empty sheet.
 std::variant<LoadSheet, Failure> readLoadSheet(DbRecordset& rs, const QString& checkDate,

@@ -67,7 +67,9 @@ void clearRollDisplays(StationForm& form, bool codesToo)
 // When the lock stays busy past the wait, the statements still run: the
 // duplicate test may then tell the operator the roll is recorded, and the
 // unique roll number keeps an insert made without the lock from adding a
-// second row.
+// second row. A commit that fails (it met a reader's lock past the wait)
+// has been rolled back: commit() says so, and the caller answers as for a
+// write that failed.
 class TransactionGuard
 {
 public:
@@ -83,10 +85,10 @@ public:
     }
     TransactionGuard(const TransactionGuard&) = delete;
     TransactionGuard& operator=(const TransactionGuard&) = delete;
-    void commit()
+    [[nodiscard]] bool commit()
     {
         open_ = false;
-        rs_.CommitTrans();
+        return rs_.CommitTrans();
     }
     void rollback()
     {
@@ -339,7 +341,12 @@ bool RollChecking::RegisterRollCheck(qint16 index)
         return false;
     }
 
-    transaction.commit();
+    if (!transaction.commit()) {
+        // Rolled back (the commit met a lock past the wait): nothing was
+        // written, the operator scans the roll again.
+        refuse(RollMessages::insertFailed(), index);
+        return false;
+    }
     RefreshRollCount();
     return true;
 }
@@ -351,10 +358,10 @@ void RollChecking::DeleteTruckChecks()
     TransactionGuard transaction(rs);
     const Statement sql = RollStatements::checkDeleteStatement(
         form.LBLDATE()->text(), form.TXTTRUCK_NO()->text(), form.LBLWORK_CODE()->text());
-    if (rs.ExecuteSql(sql)) {
-        transaction.commit();
-    } else {
+    if (!rs.ExecuteSql(sql)) {
         transaction.rollback();
+        refuse(RollMessages::deleteFailed());
+    } else if (!transaction.commit()) {
         refuse(RollMessages::deleteFailed());
     }
 }

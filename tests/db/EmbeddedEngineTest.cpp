@@ -4,12 +4,15 @@
 #include "db/DbRecordset.h"
 #include "db/DbSession.h"
 #include "db/EmbeddedConnection.h"
+#include "db/JournalMode.h"
 #include "db/ServerDate.h"
 #include "db/SqliteDialect.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace
@@ -126,7 +129,7 @@ TEST_F(EmbeddedEngine, ActionStatementsRunInTransactions)
 
     rs.BeginTrans();
     ASSERT_TRUE(rs.ExecuteSql(insert));
-    rs.CommitTrans();
+    EXPECT_TRUE(rs.CommitTrans());
     ASSERT_TRUE(rs.OpenQuery("SELECT INS_DATE FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = 'R2'", 1, 3));
     EXPECT_EQ(rs.FieldValue(0), "2024-03-01 23:59:58");
 }
@@ -177,10 +180,169 @@ TEST_F(EmbeddedEngine, BeginTransTakesTheWriteLockAtOnce)
     rs.BeginTrans();
     // Another station cannot start its own write while this one holds the lock.
     EXPECT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_BUSY);
-    rs.CommitTrans();
+    EXPECT_TRUE(rs.CommitTrans());
     EXPECT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
+}
+
+// The session puts the plant file in WAL mode: a reader's snapshot held in
+// another connection neither holds up nor fails a commit.
+TEST_F(EmbeddedEngine, TheSessionPutsTheFileInWalModeSoAReaderNeverHoldsUpACommit)
+{
+    EXPECT_EQ(session.journalMode().before, "delete");
+    EXPECT_EQ(session.journalMode().now, "wal");
+    EXPECT_EQ(journalModeLogLine(session.journalMode()),
+              "database: journal mode set to wal (was delete)");
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &reader), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT COUNT(*) FROM MK_CHK_ROLLNUM", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    ASSERT_TRUE(rs.BeginTrans());
+    ASSERT_TRUE(rs.ExecuteSql(checkRow("R9", "7")));
+    EXPECT_TRUE(rs.CommitTrans());
+    sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+
+    // A second session finds the file in WAL mode already: nothing to log.
+    DbSession again;
+    DbRecordset againRs;
+    ASSERT_TRUE(openEmbedded(again, againRs, path));
+    EXPECT_EQ(again.journalMode().before, "wal");
+    EXPECT_EQ(journalModeLogLine(again.journalMode()), "");
+}
+
+int refuseTheCommit(void*)
+{
+    return 1;
+}
+
+// A COMMIT that fails without losing the database: rolled back, nothing of
+// the transaction written, false to the caller (no error raised), and the
+// connection writes again at once. The file is left in rollback-journal mode
+// (a connection opened elsewhere: no session puts it in WAL mode), where a
+// reader's lock can keep a commit out.
+TEST(EmbeddedCommit, AFailedCommitIsRolledBackAndReturnsFalse)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("plant.db");
+    ASSERT_TRUE(makePlantFile(
+        path, {"CREATE TABLE LOADS (ID INTEGER PRIMARY KEY)",
+               "CREATE TABLE LOAD_ROLLS (LOAD_ID REFERENCES LOADS (ID) DEFERRABLE INITIALLY "
+               "DEFERRED)"}));
+    const QString name = QStringLiteral("commit-test");
+    // A short wait for the lock, so meeting it takes no long wait here.
+    const int wait = sqlitedialect::busyTimeoutMs();
+    sqlitedialect::setBusyTimeoutMs(50);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        sqlite3* handle = sqlitedialect::handleOf(db);
+        ASSERT_EQ(sqlite3_exec(handle, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        DbRecordset rs;
+        rs.SetConnection(db);
+        sqlite3* reader = nullptr;
+        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &reader), SQLITE_OK);
+
+        const struct {
+            const char* cause;
+            std::function<void()> arrange, undo;
+            const char* statement;
+        } cases[] = {
+            {"a reader's lock held past the wait",
+             [&] {
+                 sqlite3_exec(reader, "BEGIN; SELECT COUNT(*) FROM MK_CHK_ROLLNUM", nullptr,
+                              nullptr, nullptr);
+             },
+             [&] { sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr); },
+             "INSERT INTO MK_CHK_ROLLNUM (ROLL_NUM) VALUES ('R1')"},
+            {"a deferred constraint", [] {}, [] {}, "INSERT INTO LOAD_ROLLS VALUES (7)"},
+            {"a commit hook's refusal",
+             [&] { sqlite3_commit_hook(handle, refuseTheCommit, nullptr); },
+             [&] { sqlite3_commit_hook(handle, nullptr, nullptr); },
+             "INSERT INTO MK_CHK_ROLLNUM (ROLL_NUM) VALUES ('R1')"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.cause);
+            c.arrange();
+            ASSERT_TRUE(rs.BeginTrans());
+            ASSERT_TRUE(rs.ExecuteSql(QString::fromLatin1(c.statement)))
+                << rs.lastError().toStdString();
+            bool committed = true;
+            EXPECT_NO_THROW(committed = rs.CommitTrans());
+            EXPECT_FALSE(committed);
+            EXPECT_FALSE(rs.lastError().isEmpty());
+            EXPECT_NE(sqlite3_get_autocommit(handle), 0) << "the transaction was left open";
+            c.undo();
+            ASSERT_TRUE(rs.OpenQuery(QStringLiteral("SELECT (SELECT COUNT(*) FROM MK_CHK_ROLLNUM)"
+                                                    " + (SELECT COUNT(*) FROM LOAD_ROLLS)")));
+            EXPECT_EQ(rs.FieldValue(0), "0");
+            ASSERT_TRUE(rs.BeginTrans());
+            ASSERT_TRUE(rs.ExecuteSql(QStringLiteral("DELETE FROM LOADS")));
+            EXPECT_TRUE(rs.CommitTrans());
+        }
+        sqlite3_close(reader);
+    }
+    QSqlDatabase::removeDatabase(name);
+    sqlitedialect::setBusyTimeoutMs(wait);
+}
+
+// Where WAL mode cannot be set the file stays in its mode, and the log line
+// says why; the connection goes on as before.
+TEST(EmbeddedJournalMode, WhereWalCannotBeSetTheFileStaysAndTheLineSaysWhy)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("plant");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + "/plant.db";
+    ASSERT_TRUE(makePlantFile(path));
+    const auto modeThrough = [&](const char* vfs) {
+        sqlite3* handle = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READWRITE, vfs),
+                  SQLITE_OK);
+        // As the session does it: after the connection has read the file.
+        sqlite3_exec(handle, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        const JournalMode mode = useWriteAheadLog(handle);
+        EXPECT_EQ(
+            sqlite3_exec(handle, "SELECT COUNT(*) FROM MK_DAYMAKE", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        sqlite3_close(handle);
+        return mode;
+    };
+    const QString stays = "database: journal mode stays delete: WAL cannot be used here: ";
+
+    // A locking layer without shared memory, as on some network file systems.
+    const JournalMode noSharedMemory = modeThrough("unix-dotfile");
+    EXPECT_FALSE(noSharedMemory.isWal());
+    EXPECT_EQ(journalModeLogLine(noSharedMemory),
+              stays + "the file system offers no shared memory");
+
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &reader), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(reader, "BEGIN; SELECT COUNT(*) FROM MK_DAYMAKE", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    const JournalMode held = modeThrough(nullptr);
+    sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+    EXPECT_EQ(journalModeLogLine(held),
+              stays + "another program holds the file in a transaction (database is locked)");
+
+    // A folder where no file can be made (chattr +i holds for root too).
+    if (QProcess::execute("chattr", {"+i", folder}) == 0) {
+        const JournalMode readOnly = modeThrough(nullptr);
+        QProcess::execute("chattr", {"-i", folder});
+        EXPECT_EQ(journalModeLogLine(readOnly),
+                  stays + "the file or its folder cannot be written (unable to open database "
+                          "file)");
+    }
+
+    const JournalMode set = modeThrough(nullptr);
+    EXPECT_EQ(set.before, "delete");
+    EXPECT_TRUE(set.isWal());
 }
 
 TEST_F(EmbeddedEngine, ARemovedDatabaseFileIsALostConnection)

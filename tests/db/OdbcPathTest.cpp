@@ -89,7 +89,7 @@ TEST_F(OdbcThroughSqlite, RunsTheStationsStatementsWithTheDialectExtension)
                               "CHULHA_CHK, INS_DATE) \r\n"
                               "VALUES ('R2', '2024/03/01', '7', '123', 'N', GETDATE()) "))
         << rs.lastError().toStdString();
-    rs.CommitTrans();
+    EXPECT_TRUE(rs.CommitTrans());
     ASSERT_TRUE(rs.OpenQuery("SELECT COUNT(*) FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = 'R2  ' ", 1, 3));
     EXPECT_EQ(rs.FieldValue(0), "1");
 
@@ -99,6 +99,43 @@ TEST_F(OdbcThroughSqlite, RunsTheStationsStatementsWithTheDialectExtension)
     rs.RollbackTrans();
     ASSERT_TRUE(rs.OpenQuery("SELECT COUNT(*) FROM MK_CHK_ROLLNUM", 1, 3));
     EXPECT_EQ(rs.FieldValue(0), "2");
+}
+
+// A commit the server refuses on a live link (here it meets a reader's lock;
+// on SQL Server a deadlock victim ends the same way) is rolled back and
+// returns false, as on the embedded engine; nothing is written.
+TEST(OdbcCommit, AFailedCommitOnALiveLinkIsRolledBackAndReturnsFalse)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("plant.db");
+    ASSERT_TRUE(makePlantFile(path));
+    DbSession session;
+    // A short wait for the lock (the SQLite3 driver's Timeout, in milliseconds).
+    ASSERT_TRUE(session.ConnectOdbc(sqliteOdbcString(path) + "Timeout=50;"))
+        << session.lastError().toStdString();
+    DbRecordset rs;
+    rs.SetConnection(session.Connection());
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &reader), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT COUNT(*) FROM MK_CHK_ROLLNUM", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+
+    ASSERT_TRUE(rs.BeginTrans());
+    ASSERT_TRUE(rs.ExecuteSql(checkRow("R1", "7"))) << rs.lastError().toStdString();
+    bool committed = true;
+    EXPECT_NO_THROW(committed = rs.CommitTrans());
+    EXPECT_FALSE(committed);
+    sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+
+    ASSERT_TRUE(rs.OpenQuery("SELECT COUNT(*) FROM MK_CHK_ROLLNUM", 1, 3));
+    EXPECT_EQ(rs.FieldValue(0), "0");
+    ASSERT_TRUE(rs.BeginTrans());
+    ASSERT_TRUE(rs.ExecuteSql(checkRow("R1", "7")));
+    EXPECT_TRUE(rs.CommitTrans());
+    ASSERT_TRUE(rs.OpenQuery("SELECT COUNT(*) FROM MK_CHK_ROLLNUM", 1, 3));
+    EXPECT_EQ(rs.FieldValue(0), "1");
 }
 
 TEST_F(OdbcThroughSqlite, AFailedStatementReturnsFalse)

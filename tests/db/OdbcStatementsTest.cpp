@@ -155,7 +155,7 @@ TEST_F(OdbcStatements, AFailedStatementIsNotKeptAndTheTransactionAroundItStillWo
 
     ASSERT_TRUE(rs.BeginTrans());
     EXPECT_TRUE(rs.ExecuteSql(checkRow("R7", "T5")));
-    rs.CommitTrans();
+    EXPECT_TRUE(rs.CommitTrans());
     EXPECT_EQ(truckOf("R7"), "T5");
     EXPECT_TRUE(checkRows().contains(QStringLiteral("R7|T5")));
 }

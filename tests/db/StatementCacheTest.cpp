@@ -231,7 +231,7 @@ TEST_F(KeptStatements, AFailedStatementIsFinalizedNotKeptAndTheTransactionStillW
 
     rs.BeginTrans();
     EXPECT_TRUE(rs.ExecuteSql(checkRow("R7", "T5")));
-    rs.CommitTrans();
+    EXPECT_TRUE(rs.CommitTrans());
     EXPECT_EQ(truckOf("R7"), "T5");
     EXPECT_FALSE(anyStatementRunning());
 }
@@ -282,7 +282,7 @@ TEST(ConnectionOpenedElsewhere, RunsStatementsWithoutKeepingAnyAndStillCloses)
             rs.SetConnection(db);
             rs.BeginTrans();
             ASSERT_TRUE(rs.ExecuteSql(checkRow("R'1", "T' --"))) << rs.lastError().toStdString();
-            rs.CommitTrans();
+            EXPECT_TRUE(rs.CommitTrans());
             DbRecordset second;
             second.SetConnection(db);
             ASSERT_TRUE(second.OpenQuery(truckQuery("R'1")));

@@ -64,15 +64,39 @@ TEST_F(CheckTool, TheDemoPlantIsAllOkAndUnchanged)
     const ToolRun r = runTool("rollcheck-config", {"check"}, {}, env);
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
     const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
-    EXPECT_EQ(lines.size(), 20) << r.out.toStdString();
+    EXPECT_EQ(lines.size(), 21) << r.out.toStdString();
     for (const QString& line : lines)
         EXPECT_TRUE(line.startsWith("ok      ")) << line.toStdString();
     EXPECT_TRUE(r.out.contains("ok      configuration " + dir.filePath(ConfigFileName)));
     EXPECT_TRUE(r.out.contains("ok      connection: embedded database " + plant()));
+    EXPECT_TRUE(r.out.contains("\nok      journal mode: wal\n")) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(
         QRegularExpression("ok      statement roll detail: accepted \\([0-9.]+ ms\\)")));
     EXPECT_FALSE((r.out + r.err).contains(Password));
     EXPECT_EQ(contentDigest(plant()), before);
+}
+
+// A plant file made or copied in SQLite's default rollback-journal mode: the
+// check puts it in WAL mode as the station would, with a line of its own and
+// the one log line every program that opens the plant writes.
+TEST_F(CheckTool, APlantFileInRollbackJournalModeIsPutInWalMode)
+{
+    ASSERT_NO_FATAL_FAILURE(demoPlant());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(plant().toUtf8().constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    const ToolRun first = check();
+    EXPECT_EQ(first.exitCode, 0) << first.out.toStdString() << first.err.toStdString();
+    EXPECT_TRUE(first.out.contains("\nok      journal mode: wal (set now; the file was in delete "
+                                   "mode)\n"))
+        << first.out.toStdString();
+    EXPECT_EQ(first.err, "database: journal mode set to wal (was delete)\n");
+    const ToolRun second = check();
+    EXPECT_TRUE(second.out.contains("\nok      journal mode: wal\n")) << second.out.toStdString();
+    EXPECT_EQ(second.err, "");
 }
 
 TEST_F(CheckTool, APlantThatLacksSomethingFailsWithTheRemedy)

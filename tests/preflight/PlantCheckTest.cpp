@@ -87,7 +87,11 @@ TEST_P(PlantCheckTest, AFullPlantPassesEveryItemAndKeepsItsContent)
     QStringList items;
     for (const CheckLine& line : out.lines)
         items << line.item;
-    EXPECT_EQ(items, AllItems);
+    // The embedded file's journal mode has a line of its own, after the clock.
+    QStringList expected = AllItems;
+    if (GetParam() == Path::Embedded)
+        expected.insert(1, "journal mode");
+    EXPECT_EQ(items, expected);
     EXPECT_TRUE(out.failedItems().isEmpty()) << out.text().toStdString();
     EXPECT_EQ(contentDigest(path), before);
 }
@@ -152,6 +156,50 @@ TEST_P(PlantCheckTest, NamesWhatAPlantLacksAndWritesNothing)
         }
         EXPECT_EQ(contentDigest(path), before);
     }
+}
+
+// The check puts a plant file made in rollback-journal mode in WAL mode, as
+// the station does, and says so; a file another program holds in a
+// transaction stays as it is, and the line says why and what to do.
+TEST(PlantCheckJournalMode, SetsWalModeOrSaysWhyItCannot)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("plant.db");
+    ASSERT_TRUE(makePlantFile(path));
+    const auto journalLine = [&] {
+        CheckLines out;
+        DbSession session;
+        session.setServerName("sqlite");
+        session.setDatabaseName(path);
+        if (!session.Connect())
+            return ADD_FAILURE() << session.lastError().toStdString(), CheckLine{};
+        PlantCheck(out.report()).checkDatabase(session);
+        const CheckLine* line = out.find("journal mode");
+        return line ? *line : CheckLine{false, "no journal mode line", out.text()};
+    };
+
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &reader), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(reader, "BEGIN; SELECT COUNT(*) FROM MK_DAYMAKE", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    const int wait = sqlitedialect::busyTimeoutMs();
+    sqlitedialect::setBusyTimeoutMs(100);
+    const CheckLine held = journalLine();
+    sqlitedialect::setBusyTimeoutMs(wait);
+    sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+    EXPECT_FALSE(held.ok);
+    EXPECT_TRUE(held.detail.startsWith("delete: WAL cannot be used here: another program holds "
+                                       "the file in a transaction (database is locked)"))
+        << held.detail.toStdString();
+
+    const CheckLine set = journalLine();
+    EXPECT_TRUE(set.ok) << set.detail.toStdString();
+    EXPECT_EQ(set.detail, "wal (set now; the file was in delete mode)");
+    const CheckLine again = journalLine();
+    EXPECT_TRUE(again.ok);
+    EXPECT_EQ(again.detail, "wal");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPaths, PlantCheckTest, ::testing::Values(Path::Embedded, Path::Odbc),
@@ -267,8 +315,10 @@ TEST(PlantCheckWrites, NeverTriedOutsideATransaction)
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     sqlitedialect::setBusyTimeoutMs(wait);
-    EXPECT_EQ(out.failedItems(), QStringList({"statement check row insert (rolled back)",
-                                              "statement load delete (rolled back)"}))
+    // The lock also keeps the file from being put in WAL mode.
+    EXPECT_EQ(out.failedItems(),
+              QStringList({"journal mode", "statement check row insert (rolled back)",
+                           "statement load delete (rolled back)"}))
         << out.text().toStdString();
     EXPECT_TRUE(out.find("statement load delete (rolled back)")
                     ->detail.startsWith("no transaction could be opened"));

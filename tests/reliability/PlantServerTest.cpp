@@ -361,6 +361,19 @@ TEST_F(PlantNetwork, AStalledServerGivesTheBoxWithinTheStatementTimeoutAndTheSta
     // The cancelled statement left the connection usable.
     EXPECT_EQ(station->command(QStringLiteral("scan"), rollNumber(2)), QStringLiteral("accepted"));
     EXPECT_TRUE(isRecorded(rollNumber(2)));
+
+    // A commit the server does not answer in time: cancelled and rolled back,
+    // the roll is not recorded and the operator scans it again.
+    ASSERT_EQ(plant.server->command(QStringLiteral("stall 60000 COMMIT TRANSACTION")),
+              QStringLiteral("ok"));
+    waited.restart();
+    EXPECT_EQ(station->command(QStringLiteral("scan"), rollNumber(3), 30000),
+              QStringLiteral("box W3"))
+        << station->log().toStdString();
+    EXPECT_LT(waited.elapsed(), 3000 + 12000);
+    EXPECT_FALSE(isRecorded(rollNumber(3)));
+    EXPECT_EQ(station->command(QStringLiteral("scan"), rollNumber(3)), QStringLiteral("accepted"));
+    EXPECT_TRUE(isRecorded(rollNumber(3)));
 }
 
 // SQL Server's answers to a write that another station or the server itself

@@ -84,7 +84,7 @@ QString rollNumber(int n)
     return QString::number(1000000000000LL + n);
 }
 
-PlantFolder::PlantFolder(int rolls, const QString& where)
+PlantFolder::PlantFolder(int rolls, const QString& where, Journal journal)
 {
     if (where.isEmpty()) {
         temp_ = std::make_unique<QTemporaryDir>();
@@ -118,7 +118,9 @@ PlantFolder::PlantFolder(int rolls, const QString& where)
                    .arg(rollNumber(n));
     sql << QStringLiteral("COMMIT");
     EXPECT_TRUE(makePlantFile(databasePath()));
-    EXPECT_TRUE(execAll(databasePath(), sql << QStringLiteral("PRAGMA journal_mode=WAL")));
+    if (journal == Journal::Wal)
+        sql << QStringLiteral("PRAGMA journal_mode=WAL");
+    EXPECT_TRUE(execAll(databasePath(), sql));
     writeConfig();
 }
 
@@ -176,6 +178,15 @@ QStringList queryRows(const QString& database, const QString& sql)
     sqlite3_finalize(stmt);
     sqlite3_close(db);
     return rows;
+}
+
+QString journalModeOf(const QString& database)
+{
+    // A connection learns that a file is in WAL mode when it first reads it.
+    const QStringList rows =
+        queryRows(database, QStringLiteral("SELECT journal_mode FROM pragma_journal_mode, "
+                                           "(SELECT COUNT(*) FROM sqlite_master)"));
+    return rows.join(u'\n');
 }
 
 QString integrityOf(const QString& database)

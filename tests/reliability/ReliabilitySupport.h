@@ -5,6 +5,13 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
+#include <ostream>
+
+// Readable texts in the failure reports.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 // The folder of the station driver and the other built programs.
 QString binDir();
@@ -24,11 +31,15 @@ QString rollNumber(int n);
 // database beside it, which holds `rolls` rolls of one kind (one lot, one
 // worksheet, one combination, so any of them may follow any other in a load)
 // and the active workers W1..W8 of the work team every team-group button loads.
-// The database is in WAL mode, as the plant's files are.
+// The database is in WAL mode, as the station leaves the plant's files, or in
+// SQLite's default rollback-journal mode, as a file made with the sqlite3
+// shell or copied in arrives.
 class PlantFolder
 {
 public:
-    explicit PlantFolder(int rolls, const QString& where = QString());
+    enum class Journal { Wal, Rollback };
+    explicit PlantFolder(int rolls, const QString& where = QString(),
+                         Journal journal = Journal::Wal);
 
     QString path(const QString& name = QString()) const;
     QString databasePath() const { return path(QStringLiteral("plant.db")); }
@@ -46,6 +57,9 @@ private:
 
 // Rows of a query on the plant file, columns joined by '|'.
 QStringList queryRows(const QString& database, const QString& sql);
+
+// The file's journal mode as a new connection finds it ("wal", "delete").
+QString journalModeOf(const QString& database);
 
 // "ok" when the file passes PRAGMA integrity_check, else what it found.
 QString integrityOf(const QString& database);

@@ -4,10 +4,13 @@
 #include "ReportFixture.h"
 #include "tests/db/DbTestSupport.h"
 
+#include "db/SqliteDialect.h"
 #include "report/ReportQueries.h"
 #include "report/ReportSheet.h"
 
+#include <QRegularExpression>
 #include <QSqlDatabase>
+#include <sqlite3.h>
 
 namespace
 {
@@ -155,6 +158,36 @@ TEST_F(ReportPlant, DayTotalsPerShiftTruckCustomerAndWorker)
     EXPECT_TRUE(quiet.trucks.isEmpty());
 }
 
+// A weight beyond what the paperwork holds (a corrupt row) is shown as out of
+// range, and so is every total it enters: never a wrapped or dropped figure.
+// Totals it does not enter keep their figures.
+TEST_F(ReportPlant, AWeightBeyondTheRangeIsShownAsSuchInEveryTotalItEnters)
+{
+    exec({"UPDATE MK_DAYMAKE SET WEIGHT = 9300000000000000 WHERE ROLL_NUM = 'R001'"});
+    const LoadSheet load = loadOf(rs, "2024/03/01", "12");
+    ASSERT_EQ(load.rolls.size(), 5);
+    EXPECT_EQ(load.rolls[1].roll, "R001");
+    EXPECT_EQ(load.rolls[1].weight, kg::Grams::outOfRange());
+    EXPECT_EQ(load.total, (Total{5, kg::Grams::outOfRange(), 2}));
+    expectLines(load.perLot,
+                {{"(none)", 1, "0.00", 1}, {"L1", 2, "(out of range)", 0}, {"L2", 2, "30.00", 1}},
+                "per LOT");
+    EXPECT_TRUE(sheetText(loadSheetLayout(load, {}))
+                    .contains(QRegularExpression("\n +2  R001 .* \\(out of range\\)  03-01")));
+    EXPECT_TRUE(loadSheetCsv(load).contains(",L1,(out of range),2024-03-01 13:59:59\r\n"));
+
+    // The engine sums this with the other weights as a floating number.
+    const DayTotals day = dayOf(rs, "2024/03/01");
+    EXPECT_EQ(day.grand, (Total{8, kg::Grams::outOfRange(), 2}));
+    expectLines(day.trucks, {{"7", 3, "50.00", 0}, {"12", 5, "(out of range)", 2}}, "trucks");
+    EXPECT_TRUE(dayTotalsCsv(day).contains("2024/03/01,total,,,8,(out of range),2\r\n"));
+
+    // Whole weights only: the engine's sum is exact, the grams are not.
+    exec({"UPDATE MK_DAYMAKE SET WEIGHT = 20 WHERE WEIGHT IS NOT NULL AND ROLL_NUM <> 'R001'"});
+    expectLines(dayOf(rs, "2024/03/01").trucks,
+                {{"7", 3, "60.00", 0}, {"12", 5, "(out of range)", 2}}, "trucks, whole weights");
+}
+
 TEST_F(ReportPlant, TheOdbcPathGivesTheSameSheets)
 {
     DbSession odbc;
@@ -180,6 +213,54 @@ TEST_F(ReportPlant, TheOdbcPathGivesTheSameSheets)
     auto read = ReportQueries::readLoadSheet(odbcRs, "2024/03/01", "12' OR '1'='1");
     ASSERT_TRUE(std::holds_alternative<ReportQueries::Failure>(read));
     EXPECT_TRUE(std::get<ReportQueries::Failure>(read).reason.contains("unknown truck"));
+}
+
+namespace
+{
+
+int traceStatement(unsigned type, void* context, void* statement, void*)
+{
+    if (type == SQLITE_TRACE_STMT) {
+        const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+        const QString text = QString::fromUtf8(sql ? sql : "").simplified();
+        // The statements that read or hold data, not the questions about the file.
+        if (!text.startsWith(QLatin1String("PRAGMA")))
+            static_cast<QStringList*>(context)->append(text);
+    }
+    return 0;
+}
+
+} // namespace
+
+// A sheet is read in one snapshot of the plant (the file is in WAL mode): one
+// read transaction from before its first statement to right after its last,
+// also when a statement fails. None is left open for the layout, the files or
+// the next sheet.
+TEST_F(ReportPlant, EachSheetIsReadInOneSnapshotHeldOnlyWhileItsStatementsRun)
+{
+    sqlite3* handle = sqlitedialect::handleOf(session.Connection().database);
+    ASSERT_NE(handle, nullptr);
+    QStringList statements;
+    sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, traceStatement, &statements);
+    const auto expectOneSnapshot = [&](const char* what) {
+        SCOPED_TRACE(what);
+        ASSERT_GE(statements.size(), 3);
+        EXPECT_EQ(statements.first(), "BEGIN");
+        EXPECT_EQ(statements.count("BEGIN"), 1);
+        EXPECT_EQ(statements.last(), "COMMIT");
+        EXPECT_EQ(statements.count("COMMIT"), 1);
+        EXPECT_NE(sqlite3_get_autocommit(handle), 0) << "a transaction was left open";
+        statements.clear();
+    };
+    loadOf(rs, "2024/03/01", "12");
+    expectOneSnapshot("load sheet");
+    dayOf(rs, "2024/03/01");
+    expectOneSnapshot("day's totals");
+    exec({"DROP TABLE TSL15"});
+    EXPECT_TRUE(std::holds_alternative<ReportQueries::Failure>(
+        ReportQueries::readDayTotals(rs, "2024/03/01")));
+    expectOneSnapshot("a failed statement");
+    sqlite3_trace_v2(handle, 0, nullptr, nullptr);
 }
 
 TEST_F(ReportPlant, AFailedStatementIsAReason)

@@ -108,6 +108,7 @@ TEST_F(ReportTool, FailuresGiveTheirMessageAndStatusOne)
     const std::vector<Case> cases = {
         {{"load", "--date", "2024/02/30", "--truck", "12"}, "bad date '2024/02/30'"},
         {{"day", "--date", "2024-03-01"}, "bad date '2024-03-01'"},
+        {{"day", "--date", "2024/03/01\n"}, "bad date '2024/03/01\n'"},
         {{"day"}, "day needs --date"},
         {{"load", "--date", "2024/03/01"}, "load needs --truck"},
         {{"day", "--date", "2024/03/01", "--truck", "12"}, "unknown option or argument '--truck'"},

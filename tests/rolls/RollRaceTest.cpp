@@ -69,7 +69,7 @@ protected:
     }
     void stationACommits()
     {
-        station->queryRs.CommitTrans();
+        EXPECT_TRUE(station->queryRs.CommitTrans());
         timeline.events << QStringLiteral("A COMMITTED");
     }
 

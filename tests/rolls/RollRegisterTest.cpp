@@ -1,11 +1,29 @@
 // The check register on the real form: the count of a load, the end of a
 // load with OK or Cancel, the panel reset of a work-team change, and the
 // register's failures.
+#include "db/SqliteDialect.h"
 #include "rolls/RollMessages.h"
 #include "tests/rolls/RollFixture.h"
 
+#include <sqlite3.h>
+
 namespace
 {
+
+int refuseTheCommit(void*)
+{
+    return 1;
+}
+
+// Turns every COMMIT on a station's connection into a failure that leaves the
+// database as it was, as a COMMIT that meets a reader's lock past the wait
+// fails: nothing of the transaction is written, and the connection goes on.
+void refuseCommits(TestStation& station, bool refused)
+{
+    sqlite3* handle = sqlitedialect::handleOf(station.session.Connection().database);
+    ASSERT_NE(handle, nullptr);
+    sqlite3_commit_hook(handle, refused ? refuseTheCommit : nullptr, nullptr);
+}
 
 class RollRegister : public RollFixture
 {
@@ -147,6 +165,20 @@ TEST_F(EndOfLoad, CancelBeforeAnyRollStillDeletesEarlierLoadsRows)
     EXPECT_EQ(rollsOf(), others);
 }
 
+// Cancel whose commit fails: the delete's warning, every row kept, and the
+// load ends as after any Cancel.
+TEST_F(EndOfLoad, CancelWhoseCommitFailsWarnsAndKeepsTheRows)
+{
+    loadThreeRolls();
+    refuseCommits(*station, true);
+    station->rolls.CmdMer_Cancel_Click();
+    ASSERT_EQ(station->messages.count(), 1);
+    EXPECT_EQ(station->messages.last().text, RollMessages::deleteFailed().text);
+    EXPECT_EQ(rollsOf(), QStringList({"CASE-TRUCK", "EARLIER", "OTHER-DATE", "OTHER-TRUCK",
+                                      "OTHER-WORKER", "R1", "R2", "R3"}));
+    expectPanelEnded(true);
+}
+
 TEST_F(EndOfLoad, FailedDeleteWarnsKeepsTheRowsAndStillEndsTheLoad)
 {
     loadThreeRolls();
@@ -251,7 +283,36 @@ TEST_F(RollRegister, FailedInsertWarnsAndLeavesNothing)
     auto other = newStation();
     other->queryRs.BeginTrans();
     EXPECT_TRUE(other->queryRs.ExecuteSql(QStringLiteral("DELETE FROM MK_DAYMAKE WHERE 0")));
-    other->queryRs.CommitTrans();
+    EXPECT_TRUE(other->queryRs.CommitTrans());
+}
+
+// A commit that fails was rolled back: the roll gets the answer of a failed
+// insert (the lock answer), nothing is written, the station goes on, and the
+// same roll scanned again is recorded.
+TEST_F(RollRegister, AFailedCommitGivesTheLockAnswerAndWritesNothing)
+{
+    const int fabric = addFabric();
+    addRoll(QStringLiteral("R1"), fabric);
+    addRoll(QStringLiteral("R2"), fabric);
+    TestStation& s = *station;
+    s.openLoad(QStringLiteral("T1"));
+    s.enterRoll(0, QStringLiteral("R1"));
+    ASSERT_EQ(s.messages.count(), 0);
+
+    refuseCommits(s, true);
+    s.enterRoll(1, QStringLiteral("R2"));
+    ASSERT_EQ(s.messages.count(), 1);
+    EXPECT_EQ(s.messages.last().text, RollMessages::insertFailed().text);
+    EXPECT_EQ(rollsOf(), QStringList({"R1"}));
+    EXPECT_EQ(s.form.LBLROLL1()->text(), QStringLiteral("1"));
+    EXPECT_TRUE(s.form.TXTMEG_BARCODE(1)->isEnabled());
+    EXPECT_EQ(s.form.TXTMEG_BARCODE(1)->text(), QString());
+
+    refuseCommits(s, false);
+    s.enterRoll(1, QStringLiteral("R2"));
+    EXPECT_EQ(s.messages.count(), 1);
+    EXPECT_EQ(rollsOf(), QStringList({"R1", "R2"}));
+    EXPECT_EQ(s.form.LBLROLL1()->text(), QStringLiteral("2"));
 }
 
 // A roll number with trailing blanks is written with them; the register

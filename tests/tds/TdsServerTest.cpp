@@ -385,7 +385,7 @@ TEST_F(TdsRoad, ACommittedInsertLandsAndARolledBackOneDoesNot)
 
     ASSERT_TRUE(rs.BeginTrans());
     ASSERT_TRUE(rs.ExecuteSql(checkInsert("2403010000001"))) << rs.lastError().toStdString();
-    rs.CommitTrans();
+    EXPECT_TRUE(rs.CommitTrans()) << rs.lastError().toStdString();
     ASSERT_TRUE(rs.BeginTrans());
     ASSERT_TRUE(rs.ExecuteSql(checkInsert("2403010000002"))) << rs.lastError().toStdString();
     rs.RollbackTrans();
@@ -578,7 +578,7 @@ TEST_F(TdsRoad, ACommitWhoseAnswerIsLostMayHaveLanded)
         ASSERT_TRUE(rs.BeginTrans());
         ASSERT_TRUE(rs.ExecuteSql(checkInsert(roll))) << rs.lastError().toStdString();
         ASSERT_EQ(server->command(c.fault), "ok");
-        EXPECT_THROW(rs.CommitTrans(), StationError);
+        EXPECT_THROW((void)rs.CommitTrans(), StationError);
         const QString sql =
             QStringLiteral("SELECT ROLL_NUM FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = '%1'").arg(roll);
         EXPECT_EQ(fileRows(sql.toUtf8().constData()).size(), c.landed ? 1 : 0);
@@ -689,7 +689,7 @@ TEST_F(TdsRoad, AfterADeadlockTheNextRollIsRecordedInItsOwnTransaction)
 
     ASSERT_TRUE(rs.BeginTrans());
     EXPECT_TRUE(rs.ExecuteSql(checkInsert("2403010000002"))) << rs.lastError().toStdString();
-    EXPECT_NO_THROW(rs.CommitTrans());
+    EXPECT_TRUE(rs.CommitTrans()) << rs.lastError().toStdString();
     EXPECT_EQ(fileRows("SELECT ROLL_NUM FROM MK_CHK_ROLLNUM WHERE ROLL_NUM LIKE '240301000000_'"),
               QStringList{"2403010000002"});
     QStringList road;
@@ -783,7 +783,7 @@ TEST_F(TdsRoad, AValueOutsideThePlantsCodePageTravelsAsNvarchar)
         RollStatements::checkInsertStatement(QStringLiteral("R-1"), QStringLiteral("2024/03/05"),
                                              QStringLiteral("트럭 51가"), QStringLiteral("60001"))))
         << rs.lastError().toStdString();
-    rs.CommitTrans();
+    EXPECT_TRUE(rs.CommitTrans()) << rs.lastError().toStdString();
     ASSERT_TRUE(rs.OpenQuery(RollStatements::checkCountQuery(
         QStringLiteral("2024/03/05"), QStringLiteral("트럭 51가"), QStringLiteral("60001"))))
         << rs.lastError().toStdString();
@@ -881,7 +881,7 @@ TEST_F(TdsRoad, StationsReportAndCheckAreServedAtOnce)
     EXPECT_EQ(rb.RecordCount(), 21);
     ASSERT_TRUE(rc.OpenQuery(RollStatements::rollDetailQuery("2403010000002")));
     EXPECT_EQ(rc.FieldValue(4), "L2403A");
-    ra.CommitTrans();
+    EXPECT_TRUE(ra.CommitTrans()) << ra.lastError().toStdString();
     ASSERT_TRUE(rb.OpenQuery(RollStatements::checkDuplicateQuery("2403010000001")));
     EXPECT_EQ(rb.FieldValue(0), "1");
     QSet<int> clients;
