@@ -11,6 +11,21 @@
 namespace
 {
 
+// Case n's rollcheck.ini holding text (none when text is null), in a folder
+// of its own: QSettings keeps what it read of a path and would not see a
+// rewrite of the same size in the same second. Empty when it cannot be written.
+QString iniFile(const QTemporaryDir& dir, int n, const char* text)
+{
+    const QString path = dir.filePath(QStringLiteral("%1/rollcheck.ini").arg(n));
+    QDir().mkpath(QFileInfo(path).path());
+    if (text) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) < 0)
+            return {};
+    }
+    return path;
+}
+
 TEST(StationSettings, SoundSettingsFromTheFileOrTheirDefaults)
 {
     QTemporaryDir dir;
@@ -33,15 +48,8 @@ TEST(StationSettings, SoundSettingsFromTheFileOrTheirDefaults)
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text ? c.text : "(no file)");
-        // A file of its own for each case: QSettings keeps what it read of a
-        // path and would not see a rewrite of the same size in the same second.
-        const QString path = dir.filePath(QStringLiteral("%1/rollcheck.ini").arg(++n));
-        QDir().mkpath(QFileInfo(path).path());
-        if (c.text) {
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(c.text);
-        }
+        const QString path = iniFile(dir, ++n, c.text);
+        ASSERT_FALSE(path.isEmpty());
         const SoundSettings sound = ReadSoundSettingsFrom(path);
         EXPECT_EQ(sound.enabled, c.enabled);
         EXPECT_EQ(sound.volume, c.volume);
@@ -68,13 +76,8 @@ TEST(StationSettings, ServerBoundsFromTheFileOrTheirDefaults)
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text ? c.text : "(no file)");
-        const QString path = dir.filePath(QStringLiteral("%1/rollcheck.ini").arg(++n));
-        QDir().mkpath(QFileInfo(path).path());
-        if (c.text) {
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(c.text);
-        }
+        const QString path = iniFile(dir, ++n, c.text);
+        ASSERT_FALSE(path.isEmpty());
         const DatabaseSettings database = ReadDatabaseSettingsFrom(path);
         EXPECT_EQ(database.loginTimeout, c.login);
         EXPECT_EQ(database.statementTimeout, c.statement);
