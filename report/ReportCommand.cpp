@@ -28,7 +28,8 @@ QString usage()
         "\n"
         "Without --pdf or --csv the sheet goes to standard output as text. The plant\n"
         "database is the one named in DIR/TALVIX_VIET.DAT (DIR: the station's system\n"
-        "folder, /etc or STATION_SYSTEM_DIR). Nothing is ever written to the database.\n");
+        "folder, /etc or STATION_SYSTEM_DIR). No row is ever written to the database; an\n"
+        "embedded plant file is put in WAL mode, as the station puts it.\n");
 }
 
 std::variant<Request, QString> parse(const QStringList& args)
