@@ -3,7 +3,7 @@
 #include "base/CommandLine.h"
 #include "config/AtomicFile.h"
 #include "config/ConfigFile.h"
-#include "config/StationSettings.h"
+#include "config/PlantSession.h"
 #include "db/DbRecordset.h"
 #include "db/DbSession.h"
 #include "report/ReportQueries.h"
@@ -85,18 +85,10 @@ QString openSession(DbSession& session, const QString& configDir)
     const QString path = configDir.isEmpty()
                              ? ConfigFilePath()
                              : QDir(configDir).filePath(QLatin1StringView(ConfigFileName));
-    const QString server = ReadConfigFieldFrom(path, 1);
-    const QString database = ReadConfigFieldFrom(path, 4);
-    session.setServerName(server);
-    session.setUserID(ReadConfigFieldFrom(path, 2));
-    session.setPassword(ReadConfigFieldFrom(path, 3));
-    session.setDatabaseName(database);
-    const DatabaseSettings bounds = ReadDatabaseSettingsFrom(
-        QFileInfo(path).dir().filePath(QLatin1StringView(StationSettingsFileName)));
-    session.setTimeouts(bounds.loginTimeout, bounds.statementTimeout);
-    if (session.isEmbedded())
-        session.setDatabaseName(QFileInfo(path).dir().absoluteFilePath(database));
-    if (session.Connect()) {
+    const Result<PlantDatabase> plant = ReadPlantDatabase(path);
+    if (!plant.ok())
+        return plant.error();
+    if (OpenPlantSession(session, plant.value())) {
         DbRecordset rs;
         rs.SetConnection(session.Connection());
         ReportQueries::prepareEmbeddedReading(rs, session.isEmbedded());
@@ -104,7 +96,8 @@ QString openSession(DbSession& session, const QString& configDir)
     }
     const QString error = session.lastError().trimmed();
     return QStringLiteral("cannot reach the plant database (server %1, database %2)%3")
-        .arg(server, database, error.isEmpty() ? QString() : QStringLiteral(": ") + error);
+        .arg(plant.value().server, plant.value().database,
+             error.isEmpty() ? QString() : QStringLiteral(": ") + error);
 }
 
 std::variant<Output, QString> make(const Request& request, DbRecordset& rs,

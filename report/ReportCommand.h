@@ -35,8 +35,8 @@ struct Request {
 std::variant<Request, QString> parse(const QStringList& args);
 
 // Opens the plant database the configuration file names, as the station
-// does (an embedded file is named relative to the file's folder). The reason
-// when it cannot; StationError when the configuration file cannot be read.
+// does (config/PlantSession.h). The reason when it cannot, also when the
+// configuration file cannot be read.
 QString openSession(DbSession& session, const QString& configDir);
 
 struct Output {
