@@ -4,6 +4,7 @@
 #include "config/PlantSession.h"
 #include "db/DbRecordset.h"
 #include "db/DbSession.h"
+#include "db/DbTransaction.h"
 #include "db/OdbcDriver.h"
 #include "db/ServerAddress.h"
 #include "preflight/PlantRequirements.h"
@@ -361,7 +362,8 @@ void PlantCheck::checkWrites(DbRecordset& rs)
         return;
     }
     // Nothing may be written outside a transaction that is rolled back.
-    if (!rs.BeginTrans()) {
+    DbTransaction transaction(rs);
+    if (!transaction.began()) {
         notTried(QStringLiteral("no transaction could be opened (%1)").arg(masked(rs.lastError())));
         return;
     }
@@ -370,7 +372,7 @@ void PlantCheck::checkWrites(DbRecordset& rs)
     const QString insertError = rs.lastError();
     const Timed erase = execute(rs, checkDeleteStatement(ProbeDate, ProbeTruck, ProbeWorker));
     const QString deleteError = rs.lastError();
-    rs.RollbackTrans();
+    transaction.rollback();
 
     if (insert.ok)
         ok(insertItem, QStringLiteral("accepted (%1)").arg(insert.time));
