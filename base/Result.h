@@ -10,8 +10,9 @@
 //    the configuration file unreadable, the database connection lost, a text
 //    that is no date or number where the plant's rules need one) is a
 //    StationError exception (base/StationError.h), in every layer. Only the
-//    edges catch it: the station's handler edge (Station::handle) and its
-//    start-up show its box and end the program; a tool prints it and exits 1.
+//    edges catch it: in the station every one (a handler, the start-up, the
+//    event loop's edge) ends the program through Station::fail, which shows
+//    its box; a tool prints it and exits 1.
 //  - An ordinary failure that the caller handles comes back as a value:
 //      db/      the database components' contract: bool, lastError() says why
 //      config/  Result<T>: the value, or the reason in words for the

@@ -356,6 +356,8 @@ void Station::handle(const std::function<void()>& handler)
 void Station::fail(int number, const QString& text)
 {
     stationLog(QStringLiteral("error %1: %2").arg(number).arg(escapeForLog(text)));
+    if (endStatus_)
+        return;
     messages_.show(fatalErrorBox(number, text));
     endProgram(1);
 }
