@@ -32,6 +32,11 @@ public:
         result.failed_ = true;
         return result;
     }
+    // The failure of a step this one needed, passed on as this one's.
+    template <typename U> static Result failure(const Result<U>& failed)
+    {
+        return failure(failed.error());
+    }
 
     bool ok() const { return !failed_; }
     const T& value() const { return value_; }
