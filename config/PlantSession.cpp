@@ -1,6 +1,5 @@
 #include "config/PlantSession.h"
 
-#include "base/StationError.h"
 #include "config/ConfigFile.h"
 #include "config/StationSettings.h"
 #include "db/DbSession.h"
@@ -20,16 +19,15 @@ QString PlantDatabase::databaseToOpen() const
 
 Result<PlantDatabase> ReadPlantDatabase(const QString& configPath)
 {
+    const Result<QString> record = ReadConfigRecordFrom(configPath);
+    if (!record.ok())
+        return Result<PlantDatabase>::failure(record);
     PlantDatabase plant;
     plant.configPath = configPath;
-    try {
-        plant.server = ReadConfigFieldFrom(configPath, 1);
-        plant.login = ReadConfigFieldFrom(configPath, 2);
-        plant.password = ReadConfigFieldFrom(configPath, 3);
-        plant.database = ReadConfigFieldFrom(configPath, 4);
-    } catch (const StationError& error) {
-        return Result<PlantDatabase>::failure(error.message());
-    }
+    plant.server = CutConfigField(record.value(), 1);
+    plant.login = CutConfigField(record.value(), 2);
+    plant.password = CutConfigField(record.value(), 3);
+    plant.database = CutConfigField(record.value(), 4);
     return plant;
 }
 
