@@ -1,14 +1,9 @@
 #include "app/StationApplication.h"
 
 #include "base/Log.h"
-#include "base/MessageBox.h"
 #include "base/StationError.h"
 #include "ui/StationFaces.h"
 #include "ui/StationWidgets.h"
-
-#include <QThread>
-#include <cstdio>
-#include <cstdlib>
 
 namespace
 {
@@ -45,17 +40,11 @@ bool StationApplication::notify(QObject* receiver, QEvent* event)
 
 void StationApplication::reportFatal(int number, const QString& text)
 {
-    stationLog(QStringLiteral("error %1: %2").arg(number).arg(escapeForLog(text)));
-    if (ending_)
+    if (fatalEnd_) {
+        fatalEnd_(number, text);
         return;
-    ending_ = true;
-    if (messages_)
-        messages_->show(fatalErrorBox(number, text));
-    // Inside a box's own event loop, leaving the loops would let the code that
-    // opened the box carry on: the program ends here and now instead.
-    if (QThread::currentThread()->loopLevel() > 1) {
-        std::fflush(stderr);
-        std::_Exit(1);
     }
+    // No station (before it is made or after it is gone): no box to show.
+    stationLog(QStringLiteral("error %1: %2").arg(number).arg(escapeForLog(text)));
     exit(1);
 }

@@ -6,8 +6,14 @@
 
 int runStation(StationApplication& app, MessageBox& messages, void (*started)(Station&))
 {
-    app.setMessageBox(&messages);
     Station station(messages);
+    // An error that reaches the event loop's edge ends the program as one
+    // that leaves a handler does, while the station is there.
+    app.setFatalEnd([&station](int number, const QString& text) { station.fail(number, text); });
+    struct Unset {
+        StationApplication& app;
+        ~Unset() { app.setFatalEnd({}); }
+    } unset{app};
     station.Form_Load();
     if (station.endStatus())
         return *station.endStatus();

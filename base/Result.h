@@ -4,21 +4,22 @@
 #include <utility>
 #include <variant>
 
-// How the station's code reports what goes wrong: one style per layer.
+// How the station's code reports what goes wrong: two ways, one per kind.
 //
-//  - An error that stops the program (a component call that fails outright:
-//    the configuration file unreadable, the database connection lost, a text
-//    that is no date or number where the plant's rules need one) is a
-//    StationError exception (base/StationError.h), in every layer. Only the
-//    edges catch it: the station's handler edge (Station::handle) and its
-//    start-up show its box and end the program; a tool prints it and exits 1.
-//  - An ordinary failure that the caller handles comes back as a value:
-//      db/      the database components' contract: bool, lastError() says why
-//      config/  Result<T>: the value, or the reason in words for the
-//               administrator
-//      rules    (clock/, workers/, rolls/) answers, not failures: an optional
-//               or an enum (no shift, a refusal)
-//  - ui/ and station/ tell the operator through message boxes (MessageBox).
+//  - An error that ends the program (a component call that fails outright:
+//    the database connection lost, the configuration file unreadable where
+//    the station reads a field, a text that is no date or number where the
+//    plant's rules need one) is a StationError exception
+//    (base/StationError.h). Only the edges catch it: in the station every one
+//    (a handler, the start-up, the event loop's edge) ends the program
+//    through Station::fail, which shows its box; a tool prints it and exits 1.
+//  - A failure the caller handles is a Result<T>: the value, or the reason
+//    in words (config/, preflight/, report/, the tools). The database
+//    components keep their own contract, which the station's handlers
+//    follow: bool, and lastError() says why.
+//  - Not failures: the plant's rules (clock/, workers/, rolls/) answer with
+//    an optional or an enum (no shift, a refusal); ui/ and station/ tell the
+//    operator through message boxes (MessageBox).
 template <typename T = std::monostate> class [[nodiscard]] Result
 {
 public:
@@ -30,6 +31,11 @@ public:
         result.error_ = std::move(why);
         result.failed_ = true;
         return result;
+    }
+    // The failure of a step this one needed, passed on as this one's.
+    template <typename U> static Result failure(const Result<U>& failed)
+    {
+        return failure(failed.error());
     }
 
     bool ok() const { return !failed_; }

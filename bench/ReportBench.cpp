@@ -68,12 +68,12 @@ int main(int argc, char** argv)
     qint64 rolls = 0;
     for (int run = 0; run < runs; ++run) {
         report.push_back(millisecondsOf([&] {
-            auto day = ReportQueries::readDayTotals(rs, date);
-            if (auto* failure = std::get_if<ReportQueries::Failure>(&day)) {
-                std::fprintf(stderr, "%s\n", qPrintable(failure->reason));
+            const Result<DayTotals> day = ReportQueries::readDayTotals(rs, date);
+            if (!day.ok()) {
+                std::fprintf(stderr, "%s\n", qPrintable(day.error()));
                 std::exit(1);
             }
-            rolls = std::get<DayTotals>(day).grand.rolls;
+            rolls = day.value().grand.rolls;
         }));
         engine.push_back(millisecondsOf([&] {
             for (const std::string& sql : statements)

@@ -84,20 +84,48 @@ QString ReadConfigField(int n)
     return ReadConfigFieldFrom(ConfigFilePath(), n);
 }
 
+namespace
+{
+
+// The descrambled record, or the number and text of the error that kept it.
+struct RecordRead {
+    QString record;
+    int errorNumber = 0;
+    QString error;
+};
+
+RecordRead readRecord(const QString& path, const QString& key)
+{
+    QFile file(path);
+    if (!QFileInfo::exists(path))
+        return {{}, ErrorNumber::FileNotFound, QStringLiteral("File not found")};
+    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
+        return {{}, ErrorNumber::PathFileAccess, QStringLiteral("Path/File access error")};
+    const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return {{}, ErrorNumber::PathFileAccess, QStringLiteral("Path/File access error")};
+    file.close();
+    return {UnscrambleConfig(ReadScrambledText(content), key), 0, {}};
+}
+
+} // namespace
+
+Result<QString> ReadConfigRecordFrom(const QString& path, const QString& key)
+{
+    RecordRead read = readRecord(path, key);
+    if (read.errorNumber)
+        return Result<QString>::failure(read.error);
+    return read.record;
+}
+
 QString ReadConfigFieldFrom(const QString& path, int n, const QString& key)
 {
     if (n < 0 || n >= ConfigFieldCount)
         return {};
-    QFile file(path);
-    if (!QFileInfo::exists(path))
-        throw StationError(ErrorNumber::FileNotFound, QStringLiteral("File not found"));
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
-        throw StationError(ErrorNumber::PathFileAccess, QStringLiteral("Path/File access error"));
-    const QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw StationError(ErrorNumber::PathFileAccess, QStringLiteral("Path/File access error"));
-    file.close();
-    return CutConfigField(UnscrambleConfig(ReadScrambledText(content), key), n);
+    const RecordRead read = readRecord(path, key);
+    if (read.errorNumber)
+        throw StationError(read.errorNumber, read.error);
+    return CutConfigField(read.record, n);
 }
 
 QString ReadExitPassword()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Result.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -44,6 +46,13 @@ QString ReadConfigField(int n);
 
 // The same for a configuration file at a given path (and a given key).
 QString ReadConfigFieldFrom(const QString& path, int n, const QString& key = ConfigKey());
+
+// The whole descrambled record of the configuration file at path (cut it
+// with CutConfigField), read anew, or why the file cannot be read: "File not
+// found", "Path/File access error". For callers that answer that themselves
+// (the administrator's tools, the pre-flight check, the report); the field
+// readers above raise it, for the station, where it ends the program.
+Result<QString> ReadConfigRecordFrom(const QString& path, const QString& key = ConfigKey());
 
 // The exit password setting: field 5, or DefaultExitPassword() when empty.
 QString ReadExitPassword();

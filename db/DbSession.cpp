@@ -80,7 +80,11 @@ DbConnection DbSession::Connection() const
 
 bool DbSession::isEmbedded() const
 {
-    return server_.trimmed().compare(u"sqlite", Qt::CaseInsensitive) == 0;
+    return isEmbeddedServer(server_);
+}
+bool DbSession::isEmbeddedServer(const QString& server)
+{
+    return server.trimmed().compare(u"sqlite", Qt::CaseInsensitive) == 0;
 }
 QString DbSession::lastError() const
 {

@@ -34,6 +34,8 @@ public:
     DbConnection Connection() const;
 
     bool isEmbedded() const;
+    // Whether a server text names the embedded engine ("sqlite", any case).
+    static bool isEmbeddedServer(const QString& server);
     QString lastError() const;
 
     // The embedded file's journal mode as the open left it. Every open puts

@@ -1,20 +1,17 @@
 #include "preflight/PlantCheck.h"
 
-#include "base/StationError.h"
 #include "clock/ShiftRules.h"
-#include "config/ConfigFile.h"
-#include "config/StationSettings.h"
+#include "config/PlantSession.h"
 #include "db/DbRecordset.h"
 #include "db/DbSession.h"
+#include "db/DbTransaction.h"
 #include "db/OdbcDriver.h"
 #include "db/ServerAddress.h"
 #include "preflight/PlantRequirements.h"
 #include "rolls/RollStatements.h"
 #include "workers/RosterText.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <cstdlib>
 
 namespace
@@ -125,71 +122,50 @@ QString PlantCheck::masked(const QString& serverText) const
     return text;
 }
 
-bool PlantCheck::readSettings(const QString& configPath, StationSettings& settings)
+bool PlantCheck::readSettings(const QString& configPath, PlantDatabase& plant)
 {
     const QString item = QStringLiteral("configuration %1").arg(configPath);
-    QString fields[5];
-    try {
-        for (int n = 1; n <= 4; ++n)
-            fields[n] = ReadConfigFieldFrom(configPath, n);
-    } catch (const StationError& error) {
-        failed(item,
-               QStringLiteral("%1; write it with rollcheck-config write").arg(error.message()));
+    const Result<PlantDatabase> read = ReadPlantDatabase(configPath);
+    if (!read.ok()) {
+        failed(item, QStringLiteral("%1; write it with rollcheck-config write").arg(read.error()));
         return false;
     }
-    settings.configPath = configPath;
-    settings.server = fields[1];
-    settings.login = fields[2];
-    settings.password = fields[3];
-    settings.database = fields[4];
-    if (settings.server.isEmpty() || settings.database.isEmpty()) {
+    plant = read.value();
+    if (plant.server.isEmpty() || plant.database.isEmpty()) {
         failed(item, QStringLiteral("names no server or no database; write it anew with "
                                     "rollcheck-config write (and the station's key)"));
         return false;
     }
-    // As the station does: an embedded database file is named relative to
-    // the configuration file's folder.
-    DbSession probe;
-    probe.setServerName(settings.server);
-    if (probe.isEmbedded())
-        settings.database = QFileInfo(configPath).dir().absoluteFilePath(settings.database);
     ok(item, QStringLiteral("server %1, login %2, database %3")
-                 .arg(settings.server, settings.login, fields[4]));
+                 .arg(plant.server, plant.login, plant.database));
     return true;
 }
 
 bool PlantCheck::run(const QString& configPath)
 {
     allOk_ = true;
-    StationSettings settings;
-    if (!readSettings(configPath, settings))
+    PlantDatabase plant;
+    if (!readSettings(configPath, plant))
         return false;
-    password_ = settings.password;
+    password_ = plant.password;
 
-    DbSession session;
-    session.setServerName(settings.server);
-    session.setUserID(settings.login);
-    session.setPassword(settings.password);
-    session.setDatabaseName(settings.database);
-    // The bounds the station itself keeps, from rollcheck.ini beside the file.
-    const DatabaseSettings bounds = ReadDatabaseSettingsFrom(
-        QFileInfo(configPath).dir().filePath(QLatin1StringView(StationSettingsFileName)));
-    session.setTimeouts(bounds.loginTimeout, bounds.statementTimeout);
     QString where;
-    if (session.isEmbedded()) {
-        where = QStringLiteral("embedded database %1").arg(settings.database);
+    if (plant.embedded()) {
+        where = QStringLiteral("embedded database %1").arg(plant.databaseToOpen());
     } else {
-        const ServerAddress address = parseServerText(settings.server);
+        const ServerAddress address = parseServerText(plant.server);
         where = QStringLiteral("server %1 port %2, database %3, login %4, driver %5")
                     .arg(address.host)
                     .arg(address.port)
-                    .arg(settings.database, settings.login, installedFreeTdsDriver());
+                    .arg(plant.database, plant.login, installedFreeTdsDriver());
     }
+    // Opened as the station opens it, with the bounds it keeps.
+    DbSession session;
     QElapsedTimer timer;
     timer.start();
-    if (!session.Connect()) {
+    if (!OpenPlantSession(session, plant)) {
         const QString advice =
-            session.isEmbedded()
+            plant.embedded()
                 ? QStringLiteral("the file must be a plant database the station's user can write")
                 : QStringLiteral("check that the server is up and reachable on that port from "
                                  "this machine, and the login and password (rollcheck-config "
@@ -200,7 +176,7 @@ bool PlantCheck::run(const QString& configPath)
     }
     ok(QStringLiteral("connection"),
        QStringLiteral("%1 (%2)").arg(where, millis(timer.nsecsElapsed())));
-    const bool databaseOk = checkDatabase(session, settings.password);
+    const bool databaseOk = checkDatabase(session, plant.password);
     return allOk_ && databaseOk;
 }
 
@@ -386,7 +362,8 @@ void PlantCheck::checkWrites(DbRecordset& rs)
         return;
     }
     // Nothing may be written outside a transaction that is rolled back.
-    if (!rs.BeginTrans()) {
+    DbTransaction transaction(rs);
+    if (!transaction.began()) {
         notTried(QStringLiteral("no transaction could be opened (%1)").arg(masked(rs.lastError())));
         return;
     }
@@ -395,7 +372,7 @@ void PlantCheck::checkWrites(DbRecordset& rs)
     const QString insertError = rs.lastError();
     const Timed erase = execute(rs, checkDeleteStatement(ProbeDate, ProbeTruck, ProbeWorker));
     const QString deleteError = rs.lastError();
-    rs.RollbackTrans();
+    transaction.rollback();
 
     if (insert.ok)
         ok(insertItem, QStringLiteral("accepted (%1)").arg(insert.time));

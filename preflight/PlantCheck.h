@@ -7,6 +7,7 @@
 
 class DbRecordset;
 class DbSession;
+struct PlantDatabase;
 struct PlantTable;
 
 // One line of the pre-flight report: an item and what was found.
@@ -18,15 +19,6 @@ struct CheckLine {
 
 // "ok      item: detail" or "FAILED  item: detail".
 QString checkLineText(const CheckLine& line);
-
-// The station's connection settings, as it reads them from its configuration file.
-struct StationSettings {
-    QString configPath;
-    QString server;
-    QString login;
-    QString password;
-    QString database; // for the embedded engine: the file's absolute path
-};
 
 // The check an administrator runs before the first shift: the configuration
 // read as the station reads it, the connection, the server's clock, the
@@ -55,7 +47,7 @@ public:
 
     // The configuration file read as the station reads it; false (and its
     // line) when it cannot be read.
-    bool readSettings(const QString& configPath, StationSettings& settings);
+    bool readSettings(const QString& configPath, PlantDatabase& plant);
 
     // The checks of the database behind an open session. The password given
     // is masked in every text from the server.

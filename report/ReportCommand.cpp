@@ -3,7 +3,7 @@
 #include "base/CommandLine.h"
 #include "config/AtomicFile.h"
 #include "config/ConfigFile.h"
-#include "config/StationSettings.h"
+#include "config/PlantSession.h"
 #include "db/DbRecordset.h"
 #include "db/DbSession.h"
 #include "report/ReportQueries.h"
@@ -32,10 +32,11 @@ QString usage()
         "embedded plant file is put in WAL mode, as the station puts it.\n");
 }
 
-std::variant<Request, QString> parse(const QStringList& args)
+Result<Request> parse(const QStringList& args)
 {
+    const auto wrong = [](const QString& why) { return Result<Request>::failure(why); };
     if (args.isEmpty())
-        return QStringLiteral("no command given");
+        return wrong(QStringLiteral("no command given"));
     Request request;
     const QString command = args.first();
     QStringList known = {"--date", "--pdf", "--csv", "--dir"};
@@ -46,70 +47,65 @@ std::variant<Request, QString> parse(const QStringList& args)
     } else if (command == u"day") {
         request.kind = Request::Kind::Day;
     } else {
-        return QStringLiteral("unknown command '%1'").arg(command);
+        return wrong(QStringLiteral("unknown command '%1'").arg(command));
     }
 
     const Result<QMap<QString, QString>> parsed = parseOptions(args.mid(1), known);
     if (!parsed.ok())
-        return parsed.error() + QStringLiteral(" for %1").arg(command);
+        return wrong(parsed.error() + QStringLiteral(" for %1").arg(command));
     const QMap<QString, QString>& options = parsed.value();
 
     if (!options.contains("--date"))
-        return QStringLiteral("%1 needs --date YYYY/MM/DD").arg(command);
+        return wrong(QStringLiteral("%1 needs --date YYYY/MM/DD").arg(command));
     request.date = options.value("--date");
     if (!parseWorkDate(request.date))
-        return QStringLiteral("bad date '%1': a work date is written YYYY/MM/DD, e.g. 2024/03/01")
-            .arg(request.date);
+        return wrong(
+            QStringLiteral("bad date '%1': a work date is written YYYY/MM/DD, e.g. 2024/03/01")
+                .arg(request.date));
     if (request.kind == Request::Kind::Load) {
         // An empty truck number is a truck: the station opens a load without one too.
         if (!options.contains("--truck"))
-            return QStringLiteral("load needs --truck");
+            return wrong(QStringLiteral("load needs --truck"));
         request.truck = options.value("--truck");
         request.worker = options.value("--worker");
         if (options.contains("--worker") && request.worker.isEmpty())
-            return QStringLiteral("--worker needs a worker code");
+            return wrong(QStringLiteral("--worker needs a worker code"));
     }
     request.pdfFile = options.value("--pdf");
     request.csvFile = options.value("--csv");
     if ((options.contains("--pdf") && request.pdfFile.isEmpty()) ||
         (options.contains("--csv") && request.csvFile.isEmpty()))
-        return QStringLiteral("--pdf and --csv need a file name");
+        return wrong(QStringLiteral("--pdf and --csv need a file name"));
     if (!request.pdfFile.isEmpty() && QFileInfo(request.pdfFile).absoluteFilePath() ==
                                           QFileInfo(request.csvFile).absoluteFilePath())
-        return QStringLiteral("--pdf and --csv name the same file");
+        return wrong(QStringLiteral("--pdf and --csv name the same file"));
     request.configDir = options.value("--dir");
     return request;
 }
 
-QString openSession(DbSession& session, const QString& configDir)
+Result<> openSession(DbSession& session, const QString& configDir)
 {
     const QString path = configDir.isEmpty()
                              ? ConfigFilePath()
                              : QDir(configDir).filePath(QLatin1StringView(ConfigFileName));
-    const QString server = ReadConfigFieldFrom(path, 1);
-    const QString database = ReadConfigFieldFrom(path, 4);
-    session.setServerName(server);
-    session.setUserID(ReadConfigFieldFrom(path, 2));
-    session.setPassword(ReadConfigFieldFrom(path, 3));
-    session.setDatabaseName(database);
-    const DatabaseSettings bounds = ReadDatabaseSettingsFrom(
-        QFileInfo(path).dir().filePath(QLatin1StringView(StationSettingsFileName)));
-    session.setTimeouts(bounds.loginTimeout, bounds.statementTimeout);
-    if (session.isEmbedded())
-        session.setDatabaseName(QFileInfo(path).dir().absoluteFilePath(database));
-    if (session.Connect()) {
+    const Result<PlantDatabase> plant = ReadPlantDatabase(path);
+    if (!plant.ok())
+        return Result<>::failure(plant);
+    if (OpenPlantSession(session, plant.value())) {
         DbRecordset rs;
         rs.SetConnection(session.Connection());
         ReportQueries::prepareEmbeddedReading(rs, session.isEmbedded());
         return {};
     }
     const QString error = session.lastError().trimmed();
-    return QStringLiteral("cannot reach the plant database (server %1, database %2)%3")
-        .arg(server, database, error.isEmpty() ? QString() : QStringLiteral(": ") + error);
+    return Result<>::failure(
+        QStringLiteral("cannot reach the plant database (server %1, database %2)%3")
+            .arg(plant.value().server, plant.value().database,
+                 error.isEmpty() ? QString() : QStringLiteral(": ") + error));
 }
 
-std::variant<Output, QString> make(const Request& request, DbRecordset& rs,
-                                   const QDateTime& printedAt, const PdfMaker& pdf)
+Result<Output> make(const Request& request, DbRecordset& rs, const QDateTime& printedAt,
+                    const PdfMaker& pdf)
 {
     Output output;
     Sheet sheet;
@@ -117,10 +113,11 @@ std::variant<Output, QString> make(const Request& request, DbRecordset& rs,
     qint64 rolls = 0;
     QString what;
     if (request.kind == Request::Kind::Load) {
-        auto read = ReportQueries::readLoadSheet(rs, request.date, request.truck, request.worker);
-        if (auto* failure = std::get_if<ReportQueries::Failure>(&read))
-            return failure->reason;
-        const LoadSheet& load = std::get<LoadSheet>(read);
+        const Result<LoadSheet> read =
+            ReportQueries::readLoadSheet(rs, request.date, request.truck, request.worker);
+        if (!read.ok())
+            return Result<Output>::failure(read);
+        const LoadSheet& load = read.value();
         sheet = loadSheetLayout(load, printedAt);
         if (!request.csvFile.isEmpty())
             csv = loadSheetCsv(load);
@@ -129,10 +126,10 @@ std::variant<Output, QString> make(const Request& request, DbRecordset& rs,
         if (!request.worker.isEmpty())
             what += QStringLiteral(", worker %1").arg(request.worker);
     } else {
-        auto read = ReportQueries::readDayTotals(rs, request.date);
-        if (auto* failure = std::get_if<ReportQueries::Failure>(&read))
-            return failure->reason;
-        const DayTotals& day = std::get<DayTotals>(read);
+        const Result<DayTotals> read = ReportQueries::readDayTotals(rs, request.date);
+        if (!read.ok())
+            return Result<Output>::failure(read);
+        const DayTotals& day = read.value();
         sheet = dayTotalsLayout(day, printedAt);
         if (!request.csvFile.isEmpty())
             csv = dayTotalsCsv(day);
@@ -155,11 +152,11 @@ std::variant<Output, QString> make(const Request& request, DbRecordset& rs,
     return output;
 }
 
-QString writeFiles(const Output& output)
+Result<> writeFiles(const Output& output)
 {
     for (const auto& [file, bytes] : output.files) {
         if (const Result<> written = atomicReplace(file, bytes, 0644, false); !written.ok())
-            return written.error();
+            return written;
     }
     return {};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Result.h"
 #include "report/ReportSheet.h"
 
 #include <QByteArray>
@@ -8,7 +9,6 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
-#include <variant>
 
 class DbRecordset;
 class DbSession;
@@ -32,12 +32,12 @@ struct Request {
 };
 
 // The request, or what is wrong with the command line.
-std::variant<Request, QString> parse(const QStringList& args);
+Result<Request> parse(const QStringList& args);
 
 // Opens the plant database the configuration file names, as the station
-// does (an embedded file is named relative to the file's folder). The reason
-// when it cannot; StationError when the configuration file cannot be read.
-QString openSession(DbSession& session, const QString& configDir);
+// does (config/PlantSession.h). The reason when it cannot, also when the
+// configuration file cannot be read.
+Result<> openSession(DbSession& session, const QString& configDir);
 
 struct Output {
     QString text; // for standard output
@@ -48,11 +48,11 @@ struct Output {
 // sheet as text when no file is asked for, else the files' contents. The
 // reason when the report cannot be made.
 using PdfMaker = std::function<QByteArray(const Sheet&)>;
-std::variant<Output, QString> make(const Request& request, DbRecordset& rs,
-                                   const QDateTime& printedAt, const PdfMaker& pdf);
+Result<Output> make(const Request& request, DbRecordset& rs, const QDateTime& printedAt,
+                    const PdfMaker& pdf);
 
 // Writes each file whole or not at all (a fresh file renamed over the old
-// one). The first failure's reason, or the empty text.
-QString writeFiles(const Output& output);
+// one). The first failure's reason.
+Result<> writeFiles(const Output& output);
 
 } // namespace ReportCommand

@@ -43,15 +43,14 @@ private:
 };
 
 // Opens a statement; the reason of its failure when it fails.
-std::optional<ReportQueries::Failure> open(DbRecordset& rs, const Statement& statement,
-                                           const char* what)
+Result<> open(DbRecordset& rs, const Statement& statement, const char* what)
 {
     if (rs.OpenQuery(statement, 1, 3))
-        return std::nullopt;
+        return {};
     const QString error = rs.lastError();
     rs.CloseQuery();
-    return ReportQueries::Failure{QStringLiteral("the %1 could not be read: %2")
-                                      .arg(QLatin1StringView(what), error.trimmed())};
+    return Result<>::failure(QStringLiteral("the %1 could not be read: %2")
+                                 .arg(QLatin1StringView(what), error.trimmed()));
 }
 
 // The sums of the current row from a column on: COUNT(*), SUM(WEIGHT), COUNT(WEIGHT).
@@ -90,24 +89,25 @@ void sortByKey(QList<TotalLine>& lines)
 }
 
 // Reads a worker's name; empty when there is none.
-std::variant<QString, ReportQueries::Failure> workerName(DbRecordset& rs, const QString& code)
+Result<QString> workerName(DbRecordset& rs, const QString& code)
 {
-    if (auto failure = open(rs, ReportQueries::workerNameQuery(code), "worker's name"))
-        return *failure;
+    if (const Result<> opened = open(rs, ReportQueries::workerNameQuery(code), "worker's name");
+        !opened.ok())
+        return Result<QString>::failure(opened);
     const QString name = rs.IsEOF() ? QString() : trimSpaces(rs.FieldValue(0));
     rs.CloseQuery();
     return name;
 }
 
-std::optional<ReportQueries::Failure> nameWorkers(DbRecordset& rs, QList<TotalLine>& lines)
+Result<> nameWorkers(DbRecordset& rs, QList<TotalLine>& lines)
 {
     for (TotalLine& line : lines) {
-        auto name = workerName(rs, line.key);
-        if (auto* failure = std::get_if<ReportQueries::Failure>(&name))
-            return *failure;
-        line.name = std::get<QString>(name);
+        const Result<QString> name = workerName(rs, line.key);
+        if (!name.ok())
+            return Result<>::failure(name);
+        line.name = name.value();
     }
-    return std::nullopt;
+    return {};
 }
 
 // The check times of the day folded into the plant's shifts. A shift is told
@@ -230,8 +230,8 @@ void prepareEmbeddedReading(DbRecordset& rs, bool embedded)
     rs.CloseQuery();
 }
 
-std::variant<LoadSheet, Failure> readLoadSheet(DbRecordset& rs, const QString& checkDate,
-                                               const QString& truckNo, const QString& workerCode)
+Result<LoadSheet> readLoadSheet(DbRecordset& rs, const QString& checkDate, const QString& truckNo,
+                                const QString& workerCode)
 {
     LoadSheet sheet;
     sheet.workDate = checkDate;
@@ -242,8 +242,8 @@ std::variant<LoadSheet, Failure> readLoadSheet(DbRecordset& rs, const QString& c
     const Statement rollsQuery = workerCode.isEmpty()
                                      ? loadRollsQuery(checkDate, truckNo)
                                      : loadRollsQuery(checkDate, truckNo, workerCode);
-    if (auto failure = open(rs, rollsQuery, "load's check rows"))
-        return *failure;
+    if (const Result<> opened = open(rs, rollsQuery, "load's check rows"); !opened.ok())
+        return Result<LoadSheet>::failure(opened);
     for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) {
         RollLine line;
         line.roll = rs.FieldValue(0);
@@ -254,14 +254,15 @@ std::variant<LoadSheet, Failure> readLoadSheet(DbRecordset& rs, const QString& c
     rs.CloseQuery();
 
     if (sheet.rolls.isEmpty()) {
-        if (auto failure = open(rs, truckKnownQuery(truckNo), "truck's check rows"))
-            return *failure;
+        if (const Result<> opened = open(rs, truckKnownQuery(truckNo), "truck's check rows");
+            !opened.ok())
+            return Result<LoadSheet>::failure(opened);
         const bool known = rs.FieldValue(0).toLongLong() > 0;
         rs.CloseQuery();
         if (!known)
-            return Failure{
+            return Result<LoadSheet>::failure(
                 QStringLiteral("unknown truck '%1': no roll has ever been checked onto it")
-                    .arg(truckNo)};
+                    .arg(truckNo));
     }
 
     // Each roll's details exactly as the station shows them: its own detail
@@ -269,8 +270,10 @@ std::variant<LoadSheet, Failure> readLoadSheet(DbRecordset& rs, const QString& c
     QMap<QString, Total> lots;
     QList<QString> workerCodes;
     for (RollLine& line : sheet.rolls) {
-        if (auto failure = open(rs, RollStatements::rollDetailQuery(line.roll), "roll's details"))
-            return *failure;
+        if (const Result<> opened =
+                open(rs, RollStatements::rollDetailQuery(line.roll), "roll's details");
+            !opened.ok())
+            return Result<LoadSheet>::failure(opened);
         line.found = !rs.IsEOF();
         if (line.found) {
             line.customer = rs.FieldValue(0);
@@ -293,21 +296,21 @@ std::variant<LoadSheet, Failure> readLoadSheet(DbRecordset& rs, const QString& c
         workerCodes.append(workerCode);
     std::sort(workerCodes.begin(), workerCodes.end(), naturalLess);
     for (const QString& code : workerCodes) {
-        auto name = workerName(rs, code);
-        if (auto* failure = std::get_if<Failure>(&name))
-            return *failure;
-        sheet.workers.append({code, std::get<QString>(name)});
+        const Result<QString> name = workerName(rs, code);
+        if (!name.ok())
+            return Result<LoadSheet>::failure(name);
+        sheet.workers.append({code, name.value()});
     }
     return sheet;
 }
 
-std::variant<DayTotals, Failure> readDayTotals(DbRecordset& rs, const QString& checkDate)
+Result<DayTotals> readDayTotals(DbRecordset& rs, const QString& checkDate)
 {
     DayTotals day;
     day.workDate = checkDate;
     const Snapshot snapshot(rs);
-    if (auto failure = open(rs, dayTotalsQuery(checkDate), "day's totals"))
-        return *failure;
+    if (const Result<> opened = open(rs, dayTotalsQuery(checkDate), "day's totals"); !opened.ok())
+        return Result<DayTotals>::failure(opened);
     // Keys as the plant compares them: trailing blanks do not count.
     QList<TotalLine> byHour;
     QMap<QString, TotalLine> trucks, workers;
@@ -343,8 +346,8 @@ std::variant<DayTotals, Failure> readDayTotals(DbRecordset& rs, const QString& c
     sortByKey(day.trucks);
     day.workers = workers.values();
     sortByKey(day.workers);
-    if (auto failure = nameWorkers(rs, day.workers))
-        return *failure;
+    if (const Result<> named = nameWorkers(rs, day.workers); !named.ok())
+        return Result<DayTotals>::failure(named);
     day.customers = customers.values();
     std::stable_sort(day.customers.begin(), day.customers.end(),
                      [](const TotalLine& a, const TotalLine& b) {

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "base/Result.h"
 #include "db/Statement.h"
 #include "report/ReportModel.h"
 
 #include <QString>
-#include <variant>
 
 class DbRecordset;
 
@@ -13,8 +13,8 @@ class DbRecordset;
 // line go into a statement as its values (db/Statement.h), never as SQL text.
 //
 // Ordinary failures (a statement the server refuses, a truck never seen)
-// come back as the reason; a lost connection raises StationError from the
-// query object, as everywhere.
+// come back as a failed Result with the reason, to show as it is; a lost connection raises
+// StationError from the query object, as everywhere.
 namespace ReportQueries
 {
 
@@ -47,20 +47,14 @@ Statement dayTotalsQuery(const QString& checkDate);
 void prepareEmbeddedReading(DbRecordset& rs, bool embedded);
 inline constexpr char kEmbeddedReadingPragma[] = "PRAGMA mmap_size = 4294967296";
 
-// A plain failure: what went wrong, to show as it is.
-struct Failure {
-    QString reason;
-};
-
 // Each sheet is read in one snapshot of the plant, held only while its
 // statements run (DbRecordset::BeginSnapshot).
 //
 // The load sheet; a truck that has never been loaded is a failure, a load
 // with no rolls on the date is an empty sheet.
-std::variant<LoadSheet, Failure> readLoadSheet(DbRecordset& rs, const QString& checkDate,
-                                               const QString& truckNo,
-                                               const QString& workerCode = {});
+Result<LoadSheet> readLoadSheet(DbRecordset& rs, const QString& checkDate, const QString& truckNo,
+                                const QString& workerCode = {});
 
-std::variant<DayTotals, Failure> readDayTotals(DbRecordset& rs, const QString& checkDate);
+Result<DayTotals> readDayTotals(DbRecordset& rs, const QString& checkDate);
 
 } // namespace ReportQueries

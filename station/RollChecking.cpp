@@ -3,6 +3,7 @@
 #include "base/MessageBox.h"
 #include "base/PlantText.h"
 #include "db/DbRecordset.h"
+#include "db/DbTransaction.h"
 #include "rolls/RollMessages.h"
 #include "rolls/RollRules.h"
 #include "rolls/RollStatements.h"
@@ -61,45 +62,6 @@ void clearRollDisplays(StationForm& form, bool codesToo)
         }
     }
 }
-
-// Rolls a write transaction back if it is left by an error raised inside it,
-// so the write lock is never kept by a station that is going down.
-// When the lock stays busy past the wait, the statements still run: the
-// duplicate test may then tell the operator the roll is recorded, and the
-// unique roll number keeps an insert made without the lock from adding a
-// second row. A commit that fails (it met a reader's lock past the wait)
-// has been rolled back: commit() says so, and the caller answers as for a
-// write that failed.
-class TransactionGuard
-{
-public:
-    explicit TransactionGuard(DbRecordset& rs) : rs_(rs) { rs_.BeginTrans(); }
-    ~TransactionGuard()
-    {
-        if (open_) {
-            try {
-                rs_.RollbackTrans();
-            } catch (...) {
-            }
-        }
-    }
-    TransactionGuard(const TransactionGuard&) = delete;
-    TransactionGuard& operator=(const TransactionGuard&) = delete;
-    [[nodiscard]] bool commit()
-    {
-        open_ = false;
-        return rs_.CommitTrans();
-    }
-    void rollback()
-    {
-        open_ = false;
-        rs_.RollbackTrans();
-    }
-
-private:
-    DbRecordset& rs_;
-    bool open_ = true;
-};
 
 // The number of check rows of a roll number, or -1 when the query failed.
 int recordedCount(DbRecordset& rs, const QString& rollField)
@@ -304,14 +266,17 @@ void RollChecking::RefreshRollCount()
 // not exclude a concurrent test, the unique roll number of the check table is
 // the backstop: the second insert fails, and a fresh duplicate test tells a
 // roll recorded meanwhile by another station (reported as already recorded)
-// from a real failure to write.
+// from a real failure to write. When the lock stays busy past the wait, the
+// statements still run without it: the duplicate test may then tell the
+// operator the roll is recorded, and the unique roll number keeps the insert
+// from adding a second row.
 bool RollChecking::RegisterRollCheck(qint16 index)
 {
     StationForm& form = ctx_.form;
     DbRecordset& rs = ctx_.QueryRs;
     const QString rollField = form.TXTMEG_BARCODE(index)->text();
 
-    TransactionGuard transaction(rs);
+    DbTransaction transaction(rs);
 
     const int recorded = recordedCount(rs, rollField);
     if (recorded < 0) {
@@ -355,7 +320,7 @@ void RollChecking::DeleteTruckChecks()
 {
     StationForm& form = ctx_.form;
     DbRecordset& rs = ctx_.QueryRs;
-    TransactionGuard transaction(rs);
+    DbTransaction transaction(rs);
     const Statement sql = RollStatements::checkDeleteStatement(
         form.LBLDATE()->text(), form.TXTTRUCK_NO()->text(), form.LBLWORK_CODE()->text());
     if (!rs.ExecuteSql(sql)) {

@@ -5,6 +5,7 @@
 #include "base/StationError.h"
 #include "config/ConfigFile.h"
 #include "config/DataSourceRegistration.h"
+#include "config/PlantSession.h"
 #include "config/StationSettings.h"
 #include "db/DbRecordset.h"
 #include "db/DbSession.h"
@@ -22,7 +23,6 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QStandardPaths>
 #include <QThread>
@@ -141,30 +141,23 @@ void Station::setOdbcConnectionForBench(const QString& connectionString)
 
 bool Station::OpenDatabaseSession()
 {
-    try {
-        session_ = std::make_unique<DbSession>();
-        if (!benchOdbcConnection_.isEmpty()) {
-            if (!session_->ConnectOdbc(benchOdbcConnection_))
-                throw StationError(ErrorNumber::DatabaseFailure, session_->lastError());
-            return true;
-        }
-        session_->setUserID(ReadConfigField(2));
-        session_->setPassword(ReadConfigField(3));
-        session_->setDatabaseName(ReadConfigField(4));
-        session_->setServerName(ReadConfigField(1));
-        const DatabaseSettings bounds = ReadDatabaseSettingsFrom(StationSettingsPath());
-        session_->setTimeouts(bounds.loginTimeout, bounds.statementTimeout);
-        // The record holds 30 characters for the database: an embedded
-        // database file is named relative to the configuration file's folder.
-        if (session_->isEmbedded())
-            session_->setDatabaseName(
-                QFileInfo(ConfigFilePath()).dir().absoluteFilePath(ReadConfigField(4)));
-        // A session that cannot be opened is a failed initialisation: a station
-        // that comes up without its database would only refuse every scan.
-        if (!session_->Connect())
-            throw StationError(ErrorNumber::DatabaseFailure, session_->lastError());
-    } catch (const StationError& error) {
-        stationLog(QStringLiteral("initialisation failed: %1").arg(escapeForLog(error.message())));
+    session_ = std::make_unique<DbSession>();
+    const auto open = [this]() -> Result<> {
+        if (!benchOdbcConnection_.isEmpty())
+            return session_->ConnectOdbc(benchOdbcConnection_)
+                       ? Result<>()
+                       : Result<>::failure(session_->lastError());
+        const Result<PlantDatabase> plant = ReadPlantDatabase(ConfigFilePath());
+        if (!plant.ok())
+            return Result<>::failure(plant.error());
+        if (!OpenPlantSession(*session_, plant.value()))
+            return Result<>::failure(session_->lastError());
+        return {};
+    };
+    // A session that cannot be opened is a failed initialisation: a station
+    // that comes up without its database would only refuse every scan.
+    if (const Result<> opened = open(); !opened.ok()) {
+        stationLog(QStringLiteral("initialisation failed: %1").arg(escapeForLog(opened.error())));
         messages_.show(
             {kInitFailedFirst + u'\n' + kInitFailedSecond, MsgIcon::Exclamation, kTitleError});
         endProgram(1);
@@ -363,6 +356,8 @@ void Station::handle(const std::function<void()>& handler)
 void Station::fail(int number, const QString& text)
 {
     stationLog(QStringLiteral("error %1: %2").arg(number).arg(escapeForLog(text)));
+    if (endStatus_)
+        return;
     messages_.show(fatalErrorBox(number, text));
     endProgram(1);
 }

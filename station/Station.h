@@ -62,6 +62,11 @@ public:
     void endProgram(int status);
     // The exit status once the program is ending.
     std::optional<int> endStatus() const { return endStatus_; }
+    // The one end of the program for an error nothing traps (a component
+    // call that failed outright), from a handler or from the event loop's
+    // edge: logged with its number, shown in the error box, status 1. An
+    // error while the program is already ending is only logged.
+    void fail(int number, const QString& text);
 
     StationForm& form() const;
     StationContext& context() const;
@@ -78,7 +83,6 @@ private:
     // component call that failed outright) is shown with its number and ends
     // the program with status 1: no exception leaves a handler into Qt.
     void handle(const std::function<void()>& handler);
-    void fail(int number, const QString& text);
     // Wraps a handler without arguments for a signal connection.
     template <typename Handler> auto guarded(Handler handler)
     {

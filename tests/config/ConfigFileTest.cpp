@@ -371,8 +371,18 @@ TEST_F(ConfigFileOnDisk, MissingUnreadableAndEmptyFiles)
     } catch (const StationError& e) {
         EXPECT_EQ(e.number(), ErrorNumber::PathFileAccess);
     }
+    // The same answers as values, for the callers that handle them.
+    const Result<QString> missing = ReadConfigRecordFrom(path());
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error(), QStringLiteral("File not found"));
+    const Result<QString> folder = ReadConfigRecordFrom(dir.path());
+    ASSERT_FALSE(folder.ok());
+    EXPECT_EQ(folder.error(), QStringLiteral("Path/File access error"));
     writeFile(path(), QByteArray());
     EXPECT_EQ(fields(), QStringList(6, QString()));
+    const Result<QString> empty = ReadConfigRecordFrom(path());
+    ASSERT_TRUE(empty.ok());
+    EXPECT_EQ(empty.value(), QString());
     writeFile(path(), "\r\n\r\n");
     EXPECT_EQ(fields(), QStringList(6, QString()));
 }

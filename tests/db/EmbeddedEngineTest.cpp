@@ -3,6 +3,7 @@
 #include "base/StationError.h"
 #include "db/DbRecordset.h"
 #include "db/DbSession.h"
+#include "db/DbTransaction.h"
 #include "db/EmbeddedConnection.h"
 #include "db/JournalMode.h"
 #include "db/ServerDate.h"
@@ -184,6 +185,54 @@ TEST_F(EmbeddedEngine, BeginTransTakesTheWriteLockAtOnce)
     EXPECT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
+}
+
+// A write left by an error is never half kept, and the lock goes with it.
+TEST_F(EmbeddedEngine, ATransactionLeftByAnErrorIsRolledBackAndFreesTheLock)
+{
+    const auto insert = [](const char* roll) {
+        return QStringLiteral("SET NOCOUNT ON\r\nINSERT INTO MK_CHK_ROLLNUM (ROLL_NUM, CHK_DATE) "
+                              "VALUES ('%1', '2024/03/01')")
+            .arg(QLatin1StringView(roll));
+    };
+    const auto recorded = [&](const char* roll) {
+        EXPECT_TRUE(rs.OpenQuery(
+            QStringLiteral("SELECT COUNT(*) FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = '%1'").arg(roll)));
+        return rs.FieldValue(0);
+    };
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
+
+    try {
+        DbTransaction transaction(rs);
+        EXPECT_TRUE(transaction.began());
+        EXPECT_TRUE(rs.ExecuteSql(insert("R9")));
+        throw StationError(ErrorNumber::ConnectionLost, QStringLiteral("gone"));
+    } catch (const StationError&) {
+    }
+    EXPECT_EQ(recorded("R9"), "0");
+    EXPECT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+
+    {
+        DbTransaction transaction(rs);
+        EXPECT_TRUE(rs.ExecuteSql(insert("R9")));
+        EXPECT_TRUE(transaction.commit());
+    } // nothing rolled back after the commit
+    EXPECT_EQ(recorded("R9"), "1");
+    {
+        DbTransaction transaction(rs);
+        EXPECT_TRUE(rs.ExecuteSql(insert("R10")));
+        transaction.rollback();
+    }
+    EXPECT_EQ(recorded("R10"), "0");
+    EXPECT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    // A query object with no connection opens none, and has none to roll back.
+    DbRecordset unbound;
+    EXPECT_FALSE(DbTransaction(unbound).began());
 }
 
 // The session puts the plant file in WAL mode: a reader's snapshot held in

@@ -115,6 +115,21 @@ TEST_F(FaultsMidLoad, DatabaseFileRemovedEndsTheStationWithTheErrorBox)
                  QStringLiteral("error box, status 1"));
 }
 
+// An error that escapes every handler reaches the event loop's edge and ends
+// the station the one way: logged once, the error box, status 1.
+TEST_F(FaultsMidLoad, AnErrorOutsideTheHandlersEndsTheStationAsOneInsideThem)
+{
+    StationProcess& station = *process;
+    const QString answer = station.command(QStringLiteral("fault"), QStringLiteral("3709"), 20000);
+    EXPECT_TRUE(clearStop(answer, station)) << answer.toStdString() << "\n"
+                                            << station.log().toStdString();
+    const QString log = station.log();
+    EXPECT_EQ(log.count(QLatin1String("error 3709: a fault outside the handlers")), 1)
+        << log.toStdString();
+    EXPECT_EQ(log.count(QLatin1String("text=\"Run-time error")), 1) << log.toStdString();
+    EXPECT_EQ(checkRows(plant.databasePath()), rollNumber(1) + QStringLiteral("|T1|W1"));
+}
+
 // Marks files immutable (chattr +i), which refuses writes even through the
 // handles a running station holds; undone at the end.
 class ImmutableFiles

@@ -18,6 +18,8 @@
 //   roster        the roster grid's cells as shown (joined by '|')
 //   page          the roster's forward page button
 //   exit PW       double touch on the shift label, PW on the keypad, the Exit button
+//   fault N       raises error N outside every handler, as a fault of the
+//                 program would reach the event loop's edge (no reply)
 // One reply line per command: "accepted" when no box was shown, else "box"
 // and the names of the boxes shown (W2, V3, ... as the plant numbers them;
 // "other" for a box no name is known for). "ready" once the station is up.
@@ -25,6 +27,7 @@
 #include "app/StationApplication.h"
 #include "app/StationMain.h"
 #include "base/MessageBox.h"
+#include "base/StationError.h"
 #include "db/SqliteDialect.h"
 #include "rolls/RollMessages.h"
 #include "station/FunctionButtons.h"
@@ -184,6 +187,8 @@ QString run(Station& station, const QString& verb, const QString& arg)
         form.cmdEXIT()->click(); // the right password ends the program here
         return QStringLiteral("still-running");
     }
+    if (verb == QLatin1String("fault"))
+        throw StationError(arg.toInt(), QStringLiteral("a fault outside the handlers"));
     return QStringLiteral("unknown-command");
 }
 

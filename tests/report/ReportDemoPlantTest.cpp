@@ -97,8 +97,8 @@ const QString kSums = QStringLiteral(", COUNT(*), TOTAL(A.WEIGHT), COUNT(*) - CO
 TEST_F(DemoPlant, DayTotalsEqualSqlSumsOverTheCheckTable)
 {
     auto read = ReportQueries::readDayTotals(rs, kDate);
-    ASSERT_TRUE(std::holds_alternative<DayTotals>(read));
-    const DayTotals day = std::get<DayTotals>(read);
+    ASSERT_TRUE(read.ok()) << read.error().toStdString();
+    const DayTotals& day = read.value();
 
     const Total all = sqlSums(path, "SELECT 'all'" + kSums + kJoin).at("all");
     EXPECT_EQ(all.rolls, 4000);
@@ -126,15 +126,15 @@ TEST_F(DemoPlant, DayTotalsEqualSqlSumsOverTheCheckTable)
 TEST_F(DemoPlant, LoadSheetsOfEveryTruckAddUpToTheDay)
 {
     auto read = ReportQueries::readDayTotals(rs, kDate);
-    ASSERT_TRUE(std::holds_alternative<DayTotals>(read));
-    const DayTotals day = std::get<DayTotals>(read);
+    ASSERT_TRUE(read.ok()) << read.error().toStdString();
+    const DayTotals& day = read.value();
     ASSERT_EQ(day.trucks.size(), 23);
 
     Total sum;
     for (const TotalLine& truck : day.trucks) {
         auto load = ReportQueries::readLoadSheet(rs, kDate, truck.key);
-        ASSERT_TRUE(std::holds_alternative<LoadSheet>(load)) << truck.key.toStdString();
-        const LoadSheet& sheet = std::get<LoadSheet>(load);
+        ASSERT_TRUE(load.ok()) << truck.key.toStdString();
+        const LoadSheet& sheet = load.value();
         EXPECT_EQ(sheet.total, truck.total) << truck.key.toStdString();
         EXPECT_EQ(sheet.rolls.size(), truck.total.rolls);
         Total lots;

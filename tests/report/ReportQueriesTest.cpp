@@ -38,22 +38,18 @@ void expectLines(const QList<TotalLine>& lines, const std::vector<Expected>& exp
 LoadSheet loadOf(DbRecordset& rs, const QString& date, const QString& truck,
                  const QString& worker = {})
 {
-    auto read = ReportQueries::readLoadSheet(rs, date, truck, worker);
-    if (auto* failure = std::get_if<ReportQueries::Failure>(&read)) {
-        ADD_FAILURE() << failure->reason.toStdString();
-        return {};
-    }
-    return std::get<LoadSheet>(read);
+    const Result<LoadSheet> read = ReportQueries::readLoadSheet(rs, date, truck, worker);
+    if (!read.ok())
+        ADD_FAILURE() << read.error().toStdString();
+    return read.value();
 }
 
 DayTotals dayOf(DbRecordset& rs, const QString& date)
 {
-    auto read = ReportQueries::readDayTotals(rs, date);
-    if (auto* failure = std::get_if<ReportQueries::Failure>(&read)) {
-        ADD_FAILURE() << failure->reason.toStdString();
-        return {};
-    }
-    return std::get<DayTotals>(read);
+    const Result<DayTotals> read = ReportQueries::readDayTotals(rs, date);
+    if (!read.ok())
+        ADD_FAILURE() << read.error().toStdString();
+    return read.value();
 }
 
 } // namespace
@@ -120,8 +116,8 @@ TEST_F(ReportPlant, AnEmptyLoadIsASheetAndAnUnknownTruckIsAFailure)
     for (const QString& truck : {QStringLiteral("13"), QStringLiteral("12' OR '1'='1"),
                                  QStringLiteral("12'; DELETE FROM MK_CHK_ROLLNUM; --")}) {
         auto read = ReportQueries::readLoadSheet(rs, "2024/03/01", truck);
-        ASSERT_TRUE(std::holds_alternative<ReportQueries::Failure>(read)) << truck.toStdString();
-        EXPECT_TRUE(std::get<ReportQueries::Failure>(read).reason.contains("unknown truck"));
+        ASSERT_FALSE(read.ok()) << truck.toStdString();
+        EXPECT_TRUE(read.error().contains("unknown truck"));
     }
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM MK_CHK_ROLLNUM"), "9");
 }
@@ -211,8 +207,8 @@ TEST_F(ReportPlant, TheOdbcPathGivesTheSameSheets)
 
     // A quote in a value is doubled in the text the server reads.
     auto read = ReportQueries::readLoadSheet(odbcRs, "2024/03/01", "12' OR '1'='1");
-    ASSERT_TRUE(std::holds_alternative<ReportQueries::Failure>(read));
-    EXPECT_TRUE(std::get<ReportQueries::Failure>(read).reason.contains("unknown truck"));
+    ASSERT_FALSE(read.ok());
+    EXPECT_TRUE(read.error().contains("unknown truck"));
 }
 
 namespace
@@ -257,8 +253,7 @@ TEST_F(ReportPlant, EachSheetIsReadInOneSnapshotHeldOnlyWhileItsStatementsRun)
     dayOf(rs, "2024/03/01");
     expectOneSnapshot("day's totals");
     exec({"DROP TABLE TSL15"});
-    EXPECT_TRUE(std::holds_alternative<ReportQueries::Failure>(
-        ReportQueries::readDayTotals(rs, "2024/03/01")));
+    EXPECT_FALSE(ReportQueries::readDayTotals(rs, "2024/03/01").ok());
     expectOneSnapshot("a failed statement");
     sqlite3_trace_v2(handle, 0, nullptr, nullptr);
 }
@@ -267,6 +262,6 @@ TEST_F(ReportPlant, AFailedStatementIsAReason)
 {
     exec({"DROP TABLE TSL15"});
     auto day = ReportQueries::readDayTotals(rs, "2024/03/01");
-    ASSERT_TRUE(std::holds_alternative<ReportQueries::Failure>(day));
-    EXPECT_TRUE(std::get<ReportQueries::Failure>(day).reason.contains("day's totals"));
+    ASSERT_FALSE(day.ok());
+    EXPECT_TRUE(day.error().contains("day's totals"));
 }

@@ -94,27 +94,18 @@ std::optional<QString> readSecretLine(const char* prompt)
     return stripLineEnd(line);
 }
 
-// Options as --name VALUE or --name=VALUE; false with a message on a fault.
-// The password is never an option: a command line is seen by every user of
-// the machine.
-bool parseOptions(const QStringList& args, const QStringList& known, QMap<QString, QString>& out,
-                  QString& fault)
+// Options as --name VALUE or --name=VALUE, or what is wrong with them. The
+// password is never an option: a command line is seen by every user of the
+// machine.
+Result<QMap<QString, QString>> optionsOf(const QStringList& args, const QStringList& known)
 {
     for (const QString& arg : args) {
         if (arg == QLatin1StringView("--password") ||
-            arg.startsWith(QLatin1StringView("--password="))) {
-            fault = QStringLiteral(
-                "the password is read from standard input, never from the command line");
-            return false;
-        }
+            arg.startsWith(QLatin1StringView("--password=")))
+            return Result<QMap<QString, QString>>::failure(QStringLiteral(
+                "the password is read from standard input, never from the command line"));
     }
-    const Result<QMap<QString, QString>> parsed = ::parseOptions(args, known);
-    if (!parsed.ok()) {
-        fault = parsed.error();
-        return false;
-    }
-    out = parsed.value();
-    return true;
+    return parseOptions(args, known);
 }
 
 QString configPath(const QString& dir)
@@ -128,12 +119,12 @@ QString configPath(const QString& dir)
 
 int write(const QStringList& args)
 {
-    QMap<QString, QString> opts;
-    QString fault;
     const QStringList known = {"--dir", "--server", "--login", "--database",
                                "--exit-password-file"};
-    if (!parseOptions(args, known, opts, fault))
-        return usageError(fault);
+    const Result<QMap<QString, QString>> parsed = optionsOf(args, known);
+    if (!parsed.ok())
+        return usageError(parsed.error());
+    const QMap<QString, QString>& opts = parsed.value();
     for (const char* required : {"--dir", "--server", "--login", "--database"}) {
         if (!opts.contains(QLatin1StringView(required)))
             return usageError(QStringLiteral("write needs %1").arg(QLatin1StringView(required)));
@@ -194,21 +185,20 @@ int write(const QStringList& args)
 
 int show(const QStringList& args)
 {
-    QMap<QString, QString> opts;
-    QString fault;
-    if (!parseOptions(args, {"--dir"}, opts, fault))
-        return usageError(fault);
-    if (!opts.contains("--dir"))
+    const Result<QMap<QString, QString>> parsed = optionsOf(args, {"--dir"});
+    if (!parsed.ok())
+        return usageError(parsed.error());
+    if (!parsed.value().contains("--dir"))
         return usageError(QStringLiteral("show needs --dir"));
-    const QString path = configPath(opts.value("--dir"));
-    QStringList fields;
-    try {
-        for (int n = 1; n <= 5; ++n)
-            fields << ReadConfigFieldFrom(path, n);
-    } catch (const StationError& e) {
-        err(QStringLiteral("%1: %2").arg(path, e.message()));
+    const QString path = configPath(parsed.value().value("--dir"));
+    const Result<QString> record = ReadConfigRecordFrom(path);
+    if (!record.ok()) {
+        err(QStringLiteral("%1: %2").arg(path, record.error()));
         return Failure;
     }
+    QStringList fields;
+    for (int n = 1; n <= 5; ++n)
+        fields << CutConfigField(record.value(), n);
     const auto masked = [](const QString& secret) {
         return secret.isEmpty() ? QStringLiteral("(empty)") : QStringLiteral("********");
     };
@@ -229,10 +219,10 @@ int show(const QStringList& args)
 
 int check(const QStringList& args)
 {
-    QMap<QString, QString> opts;
-    QString fault;
-    if (!parseOptions(args, {"--dir"}, opts, fault))
-        return usageError(fault);
+    const Result<QMap<QString, QString>> parsed = optionsOf(args, {"--dir"});
+    if (!parsed.ok())
+        return usageError(parsed.error());
+    const QMap<QString, QString>& opts = parsed.value();
     const QString path =
         opts.contains("--dir") ? configPath(opts.value("--dir")) : ConfigFilePath();
     PlantCheck plant([](const CheckLine& line) {

@@ -46,10 +46,10 @@ int main(int argc, char** argv)
         std::fputs(ReportCommand::usage().toLocal8Bit().constData(), stdout);
         return 0;
     }
-    const auto parsed = ReportCommand::parse(args);
-    if (const QString* fault = std::get_if<QString>(&parsed))
-        return fail(*fault, true);
-    const ReportCommand::Request& request = std::get<ReportCommand::Request>(parsed);
+    const Result<ReportCommand::Request> parsed = ReportCommand::parse(args);
+    if (!parsed.ok())
+        return fail(parsed.error(), true);
+    const ReportCommand::Request& request = parsed.value();
 
     // A PDF is drawn with the station's faces, on no screen at all.
     std::unique_ptr<QCoreApplication> app;
@@ -62,20 +62,22 @@ int main(int argc, char** argv)
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
 
+    // Every failure is told the same way, also the error that ends the
+    // program (a connection lost while the sheet is read).
     try {
         DbSession session;
-        if (const QString error = ReportCommand::openSession(session, request.configDir);
-            !error.isEmpty())
-            return fail(error);
+        if (const Result<> opened = ReportCommand::openSession(session, request.configDir);
+            !opened.ok())
+            return fail(opened.error());
         DbRecordset rs;
         rs.SetConnection(session.Connection());
-        const auto made = ReportCommand::make(request, rs, QDateTime::currentDateTime(), sheetPdf);
-        if (const QString* error = std::get_if<QString>(&made))
-            return fail(*error);
-        const ReportCommand::Output& output = std::get<ReportCommand::Output>(made);
-        if (const QString error = ReportCommand::writeFiles(output); !error.isEmpty())
-            return fail(error);
-        std::fputs(output.text.toUtf8().constData(), stdout);
+        const Result<ReportCommand::Output> made =
+            ReportCommand::make(request, rs, QDateTime::currentDateTime(), sheetPdf);
+        if (!made.ok())
+            return fail(made.error());
+        if (const Result<> written = ReportCommand::writeFiles(made.value()); !written.ok())
+            return fail(written.error());
+        std::fputs(made.value().text.toUtf8().constData(), stdout);
     } catch (const StationError& error) {
         return fail(error.message());
     }

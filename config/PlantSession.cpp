@@ -1,0 +1,44 @@
+#include "config/PlantSession.h"
+
+#include "config/ConfigFile.h"
+#include "config/StationSettings.h"
+#include "db/DbSession.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+bool PlantDatabase::embedded() const
+{
+    return DbSession::isEmbeddedServer(server);
+}
+
+QString PlantDatabase::databaseToOpen() const
+{
+    return embedded() ? QFileInfo(configPath).dir().absoluteFilePath(database) : database;
+}
+
+Result<PlantDatabase> ReadPlantDatabase(const QString& configPath)
+{
+    const Result<QString> record = ReadConfigRecordFrom(configPath);
+    if (!record.ok())
+        return Result<PlantDatabase>::failure(record);
+    PlantDatabase plant;
+    plant.configPath = configPath;
+    plant.server = CutConfigField(record.value(), 1);
+    plant.login = CutConfigField(record.value(), 2);
+    plant.password = CutConfigField(record.value(), 3);
+    plant.database = CutConfigField(record.value(), 4);
+    return plant;
+}
+
+bool OpenPlantSession(DbSession& session, const PlantDatabase& plant)
+{
+    session.setServerName(plant.server);
+    session.setUserID(plant.login);
+    session.setPassword(plant.password);
+    session.setDatabaseName(plant.databaseToOpen());
+    const DatabaseSettings bounds = ReadDatabaseSettingsFrom(
+        QFileInfo(plant.configPath).dir().filePath(QLatin1StringView(StationSettingsFileName)));
+    session.setTimeouts(bounds.loginTimeout, bounds.statementTimeout);
+    return session.Connect();
+}

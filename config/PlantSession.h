@@ -1,0 +1,33 @@
+#pragma once
+
+#include "base/Result.h"
+
+#include <QString>
+
+class DbSession;
+
+// Where the plant's database is, as the configuration file names it.
+struct PlantDatabase {
+    QString configPath; // the configuration file the fields were read from
+    QString server;     // field 1
+    QString login;      // field 2
+    QString password;   // field 3
+    QString database;   // field 4, as written
+
+    bool embedded() const;
+    // The database the session opens: for the embedded engine the file,
+    // named relative to the configuration file's folder (the record holds
+    // 30 characters for it); for SQL Server the name as written.
+    QString databaseToOpen() const;
+};
+
+// The four connection fields of the configuration file at configPath, or why
+// it cannot be read (its message: "File not found", "Path/File access error").
+Result<PlantDatabase> ReadPlantDatabase(const QString& configPath);
+
+// Opens the plant's database the way every program of the station does: the
+// four texts, the embedded file named relative to the configuration file's
+// folder, and the [database] bounds of rollcheck.ini beside the file (a
+// station must never wait on a server without bound). False when the
+// connection cannot be opened; session.lastError() says why.
+bool OpenPlantSession(DbSession& session, const PlantDatabase& plant);
