@@ -1034,6 +1034,19 @@ template <typename Fn, typename P> void add(const char* name, Fn fn, P* plant)
         ->Repetitions(9);
 }
 
+// A case of the SQL Server road: the station or floor and the server are
+// two processes taking turns on the machine's cores, and their medians move
+// more from run to run than those of one process; more and longer
+// repetitions.
+template <typename Fn> void addTds(const char* name, Fn fn, TdsPlant* plant)
+{
+    benchmark::RegisterBenchmark(name, fn, plant)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime()
+        ->MinTime(0.3)
+        ->Repetitions(15);
+}
+
 // A case of the SQL Server road at a distance: long enough for a few scans
 // even at the longest delay.
 template <void (*Case)(benchmark::State&, TdsPlant*)>
@@ -1145,10 +1158,10 @@ int main(int argc, char** argv)
     add("scan_refused_odbc_floor/1m", scanRefusedFloor<OdbcPlant>, odbc);
     add("scan_accepted/10k", scanAccepted<Plant>, p10k);
     add("scan_accepted/100k", scanAccepted<Plant>, p100k);
-    add("scan_accepted_tds/1m", scanAccepted<TdsPlant>, tds);
-    add("scan_accepted_tds_floor/1m", scanAcceptedFloor<TdsPlant>, tds);
-    add("scan_refused_tds/1m", scanRefused<TdsPlant>, tds);
-    add("scan_refused_tds_floor/1m", scanRefusedFloor<TdsPlant>, tds);
+    addTds("scan_accepted_tds/1m", scanAccepted<TdsPlant>, tds);
+    addTds("scan_accepted_tds_floor/1m", scanAcceptedFloor<TdsPlant>, tds);
+    addTds("scan_refused_tds/1m", scanRefused<TdsPlant>, tds);
+    addTds("scan_refused_tds_floor/1m", scanRefusedFloor<TdsPlant>, tds);
     for (const int ms : {1, 10, 50}) {
         addDelayed<scanAccepted<TdsPlant>>("scan_accepted_tds_delay", tds, ms);
         addDelayed<scanRefused<TdsPlant>>("scan_refused_tds_delay", tds, ms);
