@@ -42,10 +42,10 @@ void pressEnter(QWidget* field)
 
 } // namespace
 
-void writeStationConfig(const QString& folder, const QString& databaseFile)
+void writeStationConfig(const QString& folder, const QString& database, const QString& server,
+                        const QString& login, const QString& password)
 {
-    const ConfigRecord record{QStringLiteral("sqlite"), QStringLiteral("station"),
-                              QStringLiteral("pw"), databaseFile, QString()};
+    const ConfigRecord record{server, login, password, database, QString()};
     const Result<QByteArray> text = LayOutConfigFile(record);
     if (!text.ok() ||
         !WriteConfigFile(QDir(folder).filePath(QStringLiteral("TALVIX_VIET.DAT")), text.value())

@@ -23,10 +23,14 @@ protected:
 };
 
 // A plant folder as the station finds it at a workstation: the configuration
-// file naming the plant database next to it, and the ODBC and FreeTDS files
-// the station registers its data source in. Pointing the process at it
-// (environment) is done by useFolder() before a station starts.
-void writeStationConfig(const QString& folder, const QString& databaseFile);
+// file naming the plant database next to it (server "sqlite"), or the plant's
+// SQL Server with its login, and the ODBC and FreeTDS files the station
+// registers its data source in. Pointing the process at it (environment) is
+// done by useFolder() before a station starts.
+void writeStationConfig(const QString& folder, const QString& database,
+                        const QString& server = QStringLiteral("sqlite"),
+                        const QString& login = QStringLiteral("station"),
+                        const QString& password = QStringLiteral("pw"));
 void useFolder(const QString& folder);
 
 // The ODBC drivers installed on this machine: the text of the odbcinst.ini

@@ -10,8 +10,15 @@
 // check table is grown here to the same size. The ODBC cases run the plant's
 // own path (QODBC, unixODBC, an ODBC driver) with the SQLite3 ODBC driver and
 // the dialect extension in place of FreeTDS and SQL Server, on p1m/plant.db;
-// their station keeps its configuration and lock in p1m/odbc.
+// their station keeps its configuration and lock in p1m/odbc. The SQL Server
+// cases (tds) run the whole road, FreeTDS included, to the tests' TDS server
+// (rollcheck-tds-server, started and stopped here) serving p1m/plant.db, also
+// with every reply delayed by 1, 10 and 50 ms; their station keeps its folder
+// in p1m/tds. Before the timed cases a recording server counts the requests a
+// scan and a clock tick send (the benchmarks' context, tds_requests_*);
+// ROLLCHECK_BENCH_KEEP_RECORD=FILE keeps a copy of that record.
 #include "bench/BenchPlant.h"
+#include "db/DbSession.h"
 #include "db/SqliteDialect.h"
 #include "db/Statement.h"
 #include "rolls/RollStatements.h"
@@ -19,6 +26,7 @@
 #include "station/StationClock.h"
 #include "station/StationContext.h"
 #include "station/WorkerRoster.h"
+#include "tests/support/TdsServer.h"
 #include "ui/StationFaces.h"
 #include "ui/StationForm.h"
 #include "workers/RosterText.h"
@@ -37,6 +45,8 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <functional>
+#include <map>
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlite3.h>
@@ -54,6 +64,10 @@ const QString kRosterTeam = QStringLiteral("2099");         // 41 active workers
 // kind and lot that the station on the same file has not recorded.
 const QString kOdbcTruck = QStringLiteral("B8");
 const QString kOdbcBaseRoll = QStringLiteral("2403010000004");
+// The SQL Server station's: the demo plant's roll of the base roll's kind and
+// lot recorded the day before, its check row taken out first.
+const QString kTdsTruck = QStringLiteral("B6");
+const QString kTdsBaseRoll = QStringLiteral("2403010000021");
 
 // GETDATE() for the floor's own connection, in plain C: the engine's cost of
 // the function without anything of the station's.
@@ -178,20 +192,24 @@ private:
     SQLHDBC dbc_ = SQL_NULL_HDBC;
 };
 
-// One statement as the ODBC C API runs it best: its shape (the same text as
-// the SQLite floor's) prepared once with SQLPrepare, its values bound once
-// with SQLBindParameter (an ODBC binding names the buffers, which stay put:
-// every SQLExecute reads them again), run with SQLExecute, every column of
-// every row read as text with SQLGetData, and its cursor closed.
+// One statement as the ODBC C API runs it best: its shape prepared once with
+// SQLPrepare (for SQLite the same text as the SQLite floor's, for SQL Server
+// the station's T-SQL as it is), its values bound once with SQLBindParameter
+// (an ODBC binding names the buffers, which stay put: every SQLExecute reads
+// them again), run with SQLExecute, every column of every row read as text
+// with SQLGetData, and its cursor closed.
 class OdbcPrepared
 {
 public:
-    OdbcPrepared(SQLHDBC dbc, const Statement& statement)
+    enum class Dialect { Sqlite, TSql };
+
+    OdbcPrepared(SQLHDBC dbc, const Statement& statement, Dialect dialect = Dialect::Sqlite)
     {
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt_)))
             odbcFail("SQLAllocHandle", SQL_HANDLE_DBC, dbc);
+        const QString text = statement.shape().fixedTexts().join(u'?');
         QByteArray sql =
-            sqlitedialect::toSqlite(statement.shape().fixedTexts().join(u'?')).toUtf8();
+            (dialect == Dialect::Sqlite ? sqlitedialect::toSqlite(text) : text).toUtf8();
         if (!SQL_SUCCEEDED(
                 SQLPrepare(stmt_, reinterpret_cast<SQLCHAR*>(sql.data()), SQLINTEGER(sql.size()))))
             odbcFail(sql.constData(), SQL_HANDLE_STMT, stmt_);
@@ -256,6 +274,56 @@ private:
     std::vector<QStringList> rows_;
     char buffer_[1024];
 };
+
+// A statement without values sent as a T-SQL batch with SQLExecDirect on a
+// statement handle kept for it, its replies read to the end: how the station
+// sends its transaction statements to SQL Server (a transaction begun inside
+// a prepared statement's execution would end with it).
+class OdbcBatch
+{
+public:
+    OdbcBatch(SQLHDBC dbc, const QString& text) : sql_(text.toUtf8())
+    {
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt_)))
+            odbcFail("SQLAllocHandle", SQL_HANDLE_DBC, dbc);
+    }
+    ~OdbcBatch() { SQLFreeHandle(SQL_HANDLE_STMT, stmt_); }
+    OdbcBatch(const OdbcBatch&) = delete;
+    OdbcBatch& operator=(const OdbcBatch&) = delete;
+
+    const std::vector<QStringList>& run()
+    {
+        SQLRETURN rc =
+            SQLExecDirect(stmt_, reinterpret_cast<SQLCHAR*>(sql_.data()), SQLINTEGER(sql_.size()));
+        while (SQL_SUCCEEDED(rc))
+            rc = SQLMoreResults(stmt_);
+        if (rc != SQL_NO_DATA)
+            odbcFail(sql_.constData(), SQL_HANDLE_STMT, stmt_);
+        return rows_;
+    }
+
+private:
+    SQLHSTMT stmt_ = SQL_NULL_HSTMT;
+    QByteArray sql_;
+    std::vector<QStringList> rows_; // none
+};
+
+// The connection QODBC holds for a station's session opened with this
+// connection string.
+SQLHDBC qodbcHandle(const QString& connection)
+{
+    for (const QString& name : QSqlDatabase::connectionNames()) {
+        const QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.driverName() != QLatin1String("QODBC") || db.databaseName() != connection)
+            continue;
+        // Qt 6 names the handle's type after what SQLHANDLE is, void*.
+        const QVariant handle = db.driver()->handle();
+        if (handle.metaType() == QMetaType::fromType<SQLHANDLE>())
+            return *static_cast<const SQLHDBC*>(handle.constData());
+    }
+    std::fprintf(stderr, "bench: the station's ODBC connection was not found\n");
+    std::exit(3);
+}
 
 // The bare display of a scan's answer: plain labels where the station shows
 // the merge roll's values, the last roll and the count, with the station's
@@ -354,8 +422,8 @@ private:
 };
 
 // The floor's statements of a scan, prepared once by `prepare` on the
-// floor's own connection: an accepted merge roll's and a refused one's, and
-// the write transaction around the accepted roll's row.
+// floor's own connection: an accepted merge roll's and a refused one's. The
+// write transaction's own two statements are the plant's to make.
 template <typename P, typename Prepare>
 void prepareScanStatements(P& plant, const Prepare& prepare, const StationForm& form,
                            const QString& truck)
@@ -370,8 +438,6 @@ void prepareScanStatements(P& plant, const Prepare& prepare, const StationForm& 
     plant.c1 = prepare(checkCountQuery(date, truck, worker));
     plant.q1Refused = prepare(rollExistenceQuery(kOtherLot));
     plant.q2Refused = prepare(rollDetailQuery(kOtherLot));
-    plant.begin = prepare(Statement(QStringLiteral("BEGIN IMMEDIATE")));
-    plant.commit = prepare(Statement(QStringLiteral("COMMIT")));
 }
 
 // The floor of an accepted scan: the same statements, the same answer shown.
@@ -460,6 +526,8 @@ struct Plant {
             return std::make_unique<Prepared>(db, statement);
         };
         prepareScanStatements(*this, prepare, form, kTruck);
+        begin = prepare(Statement(QStringLiteral("BEGIN IMMEDIATE")));
+        commit = prepare(Statement(QStringLiteral("COMMIT")));
         tick = prepare(Statement(QStringLiteral(" SELECT GETDATE() ")));
         roster = prepare(rosterStatement(kRosterTeam));
         scanDisplay = std::make_unique<BareScanDisplay>(form);
@@ -528,19 +596,7 @@ struct OdbcPlant {
 
         // The accepted roll is taken out again through the station's own
         // connection (see Plant): the handle QODBC holds.
-        for (const QString& name : QSqlDatabase::connectionNames()) {
-            const QSqlDatabase db = QSqlDatabase::database(name, false);
-            if (db.driverName() != QLatin1String("QODBC") || db.databaseName() != connection)
-                continue;
-            // Qt 6 names the handle's type after what SQLHANDLE is, void*.
-            const QVariant handle = db.driver()->handle();
-            if (handle.metaType() == QMetaType::fromType<SQLHANDLE>())
-                stationHandle = *static_cast<const SQLHDBC*>(handle.constData());
-        }
-        if (!stationHandle) {
-            std::fprintf(stderr, "bench: the station's ODBC connection was not found\n");
-            std::exit(3);
-        }
+        stationHandle = qodbcHandle(connection);
         odbcExecDirect(stationHandle, "DELETE FROM MK_CHK_ROLLNUM WHERE ROLL_NUM IN ('" +
                                           kMergeRoll.toStdString() + "', '" +
                                           kOdbcBaseRoll.toStdString() + "')");
@@ -570,6 +626,8 @@ struct OdbcPlant {
         // test would run before the write lock is taken, not inside the
         // write transaction.
         prepareScanStatements(*this, prepare, form, kOdbcTruck);
+        begin = prepare(Statement(QStringLiteral("BEGIN IMMEDIATE")));
+        commit = prepare(Statement(QStringLiteral("COMMIT")));
         forget = prepare(Statement(QString::fromStdString(forgetMerge)));
         scanDisplay = std::make_unique<BareScanDisplay>(form);
     }
@@ -583,8 +641,117 @@ struct OdbcPlant {
     QLineEdit* mergeField() const { return station->form().TXTMEG_BARCODE(1); }
 };
 
+// The plant's own road to SQL Server: a station configured as at the plant,
+// with the server's address, login and database in its configuration file,
+// reaching the tests' TDS server (rollcheck-tds-server, started here on the
+// plant file and stopped with this object) through QODBC, unixODBC and the
+// FreeTDS ODBC driver; and the floor's own connection through the same driver
+// to the same server. Each side is one client of the server (one thread and
+// one SQLite connection there). The station keeps its configuration and lock
+// in <plant>/<name> and loads its own truck and base roll.
+struct TdsPlant {
+    QString folder;
+    std::unique_ptr<TdsServer> server; // first made, last gone
+    QString connection;                // the FreeTDS connection string of both sides
+    std::unique_ptr<CountingMessageBox> messages;
+    std::unique_ptr<Station> station;
+    SQLHDBC stationHandle = SQL_NULL_HDBC;
+    std::string forgetMerge;
+    std::unique_ptr<OdbcConnection> floor;
+    // The floor's statements: the scan's and the clock's prepared, the
+    // transaction's as the station sends them, the removal of the row.
+    std::unique_ptr<OdbcPrepared> q1, q2, d1, i1, c1, q1Refused, q2Refused, tick, forget;
+    std::unique_ptr<OdbcBatch> begin, commit;
+    std::unique_ptr<BareScanDisplay> scanDisplay;
+
+    // record: the server writes every request to its record (for counting
+    // them; it costs every request a write, so the timed cases go without).
+    TdsPlant(const QString& plantFolder, const QByteArray& drivers, const QString& name,
+             bool record)
+        : folder(QDir(plantFolder).filePath(name))
+    {
+        const QString file = QDir(plantFolder).absoluteFilePath(QStringLiteral("plant.db"));
+        TdsServer::Options options;
+        options.password = QStringLiteral("pw");
+        options.record = record;
+        server = std::make_unique<TdsServer>(file, options);
+        if (!server->started()) {
+            std::fprintf(stderr, "bench: the TDS server did not start on %s: %s\n",
+                         qPrintable(file), qPrintable(server->errorText()));
+            std::exit(3);
+        }
+        QDir().mkpath(folder);
+        writeStationConfig(folder, options.database, server->serverText(), options.login,
+                           options.password);
+        writeOdbcDrivers(folder, drivers);
+        useFolder(folder);
+        messages = std::make_unique<CountingMessageBox>();
+        station = std::make_unique<Station>(*messages);
+        station->Form_Load();
+        if (station->endStatus()) {
+            std::fprintf(stderr, "bench: the station did not start on the TDS server (%d)\n",
+                         *station->endStatus());
+            std::exit(3);
+        }
+        station->showStation();
+        station->form().Timer1()->stop();
+        QApplication::processEvents();
+
+        // The connection string the station's session builds from its
+        // configuration; the accepted roll is taken out again through it.
+        connection = DbSession::freeTdsConnectionString(server->serverText(), options.database,
+                                                        options.login, options.password);
+        stationHandle = qodbcHandle(connection);
+        odbcExecDirect(stationHandle, "DELETE FROM MK_CHK_ROLLNUM WHERE ROLL_NUM IN ('" +
+                                          kMergeRoll.toStdString() + "', '" +
+                                          kTdsBaseRoll.toStdString() + "')");
+        openLoad(*station, kTdsTruck, kTdsBaseRoll);
+        if (messages->shown != 0) {
+            std::fprintf(stderr, "bench: the TDS station refused its base roll: %s\n",
+                         qPrintable(messages->last.text));
+            std::exit(3);
+        }
+        forgetMerge =
+            "DELETE FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = '" + kMergeRoll.toStdString() + "'";
+
+        floor = std::make_unique<OdbcConnection>(connection);
+        const SQLHDBC dbc = floor->handle();
+        const auto prepare = [dbc](const Statement& statement) {
+            return std::make_unique<OdbcPrepared>(dbc, statement, OdbcPrepared::Dialect::TSql);
+        };
+        prepareScanStatements(*this, prepare, station->form(), kTdsTruck);
+        // The station's transaction statements on SQL Server (db/DbRecordset.cpp).
+        begin = std::make_unique<OdbcBatch>(dbc, QStringLiteral("BEGIN TRANSACTION"));
+        commit = std::make_unique<OdbcBatch>(dbc, QStringLiteral("COMMIT TRANSACTION"));
+        tick = prepare(Statement(QStringLiteral(" SELECT GETDATE() ")));
+        forget = prepare(Statement(QString::fromStdString(forgetMerge)));
+        scanDisplay = std::make_unique<BareScanDisplay>(station->form());
+    }
+
+    void acceptedFloor() { runAcceptedFloor(*this); }
+    void refusedFloor() { runRefusedFloor(*this); }
+
+    void forgetThroughStation() const { odbcExecDirect(stationHandle, forgetMerge); }
+    void forgetThroughFloor() const { forget->run(); }
+
+    QLineEdit* mergeField() const { return station->form().TXTMEG_BARCODE(1); }
+
+    // Every reply of the server from now on waits this long first (0: none):
+    // a plant whose server is in another building or country.
+    void setDelay(int ms) const
+    {
+        const QString answer = server->command(QStringLiteral("delay %1").arg(ms));
+        if (answer != QLatin1String("ok")) {
+            std::fprintf(stderr, "bench: the TDS server's delay %d: '%s'\n", ms,
+                         qPrintable(answer));
+            std::exit(3);
+        }
+    }
+};
+
 std::vector<std::unique_ptr<Plant>> plants; // 10k, 100k, 1M
 std::unique_ptr<OdbcPlant> odbcPlant;       // on the 1M plant's file
+std::unique_ptr<TdsPlant> tdsPlant;         // served from the 1M plant's file
 
 // The scan cases, for a station on the embedded engine (Plant) and one on the
 // ODBC path (OdbcPlant).
@@ -639,7 +806,7 @@ template <typename P> void scanRefusedFloor(benchmark::State& state, P* plant)
         plant->refusedFloor();
 }
 
-void clockTick(benchmark::State& state, Plant* plant)
+template <typename P> void clockTick(benchmark::State& state, P* plant)
 {
     StationContext& context = plant->station->context();
     for (auto _ : state) {
@@ -652,6 +819,95 @@ void clockTickFloor(benchmark::State& state, Plant* plant)
 {
     for (auto _ : state)
         benchmark::DoNotOptimize(plant->tick->run());
+}
+
+// A case of the SQL Server road with every reply of the server delayed by
+// some milliseconds while it runs (set and cleared untimed).
+template <void (*Case)(benchmark::State&, TdsPlant*)>
+void delayed(benchmark::State& state, TdsPlant* plant, int ms)
+{
+    plant->setDelay(ms);
+    Case(state, plant);
+    plant->setDelay(0);
+}
+
+// What one scan of each kind and one clock tick send to the SQL Server, the
+// station's and the floor's, from the record of a server that records every
+// request: each a round trip, as FreeTDS waits for every reply before it
+// sends again. A side's requests are counted while the other is idle, over
+// kCountedScans of each after one that prepares the statements; the accepted
+// roll is taken out again straight in the plant file, which is no request.
+// The counts go into the benchmarks' context (tds_requests_<what>, with
+// tds_requests_<what>_kinds saying of which kinds).
+constexpr int kCountedScans = 10;
+
+void countTdsRequests(const QString& plantFolder, const QByteArray& drivers)
+{
+    TdsPlant plant(plantFolder, drivers, QStringLiteral("tds-count"), true);
+    RawPlant raw(QDir(plantFolder).filePath(QStringLiteral("plant.db")));
+    Station& station = *plant.station;
+    const auto tick = [&] {
+        station.context().state.IdleTime = 0;
+        station.clock().Timer1_Timer();
+    };
+    const struct {
+        const char* name;
+        std::function<void()> work;
+        int boxes; // the refusals each shows
+    } sides[] = {
+        {"accepted",
+         [&] {
+             raw.exec(plant.forgetMerge);
+             typeRollAndEnter(station, 1, kMergeRoll);
+             QApplication::processEvents();
+         },
+         0},
+        {"refused",
+         [&] {
+             typeRollAndEnter(station, 1, kOtherLot);
+             QApplication::processEvents();
+         },
+         1},
+        {"accepted_floor",
+         [&] {
+             raw.exec(plant.forgetMerge);
+             plant.acceptedFloor();
+         },
+         0},
+        {"refused_floor", [&] { plant.refusedFloor(); }, 0},
+        {"tick", tick, 0},
+        {"tick_floor", [&] { plant.tick->run(); }, 0},
+    };
+    for (const auto& side : sides) {
+        side.work();
+        const int boxes = plant.messages->shown;
+        const size_t before = plant.server->requests().size();
+        for (int n = 0; n < kCountedScans; ++n)
+            side.work();
+        const std::vector<TdsServer::Request> all = plant.server->requests();
+        if (plant.messages->shown - boxes != side.boxes * kCountedScans) {
+            std::fprintf(stderr, "bench: the counted %s scans were not answered as expected: %s\n",
+                         side.name, qPrintable(plant.messages->last.text));
+            std::exit(3);
+        }
+        std::map<QString, int> kinds; // an RPC by its procedure, a batch by its text
+        for (size_t i = before; i < all.size(); ++i) {
+            const TdsServer::Request& r = all[i];
+            ++kinds[r.kind == u"rpc"     ? r.procedure
+                    : r.kind == u"batch" ? r.text.simplified()
+                                         : r.kind];
+        }
+        QStringList what;
+        for (const auto& [kind, count] : kinds)
+            what << QStringLiteral("%1 %2").arg(double(count) / kCountedScans).arg(kind);
+        const std::string key = std::string("tds_requests_") + side.name;
+        benchmark::AddCustomContext(
+            key, QString::number(double(all.size() - before) / kCountedScans).toStdString());
+        benchmark::AddCustomContext(key + "_kinds", what.join(QStringLiteral(", ")).toStdString());
+    }
+    if (qEnvironmentVariableIsSet("ROLLCHECK_BENCH_KEEP_RECORD"))
+        QFile::copy(plant.server->recordPath(),
+                    qEnvironmentVariable("ROLLCHECK_BENCH_KEEP_RECORD"));
 }
 
 void roster(benchmark::State& state, Plant* plant)
@@ -778,6 +1034,32 @@ template <typename Fn, typename P> void add(const char* name, Fn fn, P* plant)
         ->Repetitions(9);
 }
 
+// A case of the SQL Server road: the station or floor and the server are
+// two processes taking turns on the machine's cores, and their medians move
+// more from run to run than those of one process; more and longer
+// repetitions.
+template <typename Fn> void addTds(const char* name, Fn fn, TdsPlant* plant)
+{
+    benchmark::RegisterBenchmark(name, fn, plant)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime()
+        ->MinTime(0.3)
+        ->Repetitions(15);
+}
+
+// A case of the SQL Server road at a distance: long enough for a few scans
+// even at the longest delay.
+template <void (*Case)(benchmark::State&, TdsPlant*)>
+void addDelayed(const char* name, TdsPlant* plant, int ms)
+{
+    benchmark::RegisterBenchmark((std::string(name) + "/" + std::to_string(ms) + "ms").c_str(),
+                                 delayed<Case>, plant, ms)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime()
+        ->MinTime(0.5)
+        ->Repetitions(9);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -818,16 +1100,30 @@ int main(int argc, char** argv)
     Plant* p1m = plants[2].get();
     odbcPlant = std::make_unique<OdbcPlant>(QDir(dir).filePath(QStringLiteral("p1m")), drivers);
     OdbcPlant* odbc = odbcPlant.get();
+    const bool profiling = qEnvironmentVariableIntValue("ROLLCHECK_BENCH_PROFILE") > 0;
+    if (!profiling)
+        countTdsRequests(QDir(dir).filePath(QStringLiteral("p1m")), drivers);
+    tdsPlant = std::make_unique<TdsPlant>(QDir(dir).filePath(QStringLiteral("p1m")), drivers,
+                                          QStringLiteral("tds"), false);
+    TdsPlant* tds = tdsPlant.get();
 
     // ROLLCHECK_BENCH_PROFILE=N [ROLLCHECK_BENCH_PROFILE_REFUSED=1]: N scans
     // for a profiler instead of the timed cases; ROLLCHECK_BENCH_PROFILE_CASE=tick
     // or roster: N clock ticks or roster loads instead; floor: N scans of the
-    // floor; odbc, odbc-floor: N scans of the ODBC station or of its floor
-    // (the same profiledScans and profiledFloors).
-    if (const int count = qEnvironmentVariableIntValue("ROLLCHECK_BENCH_PROFILE"); count > 0) {
+    // floor; odbc, odbc-floor: N scans of the ODBC station or of its floor;
+    // tds, tds-floor: of the SQL Server station or of its floor (the same
+    // profiledScans and profiledFloors; the TDS server is another process).
+    if (profiling) {
+        const int count = qEnvironmentVariableIntValue("ROLLCHECK_BENCH_PROFILE");
         const QByteArray what = qgetenv("ROLLCHECK_BENCH_PROFILE_CASE");
         const bool refused = qEnvironmentVariableIsSet("ROLLCHECK_BENCH_PROFILE_REFUSED");
-        if (what == "odbc") {
+        if (what == "tds") {
+            profiledScans(tds, 2, false);
+            profiledScans(tds, count, refused);
+        } else if (what == "tds-floor") {
+            profiledFloors(tds, 2, refused);
+            profiledFloors(tds, count, refused);
+        } else if (what == "odbc") {
             profiledScans(odbc, 2, false); // the first paints of the scan's labels
             profiledScans(odbc, count, refused);
         } else if (what == "odbc-floor") {
@@ -846,6 +1142,7 @@ int main(int argc, char** argv)
             profiledScans(p1m, 2, false); // the first paints of the scan's labels
             profiledScans(p1m, count, refused);
         }
+        tdsPlant.reset();
         odbcPlant.reset();
         plants.clear();
         return 0;
@@ -861,7 +1158,17 @@ int main(int argc, char** argv)
     add("scan_refused_odbc_floor/1m", scanRefusedFloor<OdbcPlant>, odbc);
     add("scan_accepted/10k", scanAccepted<Plant>, p10k);
     add("scan_accepted/100k", scanAccepted<Plant>, p100k);
-    add("clock_tick", clockTick, p10k);
+    addTds("scan_accepted_tds/1m", scanAccepted<TdsPlant>, tds);
+    addTds("scan_accepted_tds_floor/1m", scanAcceptedFloor<TdsPlant>, tds);
+    addTds("scan_refused_tds/1m", scanRefused<TdsPlant>, tds);
+    addTds("scan_refused_tds_floor/1m", scanRefusedFloor<TdsPlant>, tds);
+    for (const int ms : {1, 10, 50}) {
+        addDelayed<scanAccepted<TdsPlant>>("scan_accepted_tds_delay", tds, ms);
+        addDelayed<scanRefused<TdsPlant>>("scan_refused_tds_delay", tds, ms);
+    }
+    for (const int ms : {0, 1, 10, 50})
+        addDelayed<clockTick<TdsPlant>>("clock_tick_tds_delay", tds, ms);
+    add("clock_tick", clockTick<Plant>, p10k);
     add("clock_tick_floor", clockTickFloor, p10k);
     add("roster", roster, p10k);
     add("roster_floor", rosterFloor, p10k);
@@ -873,6 +1180,7 @@ int main(int argc, char** argv)
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    tdsPlant.reset();
     odbcPlant.reset();
     plants.clear();
     return 0;

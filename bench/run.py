@@ -24,6 +24,9 @@ BURST_TRUCK = "B9"
 REPORT_ROLLS = 1000000
 REPORT_DATE = "2024/03/05"
 REPORT_RUNS = 5
+TDS_DELAYS = (0, 1, 10, 50)  # ms before every reply of the TDS server (bench/ScanBench.cpp)
+TDS_TARGET_DELAY = 50        # at this delay a scan answers within round trips x delay + slack
+TDS_TARGET_SLACK = 20        # ms
 
 
 def tool(name):
@@ -287,6 +290,9 @@ def run(plants):
         ("scan refused", m["scan_refused/1m"], m["scan_refused_floor/1m"], 1.5, "us"),
         ("scan accepted, ODBC", m["scan_accepted_odbc/1m"], m["scan_accepted_odbc_floor/1m"], 1.5, "us"),
         ("scan refused, ODBC", m["scan_refused_odbc/1m"], m["scan_refused_odbc_floor/1m"], 1.5, "us"),
+        ("scan accepted, SQL Server (TDS)", m["scan_accepted_tds/1m"], m["scan_accepted_tds_floor/1m"], 1.5,
+         "us"),
+        ("scan refused, SQL Server (TDS)", m["scan_refused_tds/1m"], m["scan_refused_tds_floor/1m"], 1.5, "us"),
         (f"scan accepted p99 ({TAIL_SCANS} single)", m["tails/accepted_p99"], m["tails/accepted_floor_p99"], 2.0,
          "us"),
         (f"scan refused p99 ({TAIL_SCANS} single)", m["tails/refused_p99"], m["tails/refused_floor_p99"], 2.0, "us"),
@@ -320,14 +326,73 @@ def run(plants):
     header = ("case", "measured", "floor", "ratio", "target", "result")
     table = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
     table += ["| " + " | ".join(line) + " |" for line in lines]
+    distance, distance_lines = tds_at_distance(m, context)
+    missed |= any(line[-1] == "missed" for line in distance_lines)
     model, cores, mem = machine()
     elapsed = time.time() - started
-    write_doc(table, model, cores, mem, context, elapsed)
-    print("\n".join(table))
+    write_doc(table + [""] + distance, model, cores, mem, context, elapsed)
+    print("\n".join(table + [""] + distance))
     print()
     for name, _, _, ratio, target, result in lines:
         print(f"{name}: {ratio} (target {target.replace('<= ', '<= ')}) {result}")
+    for line in distance_lines:
+        if line[-2] != "":
+            print(f"scans at {line[0]} per reply: {line[1]} accepted, {line[2]} refused "
+                  f"(target {line[-2]}) {line[-1]}")
     return 1 if missed else 0
+
+
+def ms_text(value):
+    return f"{value:.2f} ms" if value < 10 else f"{value:.1f} ms"
+
+
+def tds_at_distance(m, context):
+    """The SQL Server road with every reply of the TDS server delayed: a scan's
+    and a clock tick's time, the share of each second the station's two clock
+    reads hold the screen, and the accepted scans a minute the rest leaves.
+    The round trips come from the server's record (context of the micro run)."""
+    def trips(what):
+        return float(context[f"tds_requests_{what}"])
+
+    accepted_trips, refused_trips, tick_trips = trips("accepted"), trips("refused"), trips("tick")
+    for what in ("accepted", "refused", "tick"):
+        if trips(what) != trips(what + "_floor"):
+            log(f"note: the station sends {trips(what)} requests per {what} scan, its floor {trips(what + '_floor')}")
+    lines = []
+    for delay in TDS_DELAYS:
+        if delay == 0:
+            accepted_ms = m["scan_accepted_tds/1m"] / 1000
+            refused_ms = m["scan_refused_tds/1m"] / 1000
+        else:
+            accepted_ms = m[f"scan_accepted_tds_delay/{delay}ms"] / 1000
+            refused_ms = m[f"scan_refused_tds_delay/{delay}ms"] / 1000
+        tick_ms = m[f"clock_tick_tds_delay/{delay}ms"] / 1000
+        hold = 2 * tick_ms / 1000  # two reads of the server's clock a second
+        per_minute = 60000 * (1 - hold) / accepted_ms
+        target, result = "", ""
+        if delay == TDS_TARGET_DELAY:
+            accepted_bound = accepted_trips * delay + TDS_TARGET_SLACK
+            refused_bound = refused_trips * delay + TDS_TARGET_SLACK
+            target = f"<= {accepted_bound:.0f} ms, <= {refused_bound:.0f} ms"
+            result = "met" if accepted_ms <= accepted_bound and refused_ms <= refused_bound else "missed"
+        lines.append((f"{delay} ms", ms_text(accepted_ms), ms_text(refused_ms), ms_text(tick_ms),
+                      f"{hold * 100:.2f} %" if hold < 0.1 else f"{hold * 100:.1f} %", f"{per_minute:,.0f}",
+                      target, result))
+
+    def kinds(what):
+        return context[f"tds_requests_{what}_kinds"]
+
+    intro = (f"SQL Server road at a distance: every reply of the TDS server delayed. Requests a scan sends, "
+             f"from the server's record (each a round trip): accepted {accepted_trips:g} ({kinds('accepted')}), "
+             f"refused {refused_trips:g} ({kinds('refused')}), clock tick {tick_trips:g} ({kinds('tick')}); "
+             f"the floor sends {trips('accepted_floor'):g}, {trips('refused_floor'):g} and "
+             f"{trips('tick_floor'):g}.")
+    header = ("delay per reply", f"scan accepted ({accepted_trips:g} round trips)",
+              f"scan refused ({refused_trips:g})", f"clock tick ({tick_trips:g})",
+              "clock's hold of each second", "accepted scans a minute", "target", "result")
+    table = [intro, "", "| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
+    table += ["| " + " | ".join(line) + " |" for line in lines]
+    return table, lines
 
 
 def write_doc(table, model, cores, mem, context, elapsed):
