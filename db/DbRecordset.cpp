@@ -424,6 +424,15 @@ bool DbRecordset::BeginTrans()
     if (!db_.isValid() || !db_.isOpen())
         return false;
     if (embedded_) {
+        // A write must never go to a file removed or replaced a moment ago:
+        // the watch's thread may not have woken yet on a loaded machine, so
+        // its notes are taken in here (one read of the kernel's queue per
+        // write, nothing beside the write's own sync).
+        if (owner_) {
+            owner_->takeInFileNotes();
+            if (owner_->fileMoved())
+                connectionLost(QStringLiteral("the database file was removed or replaced"));
+        }
         // IMMEDIATE takes the write lock now, so a test made inside the
         // transaction still holds at commit, whatever other stations do.
         // When the lock stays busy the statements that follow fail and the

@@ -31,8 +31,8 @@ public:
     // Whether the database file was removed or replaced under the connection.
     bool fileMoved() { return databaseFileMoved(handle_, &watch_); }
     // Makes every change to the file made so far count for the next
-    // fileMoved(), without waiting for the watch's thread (a test that
-    // changes the file and looks at once).
+    // fileMoved(), without waiting for the watch's thread (before a write,
+    // and a test that changes the file and looks at once).
     void takeInFileNotes() { watch_.takeInNotes(); }
 
 private:
