@@ -53,7 +53,7 @@ Result<> open(DbRecordset& rs, const Statement& statement, const char* what)
                                  .arg(QLatin1StringView(what), error.trimmed()));
 }
 
-// The sums of the current row from a column on: COUNT(*), SUM(WEIGHT), COUNT(WEIGHT).
+// The sums of the current row from a column on: COUNT(*), SUM(net weight), COUNT(net weight).
 Total totalAt(const DbRecordset& rs, int column)
 {
     Total total;
@@ -198,7 +198,8 @@ Statement dayTotalsQuery(const QString& checkDate)
     static const StatementShape shape = {
         lines({QStringLiteral("SELECT ") + hourParts,
                QStringLiteral("       , K.TRUCK_NO, K.EMP_CODE, B.COM_CODE, F.SNAME"),
-               QStringLiteral("       , COUNT(*), SUM(A.WEIGHT), COUNT(A.WEIGHT)"),
+               QStringLiteral("       , COUNT(*), SUM((A.WEIGHT - A.BAD_KG) + A.ADD_KG)"
+                              ", COUNT((A.WEIGHT - A.BAD_KG) + A.ADD_KG)"),
                QStringLiteral(
                    "FROM MK_CHK_ROLLNUM K                                                    "),
                QStringLiteral(
@@ -266,7 +267,9 @@ Result<LoadSheet> readLoadSheet(DbRecordset& rs, const QString& checkDate, const
     }
 
     // Each roll's details exactly as the station shows them: its own detail
-    // query, columns 0 to 5 (customer, style, fabric, combination, LOT, weight).
+    // query, columns 0 to 4 (customer, style, fabric, combination, LOT) and
+    // the net weight the operator saw, REAL_KG: (WEIGHT - BAD_KG) + ADD_KG,
+    // the weight the customer is billed for.
     QMap<QString, Total> lots;
     QList<QString> workerCodes;
     for (RollLine& line : sheet.rolls) {
@@ -281,7 +284,7 @@ Result<LoadSheet> readLoadSheet(DbRecordset& rs, const QString& checkDate, const
             line.fabric = rs.FieldValue(2);
             line.combo = rs.FieldValue(3);
             line.lot = rs.FieldValue(4);
-            line.weight = kg::gramsOf(rs.FieldValue(5));
+            line.weight = kg::gramsOf(rs.FieldValue(RollStatements::kDetailNetWeightColumn));
         }
         rs.CloseQuery();
         sheet.total.add(line.weight);

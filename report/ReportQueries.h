@@ -35,7 +35,9 @@ Statement workerNameQuery(const QString& workerCode);
 // The day's rolls and kg in one pass over the check table, grouped by the
 // check time's date and hour, truck, worker and customer (code and name):
 // columns 0-3 year, month, day, hour of INS_DATE; 4 TRUCK_NO, 5 EMP_CODE,
-// 6 COM_CODE, 7 SNAME; then COUNT(*), SUM(WEIGHT), COUNT(WEIGHT). A roll is
+// 6 COM_CODE, 7 SNAME; then COUNT(*), SUM and COUNT of the net weight
+// ((WEIGHT - BAD_KG) + ADD_KG, as the station shows it; NULL when any of the
+// three is). A roll is
 // joined to its production row by its number, and to its customer as the
 // station's detail query finds it; a roll with no production row still counts. The breakdowns are
 // folded from these rows.

@@ -46,7 +46,7 @@ QString workersText(const LoadSheet& load)
 
 const QList<SheetColumn> kTotalColumns = {
     {QStringLiteral("Rolls"), true},
-    {QStringLiteral("kg"), true},
+    {QStringLiteral("Net kg"), true},
     {QStringLiteral("No weight"), true},
 };
 
@@ -115,7 +115,7 @@ Sheet loadSheetLayout(const LoadSheet& load, const QDateTime& printedAt)
         {QStringLiteral("No"), true},          {QStringLiteral("Roll"), false},
         {QStringLiteral("Customer"), false},   {QStringLiteral("Style"), false},
         {QStringLiteral("Fabric"), false},     {QStringLiteral("Combo"), false},
-        {QStringLiteral("LOT"), false},        {QStringLiteral("kg"), true},
+        {QStringLiteral("LOT"), false},        {QStringLiteral("Net kg"), true},
         {QStringLiteral("Checked at"), false},
     };
     int number = 0;
@@ -263,7 +263,7 @@ QByteArray loadSheetCsv(const LoadSheet& load)
     for (const WorkerName& w : load.workers)
         names.insert(w.code, w.name);
     QList<QStringList> rows = {{"work_date", "truck", "worker_code", "worker_name", "roll",
-                                "customer", "style", "fabric", "combo", "lot", "weight_kg",
+                                "customer", "style", "fabric", "combo", "lot", "net_weight_kg",
                                 "checked_at"}};
     for (const RollLine& roll : load.rolls)
         rows.append({load.workDate, load.truck, roll.worker, names.value(roll.worker), roll.roll,
@@ -275,7 +275,7 @@ QByteArray loadSheetCsv(const LoadSheet& load)
 QByteArray dayTotalsCsv(const DayTotals& day)
 {
     QList<QStringList> rows = {
-        {"work_date", "section", "key", "name", "rolls", "kg", "rolls_without_weight"}};
+        {"work_date", "section", "key", "name", "rolls", "net_kg", "rolls_without_weight"}};
     const auto section = [&](const QString& name, const QList<TotalLine>& lines) {
         for (const TotalLine& line : lines)
             rows.append(QStringList{day.workDate} +

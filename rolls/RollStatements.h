@@ -18,6 +18,9 @@ Statement rollExistenceQuery(const QString& rollField);
 // yarn type, weave codes, status, loop lengths). The roll number goes in
 // without trailing blanks and upper-cased.
 Statement rollDetailQuery(const QString& rollField);
+// Its column REAL_KG: the net weight, (WEIGHT - BAD_KG) + ADD_KG, that the
+// screen shows beside "중량 (Kg) :" and the paperwork lists and sums.
+inline constexpr int kDetailNetWeightColumn = 7;
 
 // Count of check rows of one work date, truck and worker.
 Statement checkCountQuery(const QString& checkDate, const QString& truckNo,

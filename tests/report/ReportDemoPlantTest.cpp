@@ -90,7 +90,9 @@ const QString kJoin = QStringLiteral(
     "LEFT JOIN MK_DAY_ORDER B ON A.JOB_DATE = B.ORDER_DATE AND A.MACH_CODE = B.MACH_CODE "
     "AND A.ORD_SERL = B.ORD_SERL AND A.DAY_GUBUN = B.DAY_GUBUN "
     "WHERE K.CHK_DATE = '2024/03/05' ");
-const QString kSums = QStringLiteral(", COUNT(*), TOTAL(A.WEIGHT), COUNT(*) - COUNT(A.WEIGHT) ");
+// The net weight the station shows: (WEIGHT - BAD_KG) + ADD_KG.
+const QString kSums = QStringLiteral(", COUNT(*), TOTAL((A.WEIGHT - A.BAD_KG) + A.ADD_KG), "
+                                     "COUNT(*) - COUNT((A.WEIGHT - A.BAD_KG) + A.ADD_KG) ");
 
 } // namespace
 

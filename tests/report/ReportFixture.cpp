@@ -49,13 +49,14 @@ QStringList reportPlantRows()
 
 bool makeReportPlantFile(const QString& path, const QStringList& statements)
 {
-    // The plant's server may hold a roll without a weight; the embedded schema
-    // says NOT NULL, so the fixture's table is made without it.
+    // The plant's server may hold a roll without a weight or without its
+    // added kg; the embedded schema says NOT NULL, so the fixture's table is
+    // made without it.
     QStringList all = {
         "DROP TABLE MK_DAYMAKE",
         "CREATE TABLE MK_DAYMAKE (ROLL_NUM TEXT NOT NULL COLLATE RTRIM, JOB_DATE TEXT COLLATE "
         "RTRIM, MACH_CODE TEXT COLLATE RTRIM, ORD_SERL INTEGER, DAY_GUBUN TEXT COLLATE RTRIM, "
-        "LOT_NO TEXT, WEIGHT NUMERIC, BAD_KG NUMERIC NOT NULL DEFAULT 0, ADD_KG NUMERIC NOT NULL "
+        "LOT_NO TEXT, WEIGHT NUMERIC, BAD_KG NUMERIC NOT NULL DEFAULT 0, ADD_KG NUMERIC "
         "DEFAULT 0, CHULHA_STATUS TEXT, CHK_STATUS TEXT, NOTE TEXT)",
         "CREATE UNIQUE INDEX PK_MK_DAYMAKE ON MK_DAYMAKE (ROLL_NUM)",
     };

@@ -7,9 +7,12 @@
 #include "db/SqliteDialect.h"
 #include "report/ReportQueries.h"
 #include "report/ReportSheet.h"
+#include "rolls/RollStatements.h"
 
 #include <QRegularExpression>
 #include <QSqlDatabase>
+#include <algorithm>
+#include <optional>
 #include <sqlite3.h>
 
 namespace
@@ -152,6 +155,56 @@ TEST_F(ReportPlant, DayTotalsPerShiftTruckCustomerAndWorker)
     const DayTotals quiet = dayOf(rs, "2024/03/05");
     EXPECT_EQ(quiet.grand, Total{});
     EXPECT_TRUE(quiet.trucks.isEmpty());
+}
+
+// The paperwork weighs what the station showed the operator: the net weight,
+// (WEIGHT - BAD_KG) + ADD_KG, roll by roll and in every total; a roll missing
+// one of the three has no weight, as the station's screen shows none.
+TEST_F(ReportPlant, TheSheetsWeighTheNetWeightTheStationShows)
+{
+    const struct {
+        const char* roll;
+        const char* bad; // BAD_KG, ADD_KG as SQL literals
+        const char* add;
+        std::optional<qint64> grams;
+    } cases[] = {
+        {"R001", "2", "0.5", 23800},      // 25.3 - 2 + 0.5
+        {"R002", "0.75", "0", 24000},     // 24.75 - 0.75
+        {"R003", "0", "1.25", 31250},     // 30 + 1.25
+        {"R006", "1", "1", std::nullopt}, // no production row
+        {"R004", "0", "0", std::nullopt}, // WEIGHT NULL
+    };
+    for (const auto& c : cases)
+        exec({QStringLiteral("UPDATE MK_DAYMAKE SET BAD_KG = %1, ADD_KG = %2 WHERE ROLL_NUM = '%3'")
+                  .arg(QLatin1String(c.bad), QLatin1String(c.add), QLatin1String(c.roll))});
+    // And one roll of another truck whose ADD_KG is missing.
+    exec({"UPDATE MK_DAYMAKE SET BAD_KG = 1, ADD_KG = NULL WHERE ROLL_NUM = 'R009'"});
+
+    const LoadSheet load = loadOf(rs, "2024/03/01", "12");
+    qint64 sum = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.roll);
+        const auto line = std::find_if(load.rolls.begin(), load.rolls.end(),
+                                       [&](const RollLine& l) { return l.roll == c.roll; });
+        ASSERT_NE(line, load.rolls.end());
+        // The station's own detail query for the same roll gives the same figure.
+        ASSERT_TRUE(rs.OpenQuery(RollStatements::rollDetailQuery(QLatin1String(c.roll))));
+        const QString shown =
+            rs.IsEOF() ? QString() : rs.FieldValue(RollStatements::kDetailNetWeightColumn);
+        EXPECT_EQ(line->weight, kg::gramsOf(shown)) << shown.toStdString();
+        EXPECT_EQ(line->weight ? std::optional<qint64>(line->weight->value()) : std::nullopt,
+                  c.grams);
+        sum += c.grams.value_or(0);
+    }
+    EXPECT_EQ(load.total, (Total{5, sum, 2}));
+    EXPECT_TRUE(sheetText(loadSheetLayout(load, {})).contains("Net kg"));
+
+    const DayTotals day = dayOf(rs, "2024/03/01");
+    // Truck 12 as on its sheet; truck 7 has R009 without a weight (its ADD_KG
+    // missing), as the station shows it.
+    expectLines(day.trucks, {{"7", 3, "40.00", 1}, {"12", 5, kg::text(sum), 2}}, "trucks");
+    ASSERT_TRUE(rs.OpenQuery(RollStatements::rollDetailQuery(QStringLiteral("R009"))));
+    EXPECT_EQ(rs.FieldValue(RollStatements::kDetailNetWeightColumn), QString());
 }
 
 // A weight beyond what the paperwork holds (a corrupt row) is shown as out of

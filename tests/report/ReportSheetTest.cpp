@@ -88,7 +88,7 @@ TEST(ReportSheetCsv, OneRowPerRollAndPerTotalLine)
     const QStringList rows = QString::fromUtf8(csv).split("\r\n");
     ASSERT_EQ(rows.size(), 5); // header, 3 rolls, the empty text after the last CR LF
     EXPECT_EQ(rows[0], "work_date,truck,worker_code,worker_name,roll,customer,style,fabric,combo,"
-                       "lot,weight_kg,checked_at");
+                       "lot,net_weight_kg,checked_at");
     EXPECT_EQ(rows[1], "2024/03/01,12,52001,김민준,2403010000001,\"Công ty Dệt, \"\"Sài Gòn\"\"\","
                        "ST-2,Vải thun cotton 2 mặt — một tấm vải rất dài để thử cột,배색 2,L2,"
                        "25.00,2024-03-01 10:00:00");
@@ -104,7 +104,7 @@ TEST(ReportSheetCsv, OneRowPerRollAndPerTotalLine)
     day.grand = {8, 130050, 2};
     const QStringList dayRows = QString::fromUtf8(dayTotalsCsv(day)).split("\r\n");
     EXPECT_EQ(dayRows,
-              QStringList({"work_date,section,key,name,rolls,kg,rolls_without_weight",
+              QStringList({"work_date,section,key,name,rolls,net_kg,rolls_without_weight",
                            "2024/03/01,truck,7,,3,50.00,0", "2024/03/01,truck,12,,5,80.05,2",
                            "2024/03/01,customer,C3,\"Công ty Dệt, \"\"Sài Gòn\"\"\",1,0.00,1",
                            "2024/03/01,total,,,8,130.05,2", ""}));

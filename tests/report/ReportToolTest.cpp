@@ -76,7 +76,8 @@ TEST_F(ReportTool, DayTotalsAsCsvAndPdfFiles)
     ASSERT_EQ(day.exitCode, 0) << day.err.toStdString();
     EXPECT_TRUE(day.out.contains("work date 2024/03/01: 8 rolls"));
     const QString table = readAll(csv);
-    EXPECT_TRUE(table.startsWith("work_date,section,key,name,rolls,kg,rolls_without_weight\r\n"));
+    EXPECT_TRUE(
+        table.startsWith("work_date,section,key,name,rolls,net_kg,rolls_without_weight\r\n"));
     EXPECT_TRUE(table.contains("2024/03/01,customer,C2,한세 베트남,2,49.90,0\r\n"));
     EXPECT_TRUE(table.endsWith("2024/03/01,total,,,8,130.05,2\r\n"));
 
