@@ -330,7 +330,11 @@ DbRecordset::Outcome DbRecordset::runOdbc(const Statement& statement, ResultRows
 {
     if (!odbc_)
         return refused(QStringLiteral("not connected to the database"));
-    const OdbcConnection::Outcome outcome = odbc_->run(statement, rows);
+    return odbcOutcome(odbc_->run(statement, rows));
+}
+
+DbRecordset::Outcome DbRecordset::odbcOutcome(const OdbcConnection::Outcome& outcome)
+{
     if (outcome.kind == OdbcConnection::Outcome::LinkLost)
         connectionLost(outcome.message);
     if (outcome.kind == OdbcConnection::Outcome::Done)
@@ -530,17 +534,9 @@ void DbRecordset::RollbackTrans()
 // Transaction control on the ODBC path; true on success. A lost link raises.
 bool DbRecordset::odbcControl(const QString& sql)
 {
-    if (!odbc_) {
-        lastError_ = QStringLiteral("not connected to the database");
-        return false;
-    }
-    const OdbcConnection::Outcome outcome = odbc_->runBatch(sql);
-    if (outcome.kind == OdbcConnection::Outcome::LinkLost)
-        connectionLost(outcome.message);
-    if (outcome.kind == OdbcConnection::Outcome::Done)
-        return true;
-    lastError_ = outcome.message;
-    return false;
+    if (!odbc_)
+        return refused(QStringLiteral("not connected to the database")) == Outcome::Done;
+    return odbcOutcome(odbc_->runBatch(sql)) == Outcome::Done;
 }
 
 QString DbRecordset::lastError() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/DbConnection.h"
+#include "db/OdbcConnection.h"
 #include "db/ResultRows.h"
 #include "db/Statement.h"
 
@@ -10,7 +11,6 @@
 #include <QVector>
 #include <memory>
 
-class OdbcConnection;
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -99,6 +99,8 @@ private:
     // statements when it keeps them, else prepared, run and finalized.
     Outcome runStatement(sqlite3* handle, const Statement& statement, ResultRows* rows);
     Outcome runOdbc(const Statement& statement, ResultRows* rows);
+    // What the ODBC path answered: a lost link raises, a failure is kept.
+    Outcome odbcOutcome(const OdbcConnection::Outcome& outcome);
     // A failed statement: lastError_ set, or the connection is gone.
     Outcome failed(int code, const QString& message);
     // A statement refused before it reached the engine.

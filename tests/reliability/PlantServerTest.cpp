@@ -19,8 +19,16 @@ namespace
 
 const QString Password = QStringLiteral("bay-3 secret");
 
-// The demo plant in a station folder: every showcase roll and team. The
-// folder's ODBC driver list is the machine's, so the station finds FreeTDS.
+// The folder's ODBC driver list is the machine's, so the station finds FreeTDS.
+void useMachinesOdbcDrivers(const PlantFolder& folder)
+{
+    QFile::remove(folder.path(QStringLiteral("odbcinst.ini")));
+    if (QFile::exists(QStringLiteral("/etc/odbcinst.ini")))
+        QFile::copy(QStringLiteral("/etc/odbcinst.ini"),
+                    folder.path(QStringLiteral("odbcinst.ini")));
+}
+
+// The demo plant in a station folder: every showcase roll and team.
 void makeDemoPlant(PlantFolder& folder)
 {
     QFile::remove(folder.databasePath());
@@ -28,10 +36,7 @@ void makeDemoPlant(PlantFolder& folder)
     demo.start(binDir() + QStringLiteral("/rollcheck-demo-db"), {folder.databasePath()});
     ASSERT_TRUE(demo.waitForFinished(120000));
     ASSERT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().toStdString();
-    QFile::remove(folder.path(QStringLiteral("odbcinst.ini")));
-    if (QFile::exists(QStringLiteral("/etc/odbcinst.ini")))
-        QFile::copy(QStringLiteral("/etc/odbcinst.ini"),
-                    folder.path(QStringLiteral("odbcinst.ini")));
+    useMachinesOdbcDrivers(folder);
 }
 
 void writeIni(const PlantFolder& folder, const QByteArray& text)
@@ -59,8 +64,7 @@ struct ServedPlant {
         if (rolls == 0)
             makeDemoPlant(folder);
         else
-            QFile::copy(QStringLiteral("/etc/odbcinst.ini"),
-                        folder.path(QStringLiteral("odbcinst.ini")));
+            useMachinesOdbcDrivers(folder);
         server = std::make_unique<TdsServer>(folder.databasePath(), serverOptions());
         folder.writeConfig(Password, server->serverText());
         writeIni(folder, "[database]\nlogin_timeout = 5\nstatement_timeout = 3\n");
