@@ -124,6 +124,7 @@ void Station::Form_Load()
 
         // 5. Panels to their working places, the idle panel in front, the first date caption.
         form_->placePanelsAtStartup(QDate::currentDate());
+        adoptStartCaptions();
     } catch (const StationError& error) {
         fail(error.number(), error.message());
         return;
@@ -380,7 +381,20 @@ void Station::endProgram(int status)
 
 void Station::Form_Activate()
 {
-    context_->state.IdleTime = 60000;
+    context_->state.activated();
+}
+
+void Station::adoptStartCaptions()
+{
+    // The state starts from what the form shows before the first tick: the
+    // first date caption, the shift label's and the hidden worker code's
+    // captions (a touch on an empty roster cell then opens the truck field,
+    // as the plant's form always did).
+    StationState& state = context_->state;
+    state.checkDate = form_->LBLDATE()->text();
+    state.shiftName = form_->LBLDN()->text();
+    state.workerCode = form_->LBLWORK_CODE()->text();
+    state.workerName = form_->LBLWORKER()->text();
 }
 
 void Station::activateBeforePress(QObject* receiver)

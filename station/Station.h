@@ -94,6 +94,7 @@ private:
     void afterFirstFrame();
 
     bool OpenDatabaseSession();
+    void adoptStartCaptions();
     void createHandlers();
     void wireControls();
     void filterEvents(QObject* control);
