@@ -2,7 +2,6 @@
 
 #include "base/Log.h"
 #include "base/MessageBox.h"
-#include "base/StationError.h"
 #include "config/ConfigFile.h"
 #include "config/DataSourceRegistration.h"
 #include "config/PlantSession.h"
@@ -58,26 +57,24 @@ void StationProgram::Form_Load()
         return;
 
     // Steps 3 to 5 trap no error of their own: one stops the program with its report.
-    try {
-        // 3. The form's query object, bound to the session's connection.
-        QueryRs_ = std::make_unique<DbRecordset>();
-        QueryRs_->SetConnection(session_->Connection());
-        createHandlers({*QueryRs_, [this] { return GetServerDateTime(*session_); },
-                        ReadExitPassword(), ReadSoundSettings()});
+    const bool set = runTrapped(
+        [this] {
+            // 3. The form's query object, bound to the session's connection.
+            QueryRs_ = std::make_unique<DbRecordset>();
+            QueryRs_->SetConnection(session_->Connection());
+            createHandlers({*QueryRs_, [this] { return GetServerDateTime(*session_); },
+                            ReadExitPassword(), ReadSoundSettings()});
 
-        // 4. The data source and server alias for the plant's report tools.
-        RegisterDataSource();
+            // 4. The data source and server alias for the plant's report tools.
+            RegisterDataSource();
 
-        // 5. Panels to their working places, the idle panel in front, the first date caption.
-        form().placePanelsAtStartup(QDate::currentDate());
-        adoptStartCaptions();
-    } catch (const StationError& error) {
-        fail(error.number(), error.message());
+            // 5. Panels to their working places, the idle panel in front, the first date caption.
+            form().placePanelsAtStartup(QDate::currentDate());
+            adoptStartCaptions();
+        },
+        this);
+    if (!set)
         return;
-    } catch (const std::exception& error) {
-        fail(0, QString::fromLocal8Bit(error.what()));
-        return;
-    }
     stationLog(QStringLiteral("started"));
 }
 

@@ -255,22 +255,20 @@ void Station::handle(const std::function<void()>& handler)
 {
     if (endStatus_)
         return;
-    try {
-        handler();
-    } catch (const StationError& error) {
-        fail(error.number(), error.message());
-    } catch (const std::exception& error) {
-        fail(0, QString::fromLocal8Bit(error.what()));
-    }
+    runTrapped(handler, this);
 }
 
-void Station::fail(int number, const QString& text)
+void Station::fail(Station* station, int number, const QString& text)
 {
     stationLog(QStringLiteral("error %1: %2").arg(number).arg(escapeForLog(text)));
-    if (endStatus_)
+    if (!station) {
+        QCoreApplication::exit(1);
         return;
-    messages_.show(fatalErrorBox(number, text));
-    endProgram(1);
+    }
+    if (station->endStatus_)
+        return;
+    station->messages_.show(fatalErrorBox(number, text));
+    station->endProgram(1);
 }
 
 void Station::endProgram(int status)

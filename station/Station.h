@@ -1,9 +1,11 @@
 #pragma once
 
+#include "base/StationError.h"
 #include "config/StationSettings.h"
 
 #include <QObject>
 #include <QString>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -61,10 +63,27 @@ public:
     // The exit status once the program is ending.
     std::optional<int> endStatus() const { return endStatus_; }
     // The one end of the program for an error nothing traps (a component
-    // call that failed outright), from a handler or from the event loop's
-    // edge: logged with its number, shown in the error box, status 1. An
-    // error while the program is already ending is only logged.
-    void fail(int number, const QString& text);
+    // call that failed outright), from a handler, the start-up or the event
+    // loop's edge: logged with its number, shown in the station's error box,
+    // status 1. An error while the program is already ending is only logged.
+    // Without a station (before it is made, after it is gone) there is no box
+    // to show it in: logged, and the event loop ends with status 1.
+    static void fail(Station* station, int number, const QString& text);
+    // Runs work; an error it does not trap itself (a StationError, or any
+    // other exception, with number 0) ends the program through fail, and no
+    // exception passes. Returns whether work ran to its end.
+    template <typename Work> static bool runTrapped(Work&& work, Station* station)
+    {
+        try {
+            work();
+            return true;
+        } catch (const StationError& error) {
+            fail(station, error.number(), error.message());
+        } catch (const std::exception& error) {
+            fail(station, 0, QString::fromLocal8Bit(error.what()));
+        }
+        return false;
+    }
 
     StationForm& form() const;
     StationContext& context() const;
