@@ -1,7 +1,6 @@
 #include "app/StationApplication.h"
 
-#include "base/Log.h"
-#include "base/StationError.h"
+#include "station/Station.h"
 #include "ui/StationFaces.h"
 #include "ui/StationWidgets.h"
 
@@ -28,23 +27,7 @@ StationApplication::StationApplication(int& argc, char** argv)
 
 bool StationApplication::notify(QObject* receiver, QEvent* event)
 {
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const StationError& error) {
-        reportFatal(error.number(), error.message());
-    } catch (const std::exception& error) {
-        reportFatal(0, QString::fromLocal8Bit(error.what()));
-    }
-    return true;
-}
-
-void StationApplication::reportFatal(int number, const QString& text)
-{
-    if (fatalEnd_) {
-        fatalEnd_(number, text);
-        return;
-    }
-    // No station (before it is made or after it is gone): no box to show.
-    stationLog(QStringLiteral("error %1: %2").arg(number).arg(escapeForLog(text)));
-    exit(1);
+    bool result = true; // an event whose handling failed counts as handled
+    Station::runTrapped([&] { result = QApplication::notify(receiver, event); }, station_);
+    return result;
 }

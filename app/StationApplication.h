@@ -1,26 +1,24 @@
 #pragma once
 
 #include <QApplication>
-#include <functional>
+
+class Station;
 
 // The station's application object. The station's handlers trap their own
 // errors (Station::handle); an exception that still reaches the event loop's
-// edge is a fault of the program, and ends it the same way: through the
-// fatal end runStation installs (Station::fail), which logs it, shows it and
-// ends the program with status 1.
+// edge is a fault of the program, and ends it the same way, through
+// Station::fail: logged, shown in the station's error box while there is a
+// station, status 1.
 class StationApplication : public QApplication
 {
     Q_OBJECT
 public:
     StationApplication(int& argc, char** argv);
 
-    using FatalEnd = std::function<void(int number, const QString& text)>;
-    // Empty while no station is there to tell the operator.
-    void setFatalEnd(FatalEnd end) { fatalEnd_ = std::move(end); }
+    // The station that shows the error box; none while there is none.
+    void setStation(Station* station) { station_ = station; }
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:
-    void reportFatal(int number, const QString& text);
-
-    FatalEnd fatalEnd_;
+    Station* station_ = nullptr;
 };

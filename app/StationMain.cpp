@@ -1,18 +1,18 @@
 #include "app/StationMain.h"
 
 #include "app/StationApplication.h"
+#include "app/StationProgram.h"
 #include "base/MessageBox.h"
-#include "station/Station.h"
 
 int runStation(StationApplication& app, MessageBox& messages, void (*started)(Station&))
 {
-    Station station(messages);
+    StationProgram station(messages);
     // An error that reaches the event loop's edge ends the program as one
     // that leaves a handler does, while the station is there.
-    app.setFatalEnd([&station](int number, const QString& text) { station.fail(number, text); });
+    app.setStation(&station);
     struct Unset {
         StationApplication& app;
-        ~Unset() { app.setFatalEnd({}); }
+        ~Unset() { app.setStation(nullptr); }
     } unset{app};
     station.Form_Load();
     if (station.endStatus())

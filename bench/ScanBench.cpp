@@ -17,12 +17,12 @@
 // in p1m/tds. Before the timed cases a recording server counts the requests a
 // scan and a clock tick send (the benchmarks' context, tds_requests_*);
 // ROLLCHECK_BENCH_KEEP_RECORD=FILE keeps a copy of that record.
+#include "app/StationProgram.h"
 #include "bench/BenchPlant.h"
 #include "db/DbSession.h"
 #include "db/SqliteDialect.h"
 #include "db/Statement.h"
 #include "rolls/RollStatements.h"
-#include "station/Station.h"
 #include "station/StationClock.h"
 #include "station/StationContext.h"
 #include "station/WorkerRoster.h"
@@ -464,7 +464,7 @@ template <typename P> void runRefusedFloor(P& plant)
 struct Plant {
     QString folder;
     std::unique_ptr<CountingMessageBox> messages;
-    std::unique_ptr<Station> station;
+    std::unique_ptr<StationProgram> station;
     std::unique_ptr<RawPlant> raw;
     std::string forgetMerge;
     sqlite3* stationHandle = nullptr;
@@ -480,7 +480,7 @@ struct Plant {
         writeStationConfig(folder, QStringLiteral("plant.db"));
         useFolder(folder);
         messages = std::make_unique<CountingMessageBox>();
-        station = std::make_unique<Station>(*messages);
+        station = std::make_unique<StationProgram>(*messages);
         station->Form_Load();
         if (station->endStatus()) {
             std::fprintf(stderr, "bench: the station did not start on %s (%d)\n", qPrintable(file),
@@ -561,7 +561,7 @@ struct OdbcPlant {
     QString folder;
     QString connection; // the ODBC connection string of both sides
     std::unique_ptr<CountingMessageBox> messages;
-    std::unique_ptr<Station> station;
+    std::unique_ptr<StationProgram> station;
     SQLHDBC stationHandle = SQL_NULL_HDBC; // the connection QODBC holds for the station
     std::string forgetMerge;
     std::unique_ptr<OdbcConnection> floor;
@@ -582,7 +582,7 @@ struct OdbcPlant {
         writeOdbcDrivers(folder, drivers);
         useFolder(folder);
         messages = std::make_unique<CountingMessageBox>();
-        station = std::make_unique<Station>(*messages);
+        station = std::make_unique<StationProgram>(*messages);
         station->setOdbcConnectionForBench(connection);
         station->Form_Load();
         if (station->endStatus()) {
@@ -654,7 +654,7 @@ struct TdsPlant {
     std::unique_ptr<TdsServer> server; // first made, last gone
     QString connection;                // the FreeTDS connection string of both sides
     std::unique_ptr<CountingMessageBox> messages;
-    std::unique_ptr<Station> station;
+    std::unique_ptr<StationProgram> station;
     SQLHDBC stationHandle = SQL_NULL_HDBC;
     std::string forgetMerge;
     std::unique_ptr<OdbcConnection> floor;
@@ -686,7 +686,7 @@ struct TdsPlant {
         writeOdbcDrivers(folder, drivers);
         useFolder(folder);
         messages = std::make_unique<CountingMessageBox>();
-        station = std::make_unique<Station>(*messages);
+        station = std::make_unique<StationProgram>(*messages);
         station->Form_Load();
         if (station->endStatus()) {
             std::fprintf(stderr, "bench: the station did not start on the TDS server (%d)\n",

@@ -7,8 +7,8 @@
 #include <optional>
 
 // The tests that decide whether a roll may be loaded, as a function of what
-// is known of the roll and of the load's base roll. The checking panel keeps
-// these values in its labels; the handlers read them from there and ask here.
+// is known of the roll and of the load's base roll. The station's state
+// (load/StationState) keeps these values and asks here.
 namespace RollRules
 {
 

@@ -45,16 +45,17 @@ void FunctionButtons::BTN_S_Click(qint16 index)
     try {
         form.hidePanel(form.SPFAB_MERGE());
         rolls_.ResetRollPanel();
-        form.LBLWORK_CODE()->clear();
-        form.LBLWORKER()->setText(QString());
+        ctx_.state.workerCleared();
+        workers_.showWorker();
         clock_.RefreshWorkDate();
-        ctx_.state.IdleTime = 0;
+        ctx_.state.counted();
         form.TXTPW()->clear();
         form.showPanel(form.SPWORKER());
         form.hidePanel(form.SP2());
         form.hidePanel(form.SPFAB_MERGE());
+        ctx_.state.teamSelected(index);
         for (int i = 1; i <= 4; ++i)
-            setBackColor(form.BTN_S(i), i == index ? kSelectedColor : kNormalColor);
+            setBackColor(form.BTN_S(i), i == ctx_.state.team ? kSelectedColor : kNormalColor);
         workers_.cmdWORKER_TEAM_Click(index);
     } catch (const StationError& e) {
         ctx_.messages.show(dataManagementBox(e.message()));
@@ -63,7 +64,7 @@ void FunctionButtons::BTN_S_Click(qint16 index)
 
 void FunctionButtons::LBL_DblClick()
 {
-    ctx_.state.IdleTime = 0;
+    ctx_.state.counted();
     ctx_.state.InputTarget.clear();
     StationForm& form = ctx_.form;
     if (form.isPanelVisible(form.SP2())) {
@@ -79,7 +80,7 @@ void FunctionButtons::LBL_DblClick()
 
 void FunctionButtons::cmdEXIT_Click()
 {
-    ctx_.state.IdleTime = 0;
+    ctx_.state.counted();
     StationForm& form = ctx_.form;
     if (passwordMatches(form.TXTPW()->text(), ctx_.exitPassword)) {
         ctx_.unloadForm();

@@ -58,7 +58,7 @@ Keypad::Keypad(StationContext& context, RollChecking& rolls) : ctx_(context), ro
 
 QLineEdit* Keypad::keyTarget()
 {
-    ctx_.state.IdleTime = 0;
+    ctx_.state.counted();
     StationForm& form = ctx_.form;
     if (!form.isPanelVisible(form.SP2()) && !form.isPanelVisible(form.SPFAB_MERGE()))
         return nullptr;
@@ -133,6 +133,6 @@ void Keypad::TXTTRUCK_NO_GotFocus()
 
 void Keypad::BTN_S_GotFocus(qint16 /*index*/)
 {
-    ctx_.state.IdleTime = 0;
+    ctx_.state.counted();
     ctx_.state.InputTarget.clear();
 }

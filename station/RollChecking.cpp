@@ -15,8 +15,6 @@ namespace
 {
 
 constexpr int kEnterKey = 13;
-constexpr qint16 kBaseRoll = 0;
-constexpr qint16 kMergeRoll = 1;
 
 // Display elements of a roll: 8..19 take columns 0..11 of the detail row.
 constexpr int kFirstValueElement = 8;
@@ -35,15 +33,19 @@ QLabel* display(const StationForm& form, qint16 index, int element)
     return index == kBaseRoll ? form.LBLSTD(element) : form.LBLMRG(element);
 }
 
-// What the panel shows of a roll's kind: its LOT NO, codes and loop lengths.
-RollRules::RollFacts shownFacts(const StationForm& form, qint16 index)
+// What the tests read of the roll on the detail row, as the panel shows it.
+RollRules::RollFacts factsOfRow(DbRecordset& rs)
 {
     RollRules::RollFacts facts;
-    facts.lot = display(form, index, kLotElement)->text();
+    facts.lot = rs.FieldValue(kLotElement - kFirstValueElement);
     for (int k = 0; k < 4; ++k)
-        facts.codes[size_t(k)] = display(form, index, kFirstCodeElement + k)->text();
-    facts.loops = {form.LblLL_F(index)->text(), form.LblLL_B(index)->text(),
-                   form.LblLL_T(index)->text()};
+        facts.codes[size_t(k)] = rs.FieldValue(kFirstCodeElement - kFirstValueElement + k);
+    for (int k = 0; k < 3; ++k)
+        facts.loops[size_t(k)] =
+            RollValues::generalNumberText(rs.FieldValue(kLoopLengthColumn + k));
+    facts.shipped = rs.FieldValue(kShippedColumn);
+    facts.checkStatus = rs.FieldValue(kCheckColumn);
+    facts.tgCode = rs.FieldValue(kTgColumn);
     return facts;
 }
 
@@ -112,17 +114,18 @@ void RollChecking::TXTMEG_BARCODE_KeyDown(qint16 index, int keyCode, int /*shift
 void RollChecking::ProcessRollEntry(qint16 index)
 {
     StationForm& form = ctx_.form;
+    StationState& state = ctx_.state;
     QLineEdit* base = form.TXTMEG_BARCODE(kBaseRoll);
     QLineEdit* merge = form.TXTMEG_BARCODE(kMergeRoll);
     feedback_.startScan();
 
-    if (trimTrailingSpaces(base->text()).isEmpty()) {
+    if (state.scanStart(index, base->text(), merge->text()) == ScanStart::NoBaseRoll) {
         refuse(RollMessages::noBaseRoll(), kBaseRoll);
         merge->clear();
-        // After OK or Cancel the base roll field is disabled and cannot take the
+        // After OK or Cancel the base roll field is closed and cannot take the
         // focus; a new load starts with the choice of a worker, so the focus
         // goes to the worker button then.
-        if (base->isEnabled())
+        if (state.open.baseRoll)
             base->setFocus();
         else
             form.LBLWORKER()->setFocus();
@@ -133,16 +136,17 @@ void RollChecking::ProcessRollEntry(qint16 index)
         return;
 
     // The load's worker, truck and base roll are fixed from the first accepted roll on.
-    form.LBLWORKER()->setEnabled(false);
-    form.TXTTRUCK_NO()->setEnabled(false);
-    base->setEnabled(false);
+    state.truckTyped(form.TXTTRUCK_NO()->text());
+    state.rollPassed();
+    showOpenInputs();
 
     // Whether or not a row was written, the operator moves on to the next roll;
     // a refusal was shown by the register.
     if (RegisterRollCheck(index))
         feedback_.accepted(index);
 
-    merge->setEnabled(true);
+    state.mergeOpened();
+    showOpenInputs();
     form.Rev_barcode()->setText(merge->text());
     merge->clear();
     merge->setFocus();
@@ -151,6 +155,7 @@ void RollChecking::ProcessRollEntry(qint16 index)
 bool RollChecking::ValidateRoll(qint16 index)
 {
     StationForm& form = ctx_.form;
+    StationState& state = ctx_.state;
     DbRecordset& rs = ctx_.QueryRs;
     QLineEdit* field = form.TXTMEG_BARCODE(index);
     // A refused roll stays on show, selected: the scanner's next characters
@@ -166,11 +171,14 @@ bool RollChecking::ValidateRoll(qint16 index)
 
     field->setText(field->text().toUpper());
 
-    // Blanks are a roll number here; such a roll is normally not found.
-    if (field->text().isEmpty())
+    switch (state.scanStart(index, form.TXTMEG_BARCODE(kBaseRoll)->text(),
+                            form.TXTMEG_BARCODE(kMergeRoll)->text())) {
+    case ScanStart::NoBaseRoll: // told by ProcessRollEntry
+    case ScanStart::LookUp:
+        break;
+    case ScanStart::NoRollNumber:
         return refuseRoll(RollMessages::noRollNumber(), true);
-
-    if (form.TXTMEG_BARCODE(kBaseRoll)->text() == form.TXTMEG_BARCODE(kMergeRoll)->text()) {
+    case ScanStart::SameRollTwice:
         refuse(RollMessages::sameRollTwice(), index);
         field->clear();
         field->setFocus();
@@ -197,57 +205,42 @@ bool RollChecking::ValidateRoll(qint16 index)
     }
 
     // The roll's data stays on display even when a test below refuses it.
+    const RollRules::RollFacts roll = factsOfRow(rs);
     for (int column = 0; column <= kLastElement - kFirstValueElement; ++column)
         display(form, index, kFirstValueElement + column)->setText(rs.FieldValue(column));
-    form.LblLL_F(index)->setText(RollValues::generalNumberText(rs.FieldValue(kLoopLengthColumn)));
-    form.LblLL_B(index)->setText(
-        RollValues::generalNumberText(rs.FieldValue(kLoopLengthColumn + 1)));
-    form.LblLL_T(index)->setText(
-        RollValues::generalNumberText(rs.FieldValue(kLoopLengthColumn + 2)));
-    RollRules::RollFacts roll = shownFacts(form, index);
-    roll.shipped = rs.FieldValue(kShippedColumn);
-    roll.checkStatus = rs.FieldValue(kCheckColumn);
-    roll.tgCode = rs.FieldValue(kTgColumn);
+    form.LblLL_F(index)->setText(roll.loops[0]);
+    form.LblLL_B(index)->setText(roll.loops[1]);
+    form.LblLL_T(index)->setText(roll.loops[2]);
     rs.CloseQuery();
 
-    const RollRules::RollFacts base = shownFacts(form, kBaseRoll);
-    const std::optional<RollRules::Refusal> refusal =
-        RollRules::refusalOf(roll, index == kBaseRoll ? nullptr : &base);
-    if (refusal && !RollRules::isComparison(*refusal)) {
-        if (*refusal == RollRules::Refusal::LotDiffers)
-            feedback_.showDifferences(RollRules::differencesOf(roll, base), base, roll);
-        return refuseRoll(RollRules::messageOf(*refusal), true);
-    }
-    if (index == kBaseRoll)
+    const std::optional<ScanRefusal> refusal = state.lookedUp(index, roll);
+    if (!refusal)
         return true;
-
-    if (!CheckMergeCompatibility()) {
-        field->selectAll(); // the focus stays where it is
-        return false;
-    }
-    return true;
+    if (refusal->differences)
+        feedback_.showDifferences(*refusal->differences, state.base, state.merge);
+    return refuseRoll(RollRules::messageOf(refusal->refusal), refusal->focusBack);
 }
 
 // ---- Check register ----
 
 void RollChecking::TXTTRUCK_NO_KeyDown(int keyCode, int /*shift*/)
 {
+    // The key has not changed the field yet: the truck is the text before it.
+    ctx_.state.truckTyped(ctx_.form.TXTTRUCK_NO()->text());
     if (keyCode == kEnterKey) {
         // The truck number is not tested: an empty truck field opens a load too.
-        QLineEdit* base = ctx_.form.TXTMEG_BARCODE(kBaseRoll);
-        base->setEnabled(true);
-        base->setFocus();
+        ctx_.state.truckEntered();
+        showOpenInputs();
+        ctx_.form.TXTMEG_BARCODE(kBaseRoll)->setFocus();
     }
-    // The key has not changed the field yet: the count is for the text before it.
     RefreshRollCount();
 }
 
 void RollChecking::RefreshRollCount()
 {
-    StationForm& form = ctx_.form;
     DbRecordset& rs = ctx_.QueryRs;
-    const Statement sql = RollStatements::checkCountQuery(
-        form.LBLDATE()->text(), form.TXTTRUCK_NO()->text(), form.LBLWORK_CODE()->text());
+    const LoadKey key = ctx_.state.key();
+    const Statement sql = RollStatements::checkCountQuery(key.checkDate, key.truck, key.workerCode);
     if (!rs.OpenQuery(sql, 1, 3)) {
         rs.CloseQuery();
         refuse(RollMessages::registerQueryFailed());
@@ -255,7 +248,18 @@ void RollChecking::RefreshRollCount()
     }
     const qint16 count = RollValues::toInt16(rs.FieldValue(0));
     rs.CloseQuery();
-    form.LBLROLL1()->setText(QString::number(count));
+    ctx_.form.LBLROLL1()->setText(QString::number(count));
+}
+
+void RollChecking::showOpenInputs()
+{
+    StationForm& form = ctx_.form;
+    const OpenInputs& open = ctx_.state.open;
+    // In this order: closing the field that has the focus hands it on.
+    form.LBLWORKER()->setEnabled(open.worker);
+    form.TXTTRUCK_NO()->setEnabled(open.truck);
+    form.TXTMEG_BARCODE(kBaseRoll)->setEnabled(open.baseRoll);
+    form.TXTMEG_BARCODE(kMergeRoll)->setEnabled(open.mergeRoll);
 }
 
 // A roll number is recorded once in the whole table, also when two stations
@@ -291,8 +295,9 @@ bool RollChecking::RegisterRollCheck(qint16 index)
     }
 
     // The roll is written as it stands in the field, trailing blanks included.
-    const Statement insert = RollStatements::checkInsertStatement(
-        rollField, form.LBLDATE()->text(), form.TXTTRUCK_NO()->text(), form.LBLWORK_CODE()->text());
+    const LoadKey key = ctx_.state.key();
+    const Statement insert =
+        RollStatements::checkInsertStatement(rollField, key.checkDate, key.truck, key.workerCode);
     if (!rs.ExecuteSql(insert)) {
         // Another station recorded the roll between the test above and this
         // insert: the table's unique key refused it, and the operator is told
@@ -318,11 +323,12 @@ bool RollChecking::RegisterRollCheck(qint16 index)
 
 void RollChecking::DeleteTruckChecks()
 {
-    StationForm& form = ctx_.form;
     DbRecordset& rs = ctx_.QueryRs;
+    ctx_.state.truckTyped(ctx_.form.TXTTRUCK_NO()->text());
+    const LoadKey key = ctx_.state.key();
     DbTransaction transaction(rs);
-    const Statement sql = RollStatements::checkDeleteStatement(
-        form.LBLDATE()->text(), form.TXTTRUCK_NO()->text(), form.LBLWORK_CODE()->text());
+    const Statement sql =
+        RollStatements::checkDeleteStatement(key.checkDate, key.truck, key.workerCode);
     if (!rs.ExecuteSql(sql)) {
         transaction.rollback();
         refuse(RollMessages::deleteFailed());
@@ -331,21 +337,7 @@ void RollChecking::DeleteTruckChecks()
     }
 }
 
-// ---- Merge comparison and the end of a load ----
-
-bool RollChecking::CheckMergeCompatibility()
-{
-    // The merge roll against the base roll, both as the panel shows them.
-    StationForm& form = ctx_.form;
-    const RollRules::RollFacts base = shownFacts(form, kBaseRoll);
-    const RollRules::RollFacts merge = shownFacts(form, kMergeRoll);
-    const std::optional<RollRules::Refusal> refusal = RollRules::refusalOf(merge, &base);
-    if (!refusal)
-        return true;
-    feedback_.showDifferences(RollRules::differencesOf(merge, base), base, merge);
-    refuse(RollRules::messageOf(*refusal), kMergeRoll);
-    return false;
-}
+// ---- The end of a load ----
 
 void RollChecking::CmdMer_OK_Click()
 {
@@ -364,10 +356,8 @@ void RollChecking::CmdMer_Cancel_Click()
 void RollChecking::endLoad()
 {
     StationForm& form = ctx_.form;
-    form.LBLWORKER()->setEnabled(true);
-    form.TXTTRUCK_NO()->setEnabled(false);
-    form.TXTMEG_BARCODE(kBaseRoll)->setEnabled(false);
-    // The merge roll field keeps its enabled state.
+    ctx_.state.loadEnded();
+    showOpenInputs();
     form.TXTMEG_BARCODE(kBaseRoll)->clear();
     form.TXTMEG_BARCODE(kMergeRoll)->clear();
     clearRollDisplays(form, true);
@@ -381,6 +371,7 @@ void RollChecking::endLoad()
 void RollChecking::ResetRollPanel()
 {
     StationForm& form = ctx_.form;
+    ctx_.state.rollPanelReset();
     form.TXTMEG_BARCODE(kBaseRoll)->clear();
     form.TXTMEG_BARCODE(kMergeRoll)->clear();
     // The codes stay; they are rewritten before they are next compared.
@@ -393,7 +384,6 @@ void RollChecking::ResetRollPanel()
     form.TXTTRUCK_NO()->clear();
     form.LBLROLL1()->clear();
     form.Rev_barcode()->clear();
-    form.TXTMEG_BARCODE(kBaseRoll)->setEnabled(false);
-    form.TXTMEG_BARCODE(kMergeRoll)->setEnabled(false);
+    showOpenInputs();
     feedback_.clear();
 }

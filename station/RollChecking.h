@@ -7,8 +7,9 @@
 struct Message;
 struct StationContext;
 
-// Roll checking on the checking panel: the roll lookup and its tests, the
-// check register in MK_CHK_ROLLNUM, and the merge comparison with the base roll.
+// Roll checking on the checking panel: the roll lookup, the check register in
+// MK_CHK_ROLLNUM and the end of a load. The state decides (load/StationState);
+// this runs the statements, shows the boxes and keeps the panel in step.
 // Index 0 is the base roll (TXTMEG_BARCODE(0), LBLSTD), 1 a merge roll
 // (TXTMEG_BARCODE(1), LBLMRG).
 class RollChecking
@@ -29,11 +30,14 @@ public:
     bool RegisterRollCheck(qint16 index);
     void DeleteTruckChecks();
 
-    // Merge comparison and the end of a load.
-    bool CheckMergeCompatibility();
+    // The end of a load.
     void CmdMer_OK_Click();
     void CmdMer_Cancel_Click();
     void ResetRollPanel();
+
+    // The worker button, the truck field and the roll fields open or closed
+    // as the state has them.
+    void showOpenInputs();
 
     // The tones and marks that answer each scan.
     ScanFeedback& feedback() { return feedback_; }

@@ -3,34 +3,22 @@
 #include "base/Log.h"
 #include "base/MessageBox.h"
 #include "base/StationError.h"
-#include "config/ConfigFile.h"
-#include "config/DataSourceRegistration.h"
-#include "config/PlantSession.h"
 #include "config/StationSettings.h"
-#include "db/DbRecordset.h"
-#include "db/DbSession.h"
-#include "db/ServerDate.h"
 #include "sound/TonePlayer.h"
 #include "station/FunctionButtons.h"
 #include "station/Keypad.h"
 #include "station/RollChecking.h"
-#include "station/StartupTexts.h"
 #include "station/StationClock.h"
 #include "station/StationContext.h"
 #include "station/WorkerRoster.h"
 #include "ui/StationForm.h"
 
 #include <QCoreApplication>
-#include <QDate>
-#include <QDir>
 #include <QKeyEvent>
-#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
-
-using namespace StartupTexts;
 
 // Sees every press of the program before the control under it. A touch on the
 // inactive window (after another program's window came and went) activates
@@ -73,7 +61,11 @@ Station::Station(MessageBox& messages, QObject* parent)
 
 Station::~Station()
 {
-    // The handlers and the form refer to QueryRs and the session: they go first.
+    releaseHandlers();
+}
+
+void Station::releaseHandlers()
+{
     pressWatch_.reset();
     buttons_.reset();
     keypad_.reset();
@@ -83,97 +75,16 @@ Station::~Station()
     context_.reset();
     tones_.reset();
     form_.reset();
-    QueryRs_.reset();
-    session_.reset();
 }
 
-QString Station::lockFilePath() const
+void Station::createHandlers(const StationSetup& setup)
 {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
-    return QDir(dir).filePath(QStringLiteral("rollcheck.lock"));
-}
-
-void Station::Form_Load()
-{
-    // 1. Only one station program per workstation and user session.
-    instanceLock_ = std::make_unique<QLockFile>(lockFilePath());
-    instanceLock_->setStaleLockTime(0);
-    if (!instanceLock_->tryLock(0)) {
-        instanceLock_.reset();
-        messages_.show(
-            {bilingual(kAlreadyRunningKo, kAlreadyRunningEn), MsgIcon::Information, kTitleWarning});
-        endProgram(1);
-        return;
-    }
-
-    // 2. The database session from the configuration file.
-    if (!OpenDatabaseSession())
-        return;
-
-    // Steps 3 to 5 trap no error of their own: one stops the program with its report.
-    try {
-        // 3. The form's query object, bound to the session's connection.
-        QueryRs_ = std::make_unique<DbRecordset>();
-        QueryRs_->SetConnection(session_->Connection());
-        createHandlers();
-
-        // 4. The data source and server alias for the plant's report tools.
-        RegisterDataSource();
-
-        // 5. Panels to their working places, the idle panel in front, the first date caption.
-        form_->placePanelsAtStartup(QDate::currentDate());
-    } catch (const StationError& error) {
-        fail(error.number(), error.message());
-        return;
-    } catch (const std::exception& error) {
-        fail(0, QString::fromLocal8Bit(error.what()));
-        return;
-    }
-    stationLog(QStringLiteral("started"));
-}
-
-void Station::setOdbcConnectionForBench(const QString& connectionString)
-{
-    benchOdbcConnection_ = connectionString;
-}
-
-bool Station::OpenDatabaseSession()
-{
-    session_ = std::make_unique<DbSession>();
-    const auto open = [this]() -> Result<> {
-        if (!benchOdbcConnection_.isEmpty())
-            return session_->ConnectOdbc(benchOdbcConnection_)
-                       ? Result<>()
-                       : Result<>::failure(session_->lastError());
-        const Result<PlantDatabase> plant = ReadPlantDatabase(ConfigFilePath());
-        if (!plant.ok())
-            return Result<>::failure(plant.error());
-        if (!OpenPlantSession(*session_, plant.value()))
-            return Result<>::failure(session_->lastError());
-        return {};
-    };
-    // A session that cannot be opened is a failed initialisation: a station
-    // that comes up without its database would only refuse every scan.
-    if (const Result<> opened = open(); !opened.ok()) {
-        stationLog(QStringLiteral("initialisation failed: %1").arg(escapeForLog(opened.error())));
-        messages_.show(
-            {kInitFailedFirst + u'\n' + kInitFailedSecond, MsgIcon::Exclamation, kTitleError});
-        endProgram(1);
-        return false;
-    }
-    return true;
-}
-
-void Station::createHandlers()
-{
-    context_.reset(new StationContext{*form_, *QueryRs_, messages_, {}, {}, {}, {}, {}});
-    context_->serverDateTime = [this] { return GetServerDateTime(*session_); };
+    context_.reset(new StationContext{*form_, setup.QueryRs, messages_, {}, {}, {}, {}, {}});
+    context_->serverDateTime = setup.serverDateTime;
     context_->endProgram = [this](int status) { endProgram(status); };
     context_->unloadForm = [this] { Form_Unload(); };
-    context_->exitPassword = ReadExitPassword();
-    const SoundSettings sound = ReadSoundSettings();
+    context_->exitPassword = setup.exitPassword;
+    const SoundSettings& sound = setup.sound;
     if (sound.enabled) {
         tones_ = std::make_unique<TonePlayer>(sound.volume / 100.0);
         context_->playTone = [tones = tones_.get()](ScanCue cue) { tones->play(cue); };
@@ -344,22 +255,20 @@ void Station::handle(const std::function<void()>& handler)
 {
     if (endStatus_)
         return;
-    try {
-        handler();
-    } catch (const StationError& error) {
-        fail(error.number(), error.message());
-    } catch (const std::exception& error) {
-        fail(0, QString::fromLocal8Bit(error.what()));
-    }
+    runTrapped(handler, this);
 }
 
-void Station::fail(int number, const QString& text)
+void Station::fail(Station* station, int number, const QString& text)
 {
     stationLog(QStringLiteral("error %1: %2").arg(number).arg(escapeForLog(text)));
-    if (endStatus_)
+    if (!station) {
+        QCoreApplication::exit(1);
         return;
-    messages_.show(fatalErrorBox(number, text));
-    endProgram(1);
+    }
+    if (station->endStatus_)
+        return;
+    station->messages_.show(fatalErrorBox(number, text));
+    station->endProgram(1);
 }
 
 void Station::endProgram(int status)
@@ -380,7 +289,20 @@ void Station::endProgram(int status)
 
 void Station::Form_Activate()
 {
-    context_->state.IdleTime = 60000;
+    context_->state.activated();
+}
+
+void Station::adoptStartCaptions()
+{
+    // The state starts from what the form shows before the first tick: the
+    // first date caption, the shift label's and the hidden worker code's
+    // captions (a touch on an empty roster cell then opens the truck field,
+    // as the plant's form always did).
+    StationState& state = context_->state;
+    state.checkDate = form_->LBLDATE()->text();
+    state.shiftName = form_->LBLDN()->text();
+    state.workerCode = form_->LBLWORK_CODE()->text();
+    state.workerName = form_->LBLWORKER()->text();
 }
 
 void Station::activateBeforePress(QObject* receiver)
@@ -408,24 +330,10 @@ void Station::Data_Exit(int status)
 {
     if (form_)
         form_->Timer1()->stop();
-    // Closed, not destroyed: the handlers hold it until the station goes.
-    if (QueryRs_)
-        QueryRs_->CloseQuery();
     stationLog(status == kClosedFromOutside
                    ? QStringLiteral("ended: the window was closed from outside")
                    : QStringLiteral("ended"));
     endProgram(status);
-}
-
-void Station::showStation()
-{
-    form_->setWindowTitle(applicationTitle());
-    form_->showStation();
-    form_->activateWindow();
-    // The first showing activates the form, also where no window manager
-    // hands out activation (a kiosk display, a virtual X server).
-    Form_Activate();
-    form_->Timer1()->start();
 }
 
 StationForm& Station::form() const

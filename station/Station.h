@@ -1,13 +1,15 @@
 #pragma once
 
-#include <QLockFile>
+#include "base/StationError.h"
+#include "config/StationSettings.h"
+
 #include <QObject>
 #include <QString>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 
-class DbSession;
 class DbRecordset;
 class FunctionButtons;
 class Keypad;
@@ -24,8 +26,20 @@ struct StationContext;
 // the plant asked for, so the kiosk's service starts the station again.
 constexpr int kClosedFromOutside = 3;
 
-// The station form's code: start-up, activation and shutdown, and the wiring of
-// the controls' events to the plant's handlers.
+// What the start-up hands the handlers: the form's query object on the open
+// session, the server's clock on it, and the settings read from the files.
+struct StationSetup {
+    DbRecordset& QueryRs;
+    // GetServerDateTime on the session. May raise StationError.
+    std::function<QString()> serverDateTime;
+    QString exitPassword;
+    SoundSettings sound;
+};
+
+// The station form's handlers and their wiring: the controls' events to the
+// plant's handlers, activation and shutdown, and the program's end. The
+// start-up that opens the session and shows the form is the program's
+// (app/StationProgram).
 class Station : public QObject
 {
     Q_OBJECT
@@ -33,17 +47,6 @@ public:
     explicit Station(MessageBox& messages, QObject* parent = nullptr);
     ~Station() override;
 
-    // The start-up sequence: single-instance test, database session, QueryRs,
-    // data-source registration, panel placement. When the program must end (a
-    // second copy, a failed initialisation) its box has been shown and
-    // endStatus() holds the exit status.
-    void Form_Load();
-    // For the benchmarks only: Form_Load then opens the session with this ODBC
-    // connection string (DbSession::ConnectOdbc) instead of the configuration
-    // file's server, e.g. an SQLite file through the SQLite3 ODBC driver in
-    // place of the plant's SQL Server. Set before Form_Load; nothing in the
-    // configuration file reaches it.
-    void setOdbcConnectionForBench(const QString& connectionString);
     // Every activation of the window: the first tick then makes an idle return.
     void Form_Activate();
     // Any unloading of the form; the program then ends with the status: 0 for
@@ -51,9 +54,6 @@ public:
     // closed any other way.
     void Form_Unload(int status = 0);
     void Data_Exit(int status = 0);
-
-    // Shows the window full-screen and starts Timer1.
-    void showStation();
 
     // Ends the program with an exit status: Timer1 stops, no handler runs
     // again, and the event loop ends with the status. Inside one of the
@@ -63,10 +63,27 @@ public:
     // The exit status once the program is ending.
     std::optional<int> endStatus() const { return endStatus_; }
     // The one end of the program for an error nothing traps (a component
-    // call that failed outright), from a handler or from the event loop's
-    // edge: logged with its number, shown in the error box, status 1. An
-    // error while the program is already ending is only logged.
-    void fail(int number, const QString& text);
+    // call that failed outright), from a handler, the start-up or the event
+    // loop's edge: logged with its number, shown in the station's error box,
+    // status 1. An error while the program is already ending is only logged.
+    // Without a station (before it is made, after it is gone) there is no box
+    // to show it in: logged, and the event loop ends with status 1.
+    static void fail(Station* station, int number, const QString& text);
+    // Runs work; an error it does not trap itself (a StationError, or any
+    // other exception, with number 0) ends the program through fail, and no
+    // exception passes. Returns whether work ran to its end.
+    template <typename Work> static bool runTrapped(Work&& work, Station* station)
+    {
+        try {
+            work();
+            return true;
+        } catch (const StationError& error) {
+            fail(station, error.number(), error.message());
+        } catch (const std::exception& error) {
+            fail(station, 0, QString::fromLocal8Bit(error.what()));
+        }
+        return false;
+    }
 
     StationForm& form() const;
     StationContext& context() const;
@@ -77,6 +94,15 @@ public:
     FunctionButtons& buttons() const;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+protected:
+    MessageBox& messages() const { return messages_; }
+    // The handlers on the session the start-up opened, and the controls wired to them.
+    void createHandlers(const StationSetup& setup);
+    // The state starts from what the placed form shows (see the definition).
+    void adoptStartCaptions();
+    // The handlers and the form go before what they refer to (the session).
+    void releaseHandlers();
 
 private:
     // Runs one handler of an event. An error it does not trap itself (a
@@ -93,17 +119,10 @@ private:
     // The work left until the first frame is on the screen.
     void afterFirstFrame();
 
-    bool OpenDatabaseSession();
-    void createHandlers();
     void wireControls();
     void filterEvents(QObject* control);
-    QString lockFilePath() const;
 
     MessageBox& messages_;
-    QString benchOdbcConnection_; // see setOdbcConnectionForBench
-    std::unique_ptr<QLockFile> instanceLock_;
-    std::unique_ptr<DbSession> session_;
-    std::unique_ptr<DbRecordset> QueryRs_;
     std::unique_ptr<StationForm> form_;
     std::unique_ptr<TonePlayer> tones_;
     std::unique_ptr<StationContext> context_;

@@ -11,7 +11,6 @@
 
 namespace
 {
-constexpr qint32 kIdleLimit = 60000; // one minute without a counted action
 constexpr int kDesignedInterval = 500;
 } // namespace
 
@@ -39,14 +38,14 @@ void StationClock::writeWorkDateLabels(const QDateTime& serverTime)
 {
     const WorkShift shift = shiftAt(serverTime);
     StationForm& form = ctx_.form;
-    const QString checkDate = checkDateText(shift.workDate);
+    StationState& state = ctx_.state;
     // Support reads from the log under which work date and shift the checks
     // are filed from now on: one line when they change, not one a minute.
-    if (form.LBLDATE()->text() != checkDate || form.LBLDN()->text() != shift.name)
-        stationLog(QStringLiteral("work date %1 %2").arg(checkDate, shift.name));
-    form.LBLDN()->setText(shift.name);
+    if (state.workShiftRead(checkDateText(shift.workDate), shift.name))
+        stationLog(QStringLiteral("work date %1 %2").arg(state.checkDate, state.shiftName));
+    form.LBLDN()->setText(state.shiftName);
     form.LBLDATE1()->setText(workDateCaption(shift.workDate));
-    form.LBLDATE()->setText(checkDate);
+    form.LBLDATE()->setText(state.checkDate);
 }
 
 void StationClock::RefreshWorkDate()
@@ -91,8 +90,7 @@ void StationClock::Timer1_Timer()
 
     StationForm& form = ctx_.form;
     const QTimer* timer = form.Timer1();
-    ctx_.state.IdleTime += timer ? timer->interval() : kDesignedInterval;
-    if (ctx_.state.IdleTime < kIdleLimit)
+    if (!ctx_.state.ticked(timer ? timer->interval() : kDesignedInterval))
         return;
 
     // Idle return: fresh labels, worker and password panels closed. The
@@ -101,7 +99,7 @@ void StationClock::Timer1_Timer()
     form.showPanel(form.SP1());
     form.hidePanel(form.SP2());
     form.hidePanel(form.SPWORKER());
-    ctx_.state.IdleTime = 0;
+    ctx_.state.counted();
     for (int i = 1; i <= 4; ++i)
         form.BTN_S(i)->setVisible(true);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/ConfigFile.h"
+#include "load/StationState.h"
 #include "sound/TonePlayer.h"
 
 #include <QString>
@@ -10,18 +11,11 @@ class StationForm;
 class DbRecordset;
 class MessageBox;
 
-// The station form's state fields; everything else lives in the controls.
-struct StationState {
-    qint32 IdleTime = 0;           // ms since the last counted operator action
-    QString InputTarget;           // "TXTPW", "SPFAB_MERGE" or empty: where keypad keys go
-    qint16 ActiveBarcodeIndex = 0; // the roll field that last had the focus
-};
-
 // What every handler of the station works with. The station (app/Station)
 // fills it with the real pieces; tests fill it with a fixture database, a
 // recording message box and a fixed server clock.
 struct StationContext {
-    StationForm& form;
+    StationForm& form; // shows the state: the handlers keep it in step
     DbRecordset& QueryRs;
     MessageBox& messages;
     StationState state;

@@ -18,7 +18,7 @@ constexpr int kRowHeight = 60;
 constexpr int kLastColumnOfPage1 = 8;
 
 // The hidden team buttons mirror the team-group selection.
-void markTeamButton(StationForm& form, int index)
+void markTeamButtons(StationForm& form, int index)
 {
     for (int i = 1; i <= 4; ++i)
         setBackColor(form.cmdWORKER_TEAM(i), i == index ? kSelectedColor : kNormalColor);
@@ -63,7 +63,7 @@ void WorkerRoster::LoadTeamRoster(const QString& teamCode)
 
             grid->suspendRepaint();
             rs.MoveFirst();
-            const QString chosen = trimSpaces(form.LBLWORKER()->text());
+            const QString chosen = trimSpaces(ctx_.state.workerName);
             int col = 1;
             int row = 0;
             for (qint32 n = 0; n < count; ++n) {
@@ -108,24 +108,14 @@ void WorkerRoster::LoadTeamRoster(const QString& teamCode)
 
 QString WorkerRoster::CurrentTeamCode()
 {
-    static const QString codes[] = {QStringLiteral("2052"), QStringLiteral("2054"),
-                                    QStringLiteral("2056"), QStringLiteral("2058")};
-    StationForm& form = ctx_.form;
-    QString code;
-    for (int i = 1; i <= 4; ++i) {
-        const bool selected = backColorValue(form.BTN_S(i)) == kSelectedColor;
-        if (selected)
-            code = codes[i - 1];
-        setBackColor(form.cmdWORKER_TEAM(i), selected ? kSelectedColor : kNormalColor);
-    }
-    return code;
+    markTeamButtons(ctx_.form, ctx_.state.team);
+    return ctx_.state.teamGroupCode();
 }
 
 void WorkerRoster::cmdWORKER_TEAM_Click(qint16 index)
 {
-    // The plant loads its one work team for whichever team-group button is pressed.
-    const QString code = index >= 1 && index <= 4 ? QStringLiteral("2060") : QString();
-    markTeamButton(ctx_.form, index);
+    const QString code = StationState::rosterTeamOf(index);
+    markTeamButtons(ctx_.form, index);
     ctx_.form.Picture1()->setFocus();
     LoadTeamRoster(code);
 }
@@ -154,19 +144,26 @@ void WorkerRoster::SPWORKER_Click()
 void WorkerRoster::SS2_Click(int col, int row)
 {
     StationForm& form = ctx_.form;
+    StationState& state = ctx_.state;
     const QString code = col >= 1 ? trimSpaces(form.SS2()->cellText(col - 1, row)) : QString();
-    if (!code.isEmpty()) {
-        form.LBLWORK_CODE()->setText(code);
-        form.LBLWORKER()->setText(trimSpaces(form.SS2()->cellText(col, row)));
-    }
+    const QString name = code.isEmpty() ? QString() : trimSpaces(form.SS2()->cellText(col, row));
+    const bool truckOpens = state.rosterTouched(code, name);
+    if (!code.isEmpty())
+        showWorker();
     form.hidePanel(form.SPWORKER());
     form.showPanel(form.SPFAB_MERGE());
-    if (!trimTrailingSpaces(form.LBLWORK_CODE()->text()).isEmpty()) {
+    if (truckOpens) {
         QLineEdit* truck = form.TXTTRUCK_NO();
-        truck->setEnabled(true);
+        truck->setEnabled(state.open.truck);
         truck->clear();
         truck->setFocus();
     }
+}
+
+void WorkerRoster::showWorker()
+{
+    ctx_.form.LBLWORK_CODE()->setText(ctx_.state.workerCode);
+    ctx_.form.LBLWORKER()->setText(ctx_.state.workerName);
 }
 
 void WorkerRoster::BTNCLOSE_Click()

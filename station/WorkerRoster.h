@@ -5,7 +5,8 @@
 
 struct StationContext;
 
-// The team roster on the worker panel and the choice of the worker.
+// The team roster on the worker panel and the choice of the worker; the
+// chosen team and worker are kept in the state (load/StationState).
 class WorkerRoster
 {
 public:
@@ -19,6 +20,9 @@ public:
     void SPWORKER_Click();  // a touch on the worker panel's frame: same
     void SS2_Click(int col, int row);
     void BTNCLOSE_Click();
+
+    // The chosen worker's code and name as the state has them.
+    void showWorker();
 
 private:
     StationContext& ctx_;

@@ -1,6 +1,6 @@
 // Where the focus goes on the running station: a scan goes to the field that
 // has the focus, so nothing but the station's own rules may move it.
-#include "station/Station.h"
+#include "app/StationProgram.h"
 #include "station/StationContext.h"
 #include "station/WorkerRoster.h"
 #include "tests/app/StationFixture.h"
@@ -18,7 +18,7 @@ namespace
 struct RunningStation {
     StationFixture fixture;
     RecordingMessageBox boxes;
-    Station station{boxes};
+    StationProgram station{boxes};
 
     RunningStation()
     {

@@ -1,7 +1,7 @@
 // Start-up, activation and shutdown of the real station form, in process.
+#include "app/StationProgram.h"
 #include "station/FunctionButtons.h"
 #include "station/StartupTexts.h"
-#include "station/Station.h"
 #include "station/StationContext.h"
 #include "tests/app/StationFixture.h"
 #include "tests/support/RecordingMessageBox.h"
@@ -20,7 +20,7 @@ using namespace StartupTexts;
 namespace
 {
 
-int endStatus(Station& station)
+int endStatus(StationProgram& station)
 {
     station.Form_Load();
     return station.endStatus().value_or(-1); // -1: started
@@ -38,7 +38,7 @@ TEST(StationStartup, StartsOnTheIdlePanelWithTheWorkstationDate)
 {
     StationFixture fixture;
     RecordingMessageBox boxes;
-    Station station(boxes);
+    StationProgram station(boxes);
     ASSERT_EQ(endStatus(station), -1);
 
     EXPECT_EQ(boxes.count(), 0);
@@ -78,7 +78,7 @@ TEST(StationStartup, FailedInitialisationEndsBeforeRegistrationAndPlacement)
         StationFixture fixture;
         c.spoil(fixture);
         RecordingMessageBox boxes;
-        Station station(boxes);
+        StationProgram station(boxes);
         EXPECT_EQ(endStatus(station), 1);
         ASSERT_EQ(boxes.count(), 1);
         EXPECT_EQ(boxes.last().text, kInitFailedFirst + u'\n' + kInitFailedSecond);
@@ -94,11 +94,11 @@ TEST(StationStartup, SecondCopyIsRefusedAndTheFirstRunsOn)
 {
     StationFixture fixture;
     RecordingMessageBox firstBoxes, secondBoxes;
-    Station first(firstBoxes);
+    StationProgram first(firstBoxes);
     ASSERT_EQ(endStatus(first), -1);
 
     {
-        Station second(secondBoxes);
+        StationProgram second(secondBoxes);
         EXPECT_EQ(endStatus(second), 1);
     }
     ASSERT_EQ(secondBoxes.count(), 1);
@@ -110,7 +110,7 @@ TEST(StationStartup, SecondCopyIsRefusedAndTheFirstRunsOn)
 
     // The refused copy leaves the lock to the first: a third is refused too.
     RecordingMessageBox thirdBoxes;
-    Station third(thirdBoxes);
+    StationProgram third(thirdBoxes);
     EXPECT_EQ(endStatus(third), 1);
 }
 
@@ -119,7 +119,7 @@ TEST(StationStartup, ActivationArmsTheIdleReturnAndExitEndsWithStatusZero)
     StationFixture fixture;
     fixture.writeConfig(QStringLiteral("plant.db"), QStringLiteral("2468"));
     RecordingMessageBox boxes;
-    Station station(boxes);
+    StationProgram station(boxes);
     ASSERT_EQ(endStatus(station), -1);
     EXPECT_EQ(station.context().exitPassword, QStringLiteral("2468"));
 
@@ -144,7 +144,7 @@ TEST(StationStartup, ClosingTheWindowAnyOtherWayStillShutsDown)
 {
     StationFixture fixture;
     RecordingMessageBox boxes;
-    Station station(boxes);
+    StationProgram station(boxes);
     ASSERT_EQ(endStatus(station), -1);
     QCloseEvent close;
     QCoreApplication::sendEvent(&station.form(), &close);

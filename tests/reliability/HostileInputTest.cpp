@@ -1,8 +1,8 @@
 // Whatever an operator types, pastes or a scanner misreads into the truck
 // field or a roll field, the real station answers with the rule's message and
 // the database changes by the rows the rules allow, and no more.
+#include "app/StationProgram.h"
 #include "rolls/RollMessages.h"
-#include "station/Station.h"
 #include "station/WorkerRoster.h"
 #include "tests/reliability/ReliabilitySupport.h"
 #include "tests/support/RecordingMessageBox.h"
@@ -85,7 +85,7 @@ protected:
                                          QStringLiteral("SELECT COUNT(*) FROM MK_CHK_ROLLNUM"))
                                    .first())
                           .arg(QString::fromLatin1(truck).replace(u'\'', QStringLiteral("''"))));
-        station = std::make_unique<Station>(boxes);
+        station = std::make_unique<StationProgram>(boxes);
         station->Form_Load();
         station->showStation();
     }
@@ -137,7 +137,7 @@ protected:
 
     PlantFolder plant;
     RecordingMessageBox boxes;
-    std::unique_ptr<Station> station;
+    std::unique_ptr<StationProgram> station;
 };
 
 TEST_F(HostileInput, TruckNumbersAreRecordedAsTypedAndCancelTakesOnlyThatRow)

@@ -23,12 +23,19 @@ TestStation::TestStation(const QString& databaseFile)
 
     form.placePanelsAtStartup(QDate(2024, 3, 7));
     form.showPanel(form.SPFAB_MERGE());
-    // A worker was chosen (the worker panel does this).
-    form.LBLDATE()->setText(QStringLiteral("2024/03/07"));
-    form.LBLWORK_CODE()->setText(QStringLiteral("E001"));
-    form.LBLWORKER()->setText(QStringLiteral("Worker 01"));
-    form.LBLWORKER()->setEnabled(true);
-    form.TXTTRUCK_NO()->setEnabled(true);
+    // The work date was read and a worker chosen (the clock and the worker
+    // panel do this).
+    ctx.state.workShiftRead(QStringLiteral("2024/03/07"), QStringLiteral("(Day)"));
+    form.LBLDATE()->setText(ctx.state.checkDate);
+    chooseWorker(QStringLiteral("E001"), QStringLiteral("Worker 01"));
+}
+
+void TestStation::chooseWorker(const QString& code, const QString& name)
+{
+    ctx.state.rosterTouched(code, name);
+    form.LBLWORK_CODE()->setText(ctx.state.workerCode);
+    form.LBLWORKER()->setText(ctx.state.workerName);
+    rolls.showOpenInputs();
 }
 
 TestStation::~TestStation() = default;

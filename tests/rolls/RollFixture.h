@@ -26,6 +26,8 @@ struct TestStation {
     explicit TestStation(const QString& databaseFile);
     ~TestStation();
 
+    // A worker chosen on the worker panel (the fixture starts with E001).
+    void chooseWorker(const QString& code, const QString& name = QStringLiteral("Worker"));
     // The operator's road: a worker chosen, a truck number typed, Enter.
     void openLoad(const QString& truckNo);
     // A roll typed into a roll field and Enter pressed.

@@ -116,7 +116,7 @@ TEST_F(HostileValues, TruckNumbersAndWorkerCodesKeepToTheirOwnLoad)
         SCOPED_TRACE(trucks[i].toStdString());
         const QString roll = QStringLiteral("H%1").arg(i);
         auto s = newStation();
-        s->form.LBLWORK_CODE()->setText(worker);
+        s->chooseWorker(worker);
         s->openLoad(trucks[i]);
         EXPECT_EQ(s->form.LBLROLL1()->text(), QStringLiteral("0"));
         s->enterRoll(0, roll);

@@ -32,6 +32,21 @@ protected:
 
     RosterGrid* grid() const { return form.SS2(); }
 
+    // The team-group button the operator selected, as the state keeps it and
+    // the button shows it.
+    void selectTeam(int index)
+    {
+        ctx.state.teamSelected(index);
+        selectTeamButton(index);
+    }
+    // The worker chosen before, as the state keeps it and the panel shows it.
+    void chosenBefore(const QString& code, const QString& name)
+    {
+        ctx.state.workerCode = code;
+        ctx.state.workerName = name;
+        workers.showWorker();
+    }
+
     void expectWorkersFilled(int count)
     {
         for (int n = 1; n <= count; ++n) {
@@ -95,8 +110,8 @@ TEST_F(WorkerRosterTest, TwentyOneWorkersTakeTwoPages)
 TEST_F(WorkerRosterTest, ChosenWorkerOnPageTwoIsShownAndMarked)
 {
     addWorkers(QStringLiteral("2056"), 21);
-    selectTeamButton(3);
-    form.LBLWORKER()->setText(QStringLiteral("  ") + display(21) + QStringLiteral(" "));
+    selectTeam(3);
+    chosenBefore(QStringLiteral("E021"), QStringLiteral("  ") + display(21) + QStringLiteral(" "));
 
     workers.LBLWORKER_Click();
 
@@ -113,10 +128,10 @@ TEST_F(WorkerRosterTest, FortyOneWorkersAreCutToForty)
     // A worker of another team was marked by the load before.
     addWorker(QStringLiteral("2052"), QStringLiteral("K001"), QStringLiteral("Kim"));
     addWorker(QStringLiteral("2052"), QStringLiteral("K002"), QStringLiteral("Lan"));
-    form.LBLWORKER()->setText(QStringLiteral("Lan\r\n(K002)"));
+    chosenBefore(QStringLiteral("K002"), QStringLiteral("Lan\r\n(K002)"));
     workers.LoadTeamRoster(QStringLiteral("2052"));
     ASSERT_EQ(grid()->activeRow(), 2);
-    form.LBLWORKER()->setText(QString());
+    chosenBefore(QString(), QString());
 
     addWorkers(QStringLiteral("2060"), 41);
     messages.snapshot = [this] {
@@ -144,7 +159,7 @@ TEST_F(WorkerRosterTest, TeamWithoutActiveWorkersEmptiesTheGridOnly)
     addWorkers(QStringLiteral("2060"), 21);
     addWorker(QStringLiteral("2054"), QStringLiteral("E900"), QStringLiteral("Retired"),
               QStringLiteral("1"));
-    form.LBLWORKER()->setText(display(3));
+    chosenBefore(QStringLiteral("E003"), display(3));
     workers.LoadTeamRoster(QStringLiteral("2060"));
     workers.cmdMOVE_Click(0);
     ASSERT_EQ(grid()->activeCol(), 2);
@@ -222,7 +237,7 @@ TEST_F(WorkerRosterTest, FailedQueryKeepsTheGrid)
 TEST_F(WorkerRosterTest, LostConnectionIsReportedAndReopeningCarriesOn)
 {
     addWorkers(QStringLiteral("2060"), 3);
-    selectTeamButton(1);
+    selectTeam(1);
     workers.cmdWORKER_TEAM_Click(1);
     ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("plant.db"))));
     session.Connection().embedded->takeInFileNotes(); // as the watch's thread does a moment later
@@ -262,7 +277,7 @@ TEST_F(WorkerRosterTest, TouchOnAnEmptyCell)
     addWorkers(QStringLiteral("2060"), 2);
     workers.LoadTeamRoster(QStringLiteral("2060"));
     showOnly({form.SPWORKER()});
-    form.LBLWORK_CODE()->clear(); // as a team-group button leaves it
+    chosenBefore(QString(), QString()); // as a team-group button leaves it
 
     // No worker chosen yet: the checking panel opens, the truck field stays shut.
     workers.SS2_Click(4, 2);
@@ -272,8 +287,7 @@ TEST_F(WorkerRosterTest, TouchOnAnEmptyCell)
     EXPECT_FALSE(form.TXTTRUCK_NO()->isEnabled());
 
     // A worker chosen before stays chosen; the truck field is emptied for a new load.
-    form.LBLWORK_CODE()->setText(QStringLiteral("E001"));
-    form.LBLWORKER()->setText(display(1));
+    chosenBefore(QStringLiteral("E001"), display(1));
     form.TXTTRUCK_NO()->setText(QStringLiteral("29A"));
     form.showPanel(form.SPWORKER());
     workers.SS2_Click(4, 2);
@@ -287,7 +301,7 @@ TEST_F(WorkerRosterTest, HighlightedButtonNamesTheTeam)
 {
     const char* codes[] = {"", "2052", "2054", "2056", "2058"};
     for (int index = 0; index <= 4; ++index) {
-        selectTeamButton(index); // 0: none highlighted
+        selectTeam(index); // 0: none highlighted
         EXPECT_EQ(workers.CurrentTeamCode(), QString::fromLatin1(codes[index]));
         for (int i = 1; i <= 4; ++i)
             EXPECT_EQ(backColorValue(form.cmdWORKER_TEAM(i)),
@@ -299,7 +313,7 @@ TEST_F(WorkerRosterTest, ReopeningLoadsTheHighlightedTeam)
 {
     addWorkers(QStringLiteral("2060"), 2);
     addWorker(QStringLiteral("2056"), QStringLiteral("C1"), QStringLiteral("Team three"));
-    selectTeamButton(3);
+    selectTeam(3);
     showOnly({form.SPFAB_MERGE()});
 
     workers.SPWORKER_Click();

@@ -1,0 +1,122 @@
+#include "app/StationProgram.h"
+
+#include "base/Log.h"
+#include "base/MessageBox.h"
+#include "config/ConfigFile.h"
+#include "config/DataSourceRegistration.h"
+#include "config/PlantSession.h"
+#include "config/StationSettings.h"
+#include "db/DbRecordset.h"
+#include "db/DbSession.h"
+#include "db/ServerDate.h"
+#include "station/StartupTexts.h"
+#include "ui/StationForm.h"
+
+#include <QDate>
+#include <QDir>
+#include <QStandardPaths>
+#include <QTimer>
+
+using namespace StartupTexts;
+
+StationProgram::StationProgram(MessageBox& messages, QObject* parent) : Station(messages, parent)
+{
+}
+
+StationProgram::~StationProgram()
+{
+    // The handlers and the form refer to QueryRs and the session: they go first.
+    releaseHandlers();
+    QueryRs_.reset();
+    session_.reset();
+}
+
+QString StationProgram::lockFilePath() const
+{
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty())
+        dir = QDir::tempPath();
+    return QDir(dir).filePath(QStringLiteral("rollcheck.lock"));
+}
+
+void StationProgram::Form_Load()
+{
+    // 1. Only one station program per workstation and user session.
+    instanceLock_ = std::make_unique<QLockFile>(lockFilePath());
+    instanceLock_->setStaleLockTime(0);
+    if (!instanceLock_->tryLock(0)) {
+        instanceLock_.reset();
+        messages().show(
+            {bilingual(kAlreadyRunningKo, kAlreadyRunningEn), MsgIcon::Information, kTitleWarning});
+        endProgram(1);
+        return;
+    }
+
+    // 2. The database session from the configuration file.
+    if (!OpenDatabaseSession())
+        return;
+
+    // Steps 3 to 5 trap no error of their own: one stops the program with its report.
+    const bool set = runTrapped(
+        [this] {
+            // 3. The form's query object, bound to the session's connection.
+            QueryRs_ = std::make_unique<DbRecordset>();
+            QueryRs_->SetConnection(session_->Connection());
+            createHandlers({*QueryRs_, [this] { return GetServerDateTime(*session_); },
+                            ReadExitPassword(), ReadSoundSettings()});
+
+            // 4. The data source and server alias for the plant's report tools.
+            RegisterDataSource();
+
+            // 5. Panels to their working places, the idle panel in front, the first date caption.
+            form().placePanelsAtStartup(QDate::currentDate());
+            adoptStartCaptions();
+        },
+        this);
+    if (!set)
+        return;
+    stationLog(QStringLiteral("started"));
+}
+
+void StationProgram::setOdbcConnectionForBench(const QString& connectionString)
+{
+    benchOdbcConnection_ = connectionString;
+}
+
+bool StationProgram::OpenDatabaseSession()
+{
+    session_ = std::make_unique<DbSession>();
+    const auto open = [this]() -> Result<> {
+        if (!benchOdbcConnection_.isEmpty())
+            return session_->ConnectOdbc(benchOdbcConnection_)
+                       ? Result<>()
+                       : Result<>::failure(session_->lastError());
+        const Result<PlantDatabase> plant = ReadPlantDatabase(ConfigFilePath());
+        if (!plant.ok())
+            return Result<>::failure(plant.error());
+        if (!OpenPlantSession(*session_, plant.value()))
+            return Result<>::failure(session_->lastError());
+        return {};
+    };
+    // A session that cannot be opened is a failed initialisation: a station
+    // that comes up without its database would only refuse every scan.
+    if (const Result<> opened = open(); !opened.ok()) {
+        stationLog(QStringLiteral("initialisation failed: %1").arg(escapeForLog(opened.error())));
+        messages().show(
+            {kInitFailedFirst + u'\n' + kInitFailedSecond, MsgIcon::Exclamation, kTitleError});
+        endProgram(1);
+        return false;
+    }
+    return true;
+}
+
+void StationProgram::showStation()
+{
+    form().setWindowTitle(applicationTitle());
+    form().showStation();
+    form().activateWindow();
+    // The first showing activates the form, also where no window manager
+    // hands out activation (a kiosk display, a virtual X server).
+    Form_Activate();
+    form().Timer1()->start();
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "station/Station.h"
+
+#include <QLockFile>
+#include <QString>
+#include <memory>
+
+class DbRecordset;
+class DbSession;
+
+// The station program: the start-up that the station form's handlers run on
+// (one station per session, the plant's session from the configuration file,
+// the form's query object, the data-source registration, the panels placed)
+// and the form's first showing.
+class StationProgram : public Station
+{
+    Q_OBJECT
+public:
+    explicit StationProgram(MessageBox& messages, QObject* parent = nullptr);
+    ~StationProgram() override;
+
+    // The start-up sequence: single-instance test, database session, QueryRs,
+    // data-source registration, panel placement. When the program must end (a
+    // second copy, a failed initialisation) its box has been shown and
+    // endStatus() holds the exit status.
+    void Form_Load();
+    // For the benchmarks only: Form_Load then opens the session with this ODBC
+    // connection string (DbSession::ConnectOdbc) instead of the configuration
+    // file's server, e.g. an SQLite file through the SQLite3 ODBC driver in
+    // place of the plant's SQL Server. Set before Form_Load; nothing in the
+    // configuration file reaches it.
+    void setOdbcConnectionForBench(const QString& connectionString);
+
+    // Shows the window full-screen and starts Timer1.
+    void showStation();
+
+private:
+    bool OpenDatabaseSession();
+    QString lockFilePath() const;
+
+    QString benchOdbcConnection_; // see setOdbcConnectionForBench
+    std::unique_ptr<QLockFile> instanceLock_;
+    std::unique_ptr<DbSession> session_;
+    std::unique_ptr<DbRecordset> QueryRs_;
+};
