@@ -2,7 +2,7 @@
 
 #include "base/Log.h"
 #include "base/StationError.h"
-#include "ui/StationFaces.h"
+#include "faces/StationFaces.h"
 #include "ui/StationWidgets.h"
 
 namespace

@@ -1,7 +1,7 @@
 #include "ui/StationWidgets.h"
 
+#include "faces/StationFaces.h"
 #include "ui/ScanMarks.h"
-#include "ui/StationFaces.h"
 #include "ui/pictures/StationPictures.h"
 
 #include <QFontInfo>

@@ -8,7 +8,7 @@
 #include <QPixmap>
 #include <QPushButton>
 
-// The station's faces (ui/StationFaces.h): Noto Sans CJK KR stands in for
+// The station's faces (faces/StationFaces.h): Noto Sans CJK KR stands in for
 // 굴림 (Gulim) and Noto Sans Mono CJK KR for 굴림체 (GulimChe); both carry
 // Hangul and the Vietnamese letters in one face.
 QFont stationFont(Face face, double points, bool bold);
