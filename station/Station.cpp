@@ -3,6 +3,7 @@
 #include "base/Log.h"
 #include "base/MessageBox.h"
 #include "base/StationError.h"
+#include "clock/ShiftRules.h"
 #include "config/ConfigFile.h"
 #include "config/DataSourceRegistration.h"
 #include "config/PlantSession.h"
@@ -123,7 +124,7 @@ void Station::Form_Load()
         RegisterDataSource();
 
         // 5. Panels to their working places, the idle panel in front, the first date caption.
-        form_->placePanelsAtStartup(QDate::currentDate());
+        form_->placePanelsAtStartup(workDateCaption(QDate::currentDate()));
     } catch (const StationError& error) {
         fail(error.number(), error.message());
         return;

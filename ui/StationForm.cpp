@@ -1,12 +1,10 @@
 #include "ui/StationForm.h"
 
-#include "clock/ShiftRules.h"
 #include "ui/ControlCatalogue.h"
 #include "ui/StationWidgets.h"
 #include "ui/pictures/StationPictures.h"
 
 #include <QApplication>
-#include <QDate>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
@@ -853,7 +851,7 @@ void StationForm::movePanel(Panel* panel, int leftTwips, int topTwips)
         panel->move(twips(leftTwips), twips(topTwips));
 }
 
-void StationForm::placePanelsAtStartup(const QDate& today)
+void StationForm::placePanelsAtStartup(const QString& dateCaption)
 {
     // All four moves come before any panel is shown or hidden.
     movePanel(SP1(), 3070, 990);
@@ -867,5 +865,5 @@ void StationForm::placePanelsAtStartup(const QDate& today)
     hidePanel(SPFAB_MERGE());
 
     // The caption form until the first tick writes the work date's own form.
-    LBLDATE()->setText(workDateCaption(today));
+    LBLDATE()->setText(dateCaption);
 }

@@ -11,7 +11,6 @@
 #include <unordered_map>
 #include <vector>
 
-class QDate;
 class QTimer;
 struct ControlSpec;
 
@@ -178,8 +177,9 @@ public:
     void movePanel(Panel* panel, int leftTwips, int topTwips);
 
     // Start-up placement: panels moved to their working places, the idle panel
-    // shown, and LBLDATE captioned with the workstation's date ("2024 / 03 / 07").
-    void placePanelsAtStartup(const QDate& today);
+    // shown, and LBLDATE given its first caption (the caller's work date in
+    // the clock's caption form, "2024 / 03 / 07").
+    void placePanelsAtStartup(const QString& dateCaption);
 
     // The same by catalogue name and array index (-1 for a single control),
     // without building the object name: for the handlers' accessors.
