@@ -5,7 +5,6 @@
 #include "base/StationError.h"
 #include "clock/ShiftRules.h"
 #include "config/ConfigFile.h"
-#include "config/DataSourceRegistration.h"
 #include "config/PlantSession.h"
 #include "config/StationSettings.h"
 #include "db/DbRecordset.h"
