@@ -3,6 +3,7 @@
 #include "ui/ControlCatalogue.h"
 
 #include <QFont>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -101,4 +102,34 @@ private:
     QImage surfaceUnder(QPainter& p) const;
 
     Picture picture_ = Picture::None;
+};
+
+// The station's 3-D panel (SP1, SPWORKER, SP2, SPFAB_MERGE and their inner
+// panels). A touch on the panel itself (not on a control inside it) is a click.
+class Panel : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit Panel(QWidget* parent = nullptr);
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A label that reports clicks and double clicks (LBL, the touch labels).
+class TouchLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit TouchLabel(QWidget* parent = nullptr);
+signals:
+    void clicked();
+    void doubleClicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 };
