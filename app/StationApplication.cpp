@@ -1,7 +1,7 @@
 #include "app/StationApplication.h"
 
+#include "faces/StationFaces.h"
 #include "station/Station.h"
-#include "ui/StationFaces.h"
 #include "ui/StationWidgets.h"
 
 namespace

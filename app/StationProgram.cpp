@@ -2,8 +2,8 @@
 
 #include "base/Log.h"
 #include "base/MessageBox.h"
+#include "clock/ShiftRules.h"
 #include "config/ConfigFile.h"
-#include "config/DataSourceRegistration.h"
 #include "config/PlantSession.h"
 #include "config/StationSettings.h"
 #include "db/DbRecordset.h"
@@ -69,7 +69,7 @@ void StationProgram::Form_Load()
             RegisterDataSource();
 
             // 5. Panels to their working places, the idle panel in front, the first date caption.
-            form().placePanelsAtStartup(QDate::currentDate());
+            form().placePanelsAtStartup(workDateCaption(QDate::currentDate()));
             adoptStartCaptions();
         },
         this);

@@ -22,12 +22,12 @@
 #include "db/DbSession.h"
 #include "db/SqliteDialect.h"
 #include "db/Statement.h"
+#include "faces/StationFaces.h"
 #include "rolls/RollStatements.h"
 #include "station/StationClock.h"
 #include "station/StationContext.h"
 #include "station/WorkerRoster.h"
 #include "tests/support/TdsServer.h"
-#include "ui/StationFaces.h"
 #include "ui/StationForm.h"
 #include "workers/RosterText.h"
 

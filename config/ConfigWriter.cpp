@@ -1,6 +1,6 @@
 #include "config/ConfigWriter.h"
 
-#include "config/AtomicFile.h"
+#include "base/AtomicFile.h"
 #include "config/ConfigRandom.h"
 
 #include <array>

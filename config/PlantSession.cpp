@@ -2,6 +2,7 @@
 
 #include "config/ConfigFile.h"
 #include "config/StationSettings.h"
+#include "db/DataSourceRegistration.h"
 #include "db/DbSession.h"
 
 #include <QDir>
@@ -41,4 +42,15 @@ bool OpenPlantSession(DbSession& session, const PlantDatabase& plant)
         QFileInfo(plant.configPath).dir().filePath(QLatin1StringView(StationSettingsFileName)));
     session.setTimeouts(bounds.loginTimeout, bounds.statementTimeout);
     return session.Connect();
+}
+
+void RegisterDataSource()
+{
+    // Every field read anew from the file, in the plant's order.
+    DataSourceFacts facts;
+    facts.database = ReadConfigField(4);
+    const DataSourceFiles files = LocateDataSourceFiles();
+    facts.login = ReadConfigField(2);
+    facts.server = ReadConfigField(1);
+    RegisterDataSource(facts, files);
 }

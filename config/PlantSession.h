@@ -31,3 +31,9 @@ Result<PlantDatabase> ReadPlantDatabase(const QString& configPath);
 // station must never wait on a server without bound). False when the
 // connection cannot be opened; session.lastError() says why.
 bool OpenPlantSession(DbSession& session, const PlantDatabase& plant);
+
+// Registers the plant's data source for the report tools
+// (db/DataSourceRegistration.h) with the server, login and database of the
+// configuration file, read anew. Reading the file may raise StationError,
+// which is passed on.
+void RegisterDataSource();

@@ -122,31 +122,32 @@ QString PlantCheck::masked(const QString& serverText) const
     return text;
 }
 
-bool PlantCheck::readSettings(const QString& configPath, PlantDatabase& plant)
+Result<PlantDatabase> PlantCheck::readSettings(const QString& configPath)
 {
     const QString item = QStringLiteral("configuration %1").arg(configPath);
+    const auto refuse = [&](const QString& detail) {
+        failed(item, detail);
+        return Result<PlantDatabase>::failure(detail);
+    };
     const Result<PlantDatabase> read = ReadPlantDatabase(configPath);
-    if (!read.ok()) {
-        failed(item, QStringLiteral("%1; write it with rollcheck-config write").arg(read.error()));
-        return false;
-    }
-    plant = read.value();
-    if (plant.server.isEmpty() || plant.database.isEmpty()) {
-        failed(item, QStringLiteral("names no server or no database; write it anew with "
-                                    "rollcheck-config write (and the station's key)"));
-        return false;
-    }
+    if (!read.ok())
+        return refuse(QStringLiteral("%1; write it with rollcheck-config write").arg(read.error()));
+    const PlantDatabase& plant = read.value();
+    if (plant.server.isEmpty() || plant.database.isEmpty())
+        return refuse(QStringLiteral("names no server or no database; write it anew with "
+                                     "rollcheck-config write (and the station's key)"));
     ok(item, QStringLiteral("server %1, login %2, database %3")
                  .arg(plant.server, plant.login, plant.database));
-    return true;
+    return read;
 }
 
 bool PlantCheck::run(const QString& configPath)
 {
     allOk_ = true;
-    PlantDatabase plant;
-    if (!readSettings(configPath, plant))
+    const Result<PlantDatabase> settings = readSettings(configPath);
+    if (!settings.ok())
         return false;
+    const PlantDatabase& plant = settings.value();
     password_ = plant.password;
 
     QString where;

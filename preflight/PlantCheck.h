@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Result.h"
+
 #include <QDateTime>
 #include <QString>
 #include <functional>
@@ -45,9 +47,9 @@ public:
     // every line is ok.
     bool run(const QString& configPath);
 
-    // The configuration file read as the station reads it; false (and its
-    // line) when it cannot be read.
-    bool readSettings(const QString& configPath, PlantDatabase& plant);
+    // The configuration file read as the station reads it; when it cannot be
+    // read, its failed line is reported and the failure says the same.
+    Result<PlantDatabase> readSettings(const QString& configPath);
 
     // The checks of the database behind an open session. The password given
     // is masked in every text from the server.

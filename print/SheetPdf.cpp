@@ -1,6 +1,6 @@
 #include "print/SheetPdf.h"
 
-#include "ui/StationFaces.h"
+#include "faces/StationFaces.h"
 
 #include <QBuffer>
 #include <QFont>

@@ -1,7 +1,7 @@
 #include "report/ReportCommand.h"
 
+#include "base/AtomicFile.h"
 #include "base/CommandLine.h"
-#include "config/AtomicFile.h"
 #include "config/ConfigFile.h"
 #include "config/PlantSession.h"
 #include "db/DbRecordset.h"

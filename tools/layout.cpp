@@ -2,7 +2,8 @@
 // window ("NAME X Y", window at the screen origin), and of the roster's cells
 // ("SS2_cell_COL_ROW X Y", both pages), so scripts that drive the station with
 // real input touch exactly where an operator would.
-#include "ui/StationFaces.h"
+#include "clock/ShiftRules.h"
+#include "faces/StationFaces.h"
 #include "ui/StationForm.h"
 
 #include <QApplication>
@@ -22,7 +23,7 @@ int main(int argc, char** argv)
     addStationFaces(); // as the station does, before the application
     QApplication app(argc, argv);
     StationForm form;
-    form.placePanelsAtStartup(QDate::currentDate());
+    form.placePanelsAtStartup(workDateCaption(QDate::currentDate()));
     form.showStation();
     for (Panel* panel : {form.SPWORKER(), form.SPFAB_MERGE(), form.SP2()})
         form.showPanel(panel);

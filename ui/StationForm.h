@@ -1,94 +1,19 @@
 #pragma once
 
-#include <QFrame>
+#include "ui/RosterGrid.h"
+#include "ui/StationWidgets.h"
+
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QWidget>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
-class QDate;
 class QTimer;
 struct ControlSpec;
-
-// The station's 3-D panel (SP1, SPWORKER, SP2, SPFAB_MERGE and their inner
-// panels). A touch on the panel itself (not on a control inside it) is a click.
-class Panel : public QFrame
-{
-    Q_OBJECT
-public:
-    explicit Panel(QWidget* parent = nullptr);
-signals:
-    void clicked();
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-};
-
-// A label that reports clicks and double clicks (LBL, the touch labels).
-class TouchLabel : public QLabel
-{
-    Q_OBJECT
-public:
-    explicit TouchLabel(QWidget* parent = nullptr);
-signals:
-    void clicked();
-    void doubleClicked();
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-};
-
-// The worker roster grid SS2. Columns and rows are numbered as the plant's
-// rules number them: column 0 and row 0 are the headers and hold no worker,
-// cells are 1-based.
-class RosterGrid : public QTableWidget
-{
-    Q_OBJECT
-public:
-    explicit RosterGrid(QWidget* parent = nullptr);
-    ~RosterGrid() override;
-
-    void setMaxRows(int rows); // rows 1..rows
-    int maxRows() const;
-    void setRowHeightUnits(int row, int units); // the grid's row-height unit
-    void setCellText(int col, int row, const QString& text);
-    void clearCells(); // every cell empty, the rows kept
-    QString cellText(int col, int row) const;
-    void setColumnHidden(int col, bool hidden);
-    void setFirstVisibleColumn(int col); // page 1: 1, page 2: 9
-    int firstVisibleColumn() const;
-    void setActiveCell(int col, int row); // (0, 0) marks no worker
-    int activeCol() const;
-    int activeRow() const;
-    void suspendRepaint();
-    void resumeRepaint();
-    bool repaintSuspended() const;
-signals:
-    void cellTouched(int col, int row);
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    class Cell;
-    void applyPage();
-    void makeCells(int fromRow);                 // items for the rows from fromRow (0-based) on
-    qsizetype cellIndex(int col, int row) const; // -1 outside the grid
-    void cellsChanged(int fromRow, int fromCol, int toRow, int toCol);
-
-    QList<bool> hiddenColumns_; // by column 1..16 at index col - 1
-    QList<QString> texts_;      // the cells' texts, by (row - 1) * columns + col - 1
-    int firstVisible_ = 1;
-    int activeCol_ = 0;
-    int activeRow_ = 0;
-};
 
 // The station window FRMFAC: every control of the screen, built from one
 // catalogue, with its given name (arrays as NAME_i, also the Qt object name),
@@ -178,8 +103,9 @@ public:
     void movePanel(Panel* panel, int leftTwips, int topTwips);
 
     // Start-up placement: panels moved to their working places, the idle panel
-    // shown, and LBLDATE captioned with the workstation's date ("2024 / 03 / 07").
-    void placePanelsAtStartup(const QDate& today);
+    // shown, and LBLDATE given its first caption (the caller's work date in
+    // the clock's caption form, "2024 / 03 / 07").
+    void placePanelsAtStartup(const QString& dateCaption);
 
     // The same by catalogue name and array index (-1 for a single control),
     // without building the object name: for the handlers' accessors.

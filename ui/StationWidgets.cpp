@@ -1,10 +1,11 @@
 #include "ui/StationWidgets.h"
 
+#include "faces/StationFaces.h"
 #include "ui/ScanMarks.h"
-#include "ui/StationFaces.h"
 #include "ui/pictures/StationPictures.h"
 
 #include <QFontInfo>
+#include <QMouseEvent>
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
@@ -242,4 +243,55 @@ void StationTextBox::paintEvent(QPaintEvent* event)
         painter.setBrush(edge.fill);
         painter.drawConvexPolygon(edge.corners, 4);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Panel
+
+Panel::Panel(QWidget* parent) : QFrame(parent)
+{
+    setAutoFillBackground(true);
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setLineWidth(2);
+}
+
+void Panel::mouseReleaseEvent(QMouseEvent* event)
+{
+    // The touch belongs to this panel alone: an inner panel's touch, or one on
+    // a label inside it, never counts as a touch on the panel around it.
+    event->accept();
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+}
+
+void Panel::paintEvent(QPaintEvent*)
+{
+    // A raised bevel in the panel's own colour, as the plant's 3-D panels have.
+    QPainter p(this);
+    const QColor face = palette().color(QPalette::Window);
+    QPalette bevel = palette();
+    bevel.setColor(QPalette::Light, face.lighter(150));
+    bevel.setColor(QPalette::Dark, face.darker(170));
+    qDrawShadePanel(&p, rect(), bevel, false, lineWidth());
+}
+
+// ---------------------------------------------------------------------------
+// TouchLabel
+
+TouchLabel::TouchLabel(QWidget* parent) : QLabel(parent)
+{
+}
+
+void TouchLabel::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+}
+
+void TouchLabel::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (event->button() == Qt::LeftButton)
+        emit doubleClicked();
 }

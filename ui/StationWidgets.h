@@ -3,12 +3,13 @@
 #include "ui/ControlCatalogue.h"
 
 #include <QFont>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 
-// The station's faces (ui/StationFaces.h): Noto Sans CJK KR stands in for
+// The station's faces (faces/StationFaces.h): Noto Sans CJK KR stands in for
 // 굴림 (Gulim) and Noto Sans Mono CJK KR for 굴림체 (GulimChe); both carry
 // Hangul and the Vietnamese letters in one face.
 QFont stationFont(Face face, double points, bool bold);
@@ -101,4 +102,34 @@ private:
     QImage surfaceUnder(QPainter& p) const;
 
     Picture picture_ = Picture::None;
+};
+
+// The station's 3-D panel (SP1, SPWORKER, SP2, SPFAB_MERGE and their inner
+// panels). A touch on the panel itself (not on a control inside it) is a click.
+class Panel : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit Panel(QWidget* parent = nullptr);
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A label that reports clicks and double clicks (LBL, the touch labels).
+class TouchLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit TouchLabel(QWidget* parent = nullptr);
+signals:
+    void clicked();
+    void doubleClicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 };

@@ -3,7 +3,10 @@
 #include "base/StationError.h"
 
 #include <QLocale>
+#include <cctype>
 #include <gtest/gtest.h>
+#include <ostream>
+#include <string>
 
 namespace
 {
@@ -37,6 +40,12 @@ const ShiftCase kShiftTable[] = {
 };
 // clang-format on
 
+// What a failing case prints: the server's time it was read at.
+void PrintTo(const ShiftCase& c, std::ostream* os)
+{
+    *os << c.serverText;
+}
+
 class ShiftTable : public ::testing::TestWithParam<ShiftCase>
 {
 };
@@ -51,7 +60,18 @@ TEST_P(ShiftTable, ShiftAndWorkDate)
     EXPECT_EQ(checkDateText(shift.workDate), QString::fromLatin1(c.checkDate));
 }
 
-INSTANTIATE_TEST_SUITE_P(Boundaries, ShiftTable, ::testing::ValuesIn(kShiftTable));
+// Named by the server's time: At_20240301_055959 is 2024-03-01 05:59:59.
+INSTANTIATE_TEST_SUITE_P(Boundaries, ShiftTable, ::testing::ValuesIn(kShiftTable),
+                         [](const ::testing::TestParamInfo<ShiftCase>& info) {
+                             std::string name = "At_";
+                             for (const char* p = info.param.serverText; *p; ++p) {
+                                 if (std::isdigit(static_cast<unsigned char>(*p)))
+                                     name += *p;
+                                 else if (*p == ' ' || *p == '.')
+                                     name += '_';
+                             }
+                             return name;
+                         });
 
 // A station set up in Korean (오전/오후) or another language files checks under
 // the same shift and date, with the same fixed separators.

@@ -1,5 +1,5 @@
 // The one way configuration and data-source files are replaced.
-#include "config/AtomicFile.h"
+#include "base/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>

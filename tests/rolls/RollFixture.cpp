@@ -1,5 +1,6 @@
 #include "tests/rolls/RollFixture.h"
 
+#include "clock/ShiftRules.h"
 #include "db/PlantSchema.h"
 #include "db/SqliteDialect.h"
 
@@ -21,7 +22,7 @@ TestStation::TestStation(const QString& databaseFile)
     ctx.endProgram = [](int) {};
     ctx.unloadForm = [] {};
 
-    form.placePanelsAtStartup(QDate(2024, 3, 7));
+    form.placePanelsAtStartup(workDateCaption(QDate(2024, 3, 7)));
     form.showPanel(form.SPFAB_MERGE());
     // The work date was read and a worker chosen (the clock and the worker
     // panel do this).

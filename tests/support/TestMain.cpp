@@ -1,6 +1,6 @@
 // main() of every test program: a QApplication on the offscreen platform with
 // one 1024 x 768 screen, and a private runtime folder.
-#include "ui/StationFaces.h"
+#include "faces/StationFaces.h"
 
 #include <QApplication>
 #include <QDir>

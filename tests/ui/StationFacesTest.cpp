@@ -2,7 +2,7 @@
 // shows but the cut face lacks would be drawn from another face (another
 // look, another width) or as an empty box. These tests read the cut faces
 // themselves, not through Qt's fallback.
-#include "ui/StationFaces.h"
+#include "faces/StationFaces.h"
 #include "rolls/RollMessages.h"
 #include "station/StartupTexts.h"
 #include "ui/ControlCatalogue.h"

@@ -2,8 +2,9 @@
 // stacking, the start-up placement, the team colours, the roster grid, and
 // what the screen shows.
 #include "ui/StationForm.h"
+#include "clock/ShiftRules.h"
+#include "faces/StationFaces.h"
 #include "ui/ControlCatalogue.h"
-#include "ui/StationFaces.h"
 #include "ui/pictures/StationPictures.h"
 
 #include <QApplication>
@@ -488,7 +489,7 @@ TEST_F(StationFormTest, VisibleCaptionsFitTheirBoxes)
 
 TEST_F(StationFormTest, StartUpPlacementMovesFirstThenShowsTheIdlePanel)
 {
-    form.placePanelsAtStartup(QDate(2024, 3, 7));
+    form.placePanelsAtStartup(workDateCaption(QDate(2024, 3, 7)));
     for (Panel* panel : {form.SP1(), form.SP2(), form.SPWORKER()})
         EXPECT_EQ(panel->pos(), QPoint(204, 66)) << panel->objectName().toStdString();
     EXPECT_EQ(form.SPFAB_MERGE()->pos(), QPoint(0, 62));
@@ -504,7 +505,7 @@ TEST_F(StationFormTest, StartUpPlacementMovesFirstThenShowsTheIdlePanel)
     EXPECT_EQ(form.LBLDATE1()->text(), QStringLiteral("9999 / 99 / 99"));
     EXPECT_EQ(form.LBLDN()->text(), QStringLiteral("(주)"));
 
-    form.placePanelsAtStartup(QDate(1999, 12, 31));
+    form.placePanelsAtStartup(workDateCaption(QDate(1999, 12, 31)));
     EXPECT_EQ(form.LBLDATE()->text(), QStringLiteral("1999 / 12 / 31"));
 }
 
@@ -519,7 +520,7 @@ class PanelStackingTest : public StationFormTest
 protected:
     void SetUp() override
     {
-        form.placePanelsAtStartup(QDate(2024, 3, 7));
+        form.placePanelsAtStartup(workDateCaption(QDate(2024, 3, 7)));
         form.showStation();
         // A point that all four central panels cover.
         centre = QPoint(500, 300);
@@ -759,7 +760,7 @@ TEST_F(RosterGridTest, RepaintCanBeSuspendedAndResumed)
 TEST(StationScreenTest, WindowFillsTheScreenAndShowsThePictures)
 {
     StationForm form;
-    form.placePanelsAtStartup(QDate(2024, 3, 7));
+    form.placePanelsAtStartup(workDateCaption(QDate(2024, 3, 7)));
     form.showStation();
     QApplication::processEvents();
     EXPECT_TRUE(form.windowFlags() & Qt::FramelessWindowHint);
@@ -829,7 +830,7 @@ TEST(StationScreenTest, ChangedLabelsAndTextBoxesLeaveTheScreenAsAFreshPaintWoul
     // change, without the panel beneath: what reaches the screen must be what
     // painting the whole window anew gives.
     StationForm form;
-    form.placePanelsAtStartup(QDate(2024, 3, 7));
+    form.placePanelsAtStartup(workDateCaption(QDate(2024, 3, 7)));
     form.showStation();
     QApplication::processEvents();
     form.hidePanel(form.SP1());

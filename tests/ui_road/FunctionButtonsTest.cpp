@@ -1,6 +1,8 @@
 // The team-group buttons, the password panel and the Exit button.
 #include "tests/ui_road/RoadFixture.h"
 
+#include <string>
+
 namespace
 {
 
@@ -182,6 +184,16 @@ INSTANTIATE_TEST_SUITE_P(
                       ExitCase{"3917", "391", false}, ExitCase{"3917", "39170", false},
                       ExitCase{"3917", " 3917", false}, ExitCase{"3917", "", false},
                       ExitCase{"", "", false}, ExitCase{"8024", "8024", true},
-                      ExitCase{"8024", "3917", false}));
+                      ExitCase{"8024", "3917", false}),
+    // Set_3917_Typed_Space3917: the password is 3917, " 3917" was typed.
+    [](const ::testing::TestParamInfo<ExitCase>& info) {
+        const auto spelled = [](const char* text) {
+            std::string word;
+            for (const char* p = text; *p; ++p)
+                word += *p == ' ' ? std::string("Space") : std::string(1, *p);
+            return word.empty() ? std::string("Nothing") : word;
+        };
+        return "Set_" + spelled(info.param.setting) + "_Typed_" + spelled(info.param.typed);
+    });
 
 } // namespace

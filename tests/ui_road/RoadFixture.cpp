@@ -1,6 +1,7 @@
 #include "tests/ui_road/RoadFixture.h"
 
 #include "base/StationError.h"
+#include "clock/ShiftRules.h"
 #include "db/PlantSchema.h"
 
 #include <QSqlQuery>
@@ -40,7 +41,7 @@ RoadFixture::RoadFixture()
     };
     ctx.endProgram = [this](int status) { endedWith << status; };
     ctx.unloadForm = [this] { ++unloads; };
-    form.placePanelsAtStartup(QDate(2024, 3, 1));
+    form.placePanelsAtStartup(workDateCaption(QDate(2024, 3, 1)));
 }
 
 RoadFixture::~RoadFixture() = default;

@@ -11,9 +11,9 @@
 #include "base/StationError.h"
 #include "db/DbRecordset.h"
 #include "db/DbSession.h"
+#include "faces/StationFaces.h"
 #include "print/SheetPdf.h"
 #include "report/ReportCommand.h"
-#include "ui/StationFaces.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

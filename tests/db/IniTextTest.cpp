@@ -1,5 +1,5 @@
 // Editing odbc.ini and freetds.conf: our values in, everything else as it was.
-#include "config/IniText.h"
+#include "db/IniText.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include <QString>
 
-// Writes, from the configuration file, where other programs at the plant (the
-// report tools) find the production database:
+// Writes where other programs at the plant (the report tools) find the
+// production database:
 //  - the ODBC system data source "TALVIX_VIET" in unixODBC's odbc.ini
 //    (Database, Description, Driver, LastUser, Server, Port, TDS_Version) and
 //    "TALVIX_VIET" = "SQL Server" under [ODBC Data Sources];
@@ -12,11 +12,10 @@
 // Every other line and comment of both files is kept. The login password is
 // written nowhere. A file that cannot be written (no rights, read-only file
 // or file system) is skipped silently. Running it again with the same
-// configuration leaves both files as they are. Reading the configuration file
-// may raise StationError, which is passed on.
-void RegisterDataSource();
+// facts leaves both files as they are. The station registers the facts of its
+// configuration file (RegisterDataSource() in config/PlantSession.h).
 
-// What the registration writes, already read from the configuration file.
+// What the registration writes, read from the configuration file.
 struct DataSourceFacts {
     QString server;   // field 1; "host,port" names another port than 14580
     QString login;    // field 2
@@ -36,7 +35,7 @@ struct DataSourceFiles {
 // odbcinst.ini lists the FreeTDS driver ("FreeTDS" when none is listed).
 DataSourceFiles LocateDataSourceFiles();
 
-// The writing itself, for given facts and files.
+// The registration, for given facts and files.
 void RegisterDataSource(const DataSourceFacts& facts, const DataSourceFiles& files);
 
 // Replaces a text file's content in place of the old one: a fresh file in the

@@ -1,9 +1,8 @@
-#include "config/DataSourceRegistration.h"
+#include "db/DataSourceRegistration.h"
 
+#include "base/AtomicFile.h"
 #include "base/Log.h"
-#include "config/AtomicFile.h"
-#include "config/ConfigFile.h"
-#include "config/IniText.h"
+#include "db/IniText.h"
 #include "db/OdbcDriver.h"
 #include "db/ServerAddress.h"
 
@@ -96,17 +95,6 @@ DataSourceFiles LocateDataSourceFiles()
 
     files.driver = installedFreeTdsDriver();
     return files;
-}
-
-void RegisterDataSource()
-{
-    // Every field read anew from the file, in the plant's order.
-    DataSourceFacts facts;
-    facts.database = ReadConfigField(4);
-    const DataSourceFiles files = LocateDataSourceFiles();
-    facts.login = ReadConfigField(2);
-    facts.server = ReadConfigField(1);
-    RegisterDataSource(facts, files);
 }
 
 void RegisterDataSource(const DataSourceFacts& facts, const DataSourceFiles& files)

@@ -1,4 +1,4 @@
-#include "config/IniText.h"
+#include "db/IniText.h"
 
 #include <QStringList>
 #include <optional>

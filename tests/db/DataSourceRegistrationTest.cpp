@@ -1,8 +1,9 @@
 // The data source and server alias written for the plant's report tools,
 // against private copies of unixODBC's and FreeTDS's files.
-#include "config/DataSourceRegistration.h"
+#include "db/DataSourceRegistration.h"
 #include "base/StationError.h"
 #include "config/ConfigWriter.h"
+#include "config/PlantSession.h"
 #include "db/DbSession.h"
 
 #include <QDir>

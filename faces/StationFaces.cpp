@@ -1,4 +1,4 @@
-#include "ui/StationFaces.h"
+#include "faces/StationFaces.h"
 
 #include <fontconfig/fontconfig.h>
 
