@@ -1,7 +1,7 @@
 #pragma once
 
 #include "db/DbConnection.h"
-#include "db/OdbcConnection.h"
+#include "db/EngineConnection.h"
 #include "db/ResultRows.h"
 #include "db/Statement.h"
 
@@ -10,9 +10,6 @@
 #include <QStringList>
 #include <QVector>
 #include <memory>
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 // A query object bound to the session's connection. It runs one statement at a
 // time and buffers the rows, so RecordCount is exact at any position and the
@@ -28,12 +25,13 @@ public:
     DbRecordset(const DbRecordset&) = delete;
     DbRecordset& operator=(const DbRecordset&) = delete;
 
-    // A session's connection (DbSession::Connection): on the embedded engine
-    // the statements run through what the session keeps on it.
+    // A session's connection (DbSession::Connection): the statements run
+    // through the session's engine on it, whichever engine that is.
     void SetConnection(const DbConnection& connection);
-    // A connection opened elsewhere (fixtures, tools): every statement is
-    // prepared, run and freed, nothing is kept, and on the embedded engine
-    // SQLite is asked before every statement whether the file has moved.
+    // A connection opened elsewhere (fixtures, tools): an engine of this
+    // object's own keeps nothing (every statement is prepared, run and
+    // freed), and on the embedded engine SQLite is asked before every
+    // statement whether the file has moved.
     void SetConnection(const QSqlDatabase& connection);
 
     // cursorType and lockType are kept for the callers' sake (every call passes 1, 3).
@@ -83,49 +81,32 @@ public:
     // key is there already (another station recorded the roll first), the
     // database busy with another writer (a lock held past the wait, a
     // deadlock the server ended by rolling back), or anything else.
-    enum class Failure { None, DuplicateKey, Contention, Other };
+    using Failure = DbFailure;
     Failure lastFailure() const { return lastFailure_; }
 
     // Whether the engine behind the connection is SQLite (the embedded one, or
     // an SQLite file through ODBC) rather than the plant's SQL Server: the
     // few questions about the database itself are asked differently.
-    bool onSqlite() const { return sqliteDialect_; }
+    bool onSqlite() const { return engine_ && engine_->onSqlite(); }
 
 private:
     enum class Outcome { Done, Failed };
     Outcome run(const Statement& statement, ResultRows* rows);
-    Outcome runEmbedded(const Statement& statement, ResultRows* rows);
-    // Runs a statement on the engine: through the connection's kept
-    // statements when it keeps them, else prepared, run and finalized.
-    Outcome runStatement(sqlite3* handle, const Statement& statement, ResultRows* rows);
-    Outcome runOdbc(const Statement& statement, ResultRows* rows);
-    // What the ODBC path answered: a lost link raises, a failure is kept.
-    Outcome odbcOutcome(const OdbcConnection::Outcome& outcome);
-    // A failed statement: lastError_ set, or the connection is gone.
-    Outcome failed(int code, const QString& message);
+    // What the engine answered: a lost connection raises, a failure is kept.
+    Outcome answer(const EngineOutcome& outcome);
     // A statement refused before it reached the engine.
     Outcome refused(const QString& reason);
-    bool execControl(const Statement& statement);
-    bool odbcControl(const QString& sql);
     [[noreturn]] void connectionLost(const QString& detail);
-
-    // The engine's handle, through the session's owner when there is one.
-    sqlite3* embeddedHandle() const;
+    bool connected() const;
 
     QSqlDatabase db_;
-    // The session's owner of the embedded connection; reached only while db_
-    // is open, which it outlives.
-    EmbeddedConnection* owner_ = nullptr;
-    // The ODBC path's statements: the session's, or for a connection opened
-    // elsewhere one of this object's own that keeps nothing.
-    OdbcConnection* odbc_ = nullptr;
-    std::unique_ptr<OdbcConnection> ownOdbc_;
-    bool embedded_ = false;      // QSQLITE: statements run on the driver's sqlite3 handle
-    bool sqliteDialect_ = false; // the engine behind the connection is SQLite
+    // The session's engine on db_, reached only while db_ is open, which it
+    // outlives; or, for a connection opened elsewhere, one of this object's own.
+    EngineConnection* engine_ = nullptr;
+    std::unique_ptr<EngineConnection> ownEngine_;
     ResultRows rows_;
     int position_ = 0;
     QString lastError_;
     Failure lastFailure_ = Failure::None;
-    int lastCode_ = 0;      // the embedded engine's extended code of the last failure
     bool snapshot_ = false; // BeginSnapshot opened a read transaction
 };

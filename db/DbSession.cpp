@@ -75,7 +75,9 @@ void DbSession::setTimeouts(int loginSeconds, int querySeconds)
 
 DbConnection DbSession::Connection() const
 {
-    return {connection_, embedded_.get(), odbc_.get()};
+    if (embedded_)
+        return {connection_, embedded_.get(), embedded_.get()};
+    return {connection_, odbc_.get(), nullptr};
 }
 
 bool DbSession::isEmbedded() const

@@ -32,7 +32,7 @@ protected:
         session = std::make_unique<DbSession>();
         ASSERT_TRUE(session->ConnectOdbc(sqliteOdbcString(path)))
             << session->lastError().toStdString();
-        ASSERT_TRUE(session->Connection().odbc);
+        ASSERT_TRUE(session->Connection().engine);
         rs.SetConnection(session->Connection());
     }
 
@@ -61,7 +61,7 @@ protected:
         return rows;
     }
 
-    int kept() const { return session->Connection().odbc->kept(); }
+    int kept() const { return session->Connection().engine->kept(); }
 
     QTemporaryDir dir;
     QString path;

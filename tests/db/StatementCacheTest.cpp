@@ -247,7 +247,7 @@ TEST_F(KeptStatements, TheCacheKeepsAFewShapesAndTheSessionStillClosesItsConnect
                 .arg(i)));
     EmbeddedConnection* owner = session->Connection().embedded;
     ASSERT_TRUE(owner);
-    StatementCache* cache = &owner->statements();
+    auto* cache = &owner->statements();
     EXPECT_EQ(cache->size(), 32);
     EXPECT_EQ(statementsOfTheConnection(), 32);
     EXPECT_EQ(truckOf("R2"), "T2");
