@@ -83,7 +83,7 @@ DbRecordset::Outcome DbRecordset::answer(const EngineOutcome& outcome)
     return Outcome::Failed;
 }
 
-bool DbRecordset::OpenQuery(const Statement& statement, int, int)
+bool DbRecordset::OpenQuery(const Statement& statement)
 {
     rows_.clear();
     position_ = 0;
@@ -94,9 +94,9 @@ bool DbRecordset::OpenQuery(const Statement& statement, int, int)
     return true;
 }
 
-bool DbRecordset::OpenQuery(const QString& sql, int cursorType, int lockType)
+bool DbRecordset::OpenQuery(const QString& sql)
 {
-    return OpenQuery(Statement(sql), cursorType, lockType);
+    return OpenQuery(Statement(sql));
 }
 
 bool DbRecordset::IsEOF() const
@@ -113,11 +113,6 @@ void DbRecordset::MoveNext()
 {
     if (position_ < rows_.rowCount())
         ++position_;
-}
-
-void DbRecordset::CloseQuery()
-{
-    // The rows stay: the current row is read after CloseQuery.
 }
 
 qint32 DbRecordset::RecordCount() const

@@ -13,7 +13,7 @@
 
 // A query object bound to the session's connection. It runs one statement at a
 // time and buffers the rows, so RecordCount is exact at any position and the
-// current row stays readable after CloseQuery, until the next OpenQuery.
+// current row stays readable until the next OpenQuery.
 //
 // Ordinary failures (a statement the server refuses) come back as False.
 // A connection that has gone away raises StationError.
@@ -34,15 +34,17 @@ public:
     // statement whether the file has moved.
     void SetConnection(const QSqlDatabase& connection);
 
-    // cursorType and lockType are kept for the callers' sake (every call passes 1, 3).
-    bool OpenQuery(const Statement& statement, int cursorType = 1, int lockType = 3);
+    bool OpenQuery(const Statement& statement);
     // A text is a statement without values.
-    bool OpenQuery(const QString& sql, int cursorType = 1, int lockType = 3);
+    bool OpenQuery(const QString& sql);
     bool IsEOF() const;
     void MoveFirst();
     void MoveNext();
-    void CloseQuery();
     qint32 RecordCount() const;
+
+    // Kept until the station's call sites go.
+    bool OpenQuery(const Statement& statement, int, int) { return OpenQuery(statement); }
+    void CloseQuery() {}
 
     // The value of a column of the current row as text: NULL as the empty text,
     // date-times as "yyyy-MM-dd HH:mm:ss", numbers as the database's plain decimal text.

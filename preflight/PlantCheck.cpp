@@ -68,7 +68,7 @@ Timed query(DbRecordset& rs, const Statement& statement)
 {
     QElapsedTimer timer;
     timer.start();
-    const bool ok = rs.OpenQuery(statement, 1, 3);
+    const bool ok = rs.OpenQuery(statement);
     return {ok, millis(timer.nsecsElapsed())};
 }
 
@@ -343,7 +343,7 @@ void PlantCheck::checkWrites(DbRecordset& rs)
     const QString insertItem = QStringLiteral("statement check row insert (rolled back)");
     const QString deleteItem = QStringLiteral("statement load delete (rolled back)");
     const auto probeRecorded = [&]() -> std::optional<bool> {
-        if (!rs.OpenQuery(checkDuplicateQuery(ProbeRoll), 1, 3) || rs.IsEOF())
+        if (!rs.OpenQuery(checkDuplicateQuery(ProbeRoll)) || rs.IsEOF())
             return std::nullopt;
         return rs.FieldValue(0).toLongLong() > 0;
     };

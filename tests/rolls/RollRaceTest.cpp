@@ -61,9 +61,8 @@ protected:
     {
         DbRecordset& rs = station->queryRs;
         rs.BeginTrans();
-        ASSERT_TRUE(rs.OpenQuery(RollStatements::checkDuplicateQuery(QStringLiteral("R1")), 1, 3));
+        ASSERT_TRUE(rs.OpenQuery(RollStatements::checkDuplicateQuery(QStringLiteral("R1"))));
         ASSERT_EQ(rs.FieldValue(0), QStringLiteral("0"));
-        rs.CloseQuery();
         ASSERT_TRUE(rs.ExecuteSql(RollStatements::checkInsertStatement(
             QStringLiteral("R1"), kDate, QStringLiteral("TRUCK-A"), kWorker)));
     }
