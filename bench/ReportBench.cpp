@@ -62,8 +62,8 @@ int main(int argc, char** argv)
     DbSession session;
     session.setServerName(QStringLiteral("sqlite"));
     session.setDatabaseName(file);
-    if (!session.Connect()) {
-        std::fprintf(stderr, "%s\n", qPrintable(session.lastError()));
+    if (const Result<> connected = session.Connect(); !connected) {
+        std::fprintf(stderr, "%s\n", qPrintable(connected.error()));
         return 1;
     }
     DbRecordset rs;

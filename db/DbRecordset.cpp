@@ -51,7 +51,7 @@ void DbRecordset::connectionLost(const QString& detail)
     throw StationError(ErrorNumber::ConnectionLost, QString::fromLatin1(ConnectionLostText));
 }
 
-DbRecordset::Outcome DbRecordset::run(const Statement& statement, ResultRows* rows)
+Result<> DbRecordset::run(const Statement& statement, ResultRows* rows)
 {
     lastError_.clear();
     lastFailure_ = Failure::None;
@@ -65,36 +65,36 @@ DbRecordset::Outcome DbRecordset::run(const Statement& statement, ResultRows* ro
     return answer(engine_->run(statement, rows));
 }
 
-DbRecordset::Outcome DbRecordset::refused(const QString& reason)
+Result<> DbRecordset::refused(const QString& reason)
 {
     lastError_ = reason;
     lastFailure_ = Failure::Other;
-    return Outcome::Failed;
+    return Result<>::failure(reason);
 }
 
-DbRecordset::Outcome DbRecordset::answer(const EngineOutcome& outcome)
+Result<> DbRecordset::answer(const EngineOutcome& outcome)
 {
     if (outcome.kind == EngineOutcome::LinkLost)
         connectionLost(outcome.message);
     if (outcome.done())
-        return Outcome::Done;
+        return {};
     lastError_ = outcome.message;
     lastFailure_ = outcome.failure;
-    return Outcome::Failed;
+    return Result<>::failure(outcome.message, outcome.failure);
 }
 
-bool DbRecordset::OpenQuery(const Statement& statement)
+Result<> DbRecordset::OpenQuery(const Statement& statement)
 {
     rows_.clear();
     position_ = 0;
     ResultRows rows;
-    if (run(statement, &rows) != Outcome::Done)
-        return false;
-    rows_ = std::move(rows);
-    return true;
+    Result<> ran = run(statement, &rows);
+    if (ran)
+        rows_ = std::move(rows);
+    return ran;
 }
 
-bool DbRecordset::OpenQuery(const QString& sql)
+Result<> DbRecordset::OpenQuery(const QString& sql)
 {
     return OpenQuery(Statement(sql));
 }
@@ -125,48 +125,58 @@ QString DbRecordset::FieldValue(int column) const
     return rows_.field(position_, column);
 }
 
-bool DbRecordset::ExecuteSql(const Statement& statement)
+Result<> DbRecordset::ExecuteSql(const Statement& statement)
 {
-    return run(statement, nullptr) == Outcome::Done;
+    return run(statement, nullptr);
 }
 
-bool DbRecordset::ExecuteSql(const QString& sql)
+Result<> DbRecordset::ExecuteSql(const QString& sql)
 {
     return ExecuteSql(Statement(sql));
 }
 
-bool DbRecordset::BeginTrans()
+namespace
+{
+// A transaction asked of a query object whose session never opened.
+Result<> notConnected()
+{
+    return Result<>::failure(QStringLiteral("not connected to the database"));
+}
+} // namespace
+
+Result<> DbRecordset::BeginTrans()
 {
     if (!connected() || !engine_)
-        return false;
+        return notConnected();
     // When the lock stays busy the statements that follow fail and the
     // caller rolls back with its own message.
-    if (answer(engine_->begin()) == Outcome::Done)
-        return true;
-    stationLog(QStringLiteral("BeginTrans failed: ") + escapeForLog(lastError_));
-    return false;
+    Result<> begun = answer(engine_->begin());
+    if (!begun)
+        stationLog(QStringLiteral("BeginTrans failed: ") + escapeForLog(begun.error()));
+    return begun;
 }
 
-bool DbRecordset::CommitTrans()
+Result<> DbRecordset::CommitTrans()
 {
     if (!connected() || !engine_)
-        return false;
+        return notConnected();
     const EngineOutcome outcome = engine_->commit();
-    if (answer(outcome) == Outcome::Done)
-        return true;
-    stationLog(QStringLiteral("CommitTrans failed: ") + escapeForLog(lastError_));
+    Result<> committed = answer(outcome);
+    if (committed)
+        return committed;
+    stationLog(QStringLiteral("CommitTrans failed: ") + escapeForLog(committed.error()));
     // Only a database that is gone ends the program; any other failed commit
     // leaves it usable.
     if (outcome.kind == EngineOutcome::Unwritable)
         throw StationError(ErrorNumber::DatabaseFailure, QString::fromLatin1(DatabaseFailureText));
-    return false;
+    return committed;
 }
 
 void DbRecordset::RollbackTrans()
 {
     if (!connected() || !engine_)
         return;
-    answer(engine_->rollback());
+    (void)answer(engine_->rollback());
 }
 
 void DbRecordset::BeginSnapshot()
@@ -183,9 +193,4 @@ void DbRecordset::EndSnapshot()
     snapshot_ = false;
     if (connected() && engine_)
         engine_->endSnapshot();
-}
-
-QString DbRecordset::lastError() const
-{
-    return lastError_;
 }

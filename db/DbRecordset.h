@@ -15,8 +15,10 @@
 // time and buffers the rows, so RecordCount is exact at any position and the
 // current row stays readable until the next OpenQuery.
 //
-// Ordinary failures (a statement the server refuses) come back as False.
-// A connection that has gone away raises StationError.
+// Ordinary failures (a statement the server refuses) come back as a failed
+// Result with the engine's reason and the failure's kind (a key already
+// there, another writer in the way). A connection that has gone away raises
+// StationError.
 class DbRecordset
 {
 public:
@@ -34,38 +36,38 @@ public:
     // statement whether the file has moved.
     void SetConnection(const QSqlDatabase& connection);
 
-    bool OpenQuery(const Statement& statement);
+    Result<> OpenQuery(const Statement& statement);
     // A text is a statement without values.
-    bool OpenQuery(const QString& sql);
+    Result<> OpenQuery(const QString& sql);
     bool IsEOF() const;
     void MoveFirst();
     void MoveNext();
     qint32 RecordCount() const;
 
     // Kept until the station's call sites go.
-    bool OpenQuery(const Statement& statement, int, int) { return OpenQuery(statement); }
+    Result<> OpenQuery(const Statement& statement, int, int) { return OpenQuery(statement); }
     void CloseQuery() {}
 
     // The value of a column of the current row as text: NULL as the empty text,
     // date-times as "yyyy-MM-dd HH:mm:ss", numbers as the database's plain decimal text.
     QString FieldValue(int column) const;
 
-    // Runs an action statement (the texts begin with "SET NOCOUNT ON"). True on success.
-    bool ExecuteSql(const Statement& statement);
-    bool ExecuteSql(const QString& sql);
+    // Runs an action statement (the texts begin with "SET NOCOUNT ON").
+    Result<> ExecuteSql(const Statement& statement);
+    Result<> ExecuteSql(const QString& sql);
 
     // A write transaction. On the embedded engine BeginTrans takes the database's
     // write lock at once, so a test made inside the transaction holds until commit.
-    // Returns whether the transaction is open: a caller that must not write
+    // Answers whether the transaction is open: a caller that must not write
     // outside one (the pre-flight check) asks; the station's handlers need not.
-    bool BeginTrans();
-    // True when the transaction's writes are in the database. False when the
+    Result<> BeginTrans();
+    // Succeeds when the transaction's writes are in the database. Fails when the
     // commit failed (a lock held past the wait, a deadlock on SQL Server, a
     // deferred constraint): the transaction was rolled back, nothing of it
     // was written, and the caller answers as for a write that failed. Only a
     // database that is gone (removed, unreadable, a disk where nothing can
     // be written, a dead link) raises StationError.
-    [[nodiscard]] bool CommitTrans();
+    Result<> CommitTrans();
     void RollbackTrans();
 
     // One snapshot for the statements of a report. On the embedded engine in
@@ -77,12 +79,8 @@ public:
     void BeginSnapshot();
     void EndSnapshot();
 
-    QString lastError() const;
-
-    // What kind of failure the last statement that failed met: a row whose
-    // key is there already (another station recorded the roll first), the
-    // database busy with another writer (a lock held past the wait, a
-    // deadlock the server ended by rolling back), or anything else.
+    // The last failure's reason and kind. Kept until the station's call sites go.
+    QString lastError() const { return lastError_; }
     using Failure = DbFailure;
     Failure lastFailure() const { return lastFailure_; }
 
@@ -92,12 +90,11 @@ public:
     bool onSqlite() const { return engine_ && engine_->onSqlite(); }
 
 private:
-    enum class Outcome { Done, Failed };
-    Outcome run(const Statement& statement, ResultRows* rows);
-    // What the engine answered: a lost connection raises, a failure is kept.
-    Outcome answer(const EngineOutcome& outcome);
+    Result<> run(const Statement& statement, ResultRows* rows);
+    // What the engine answered: a lost connection raises.
+    Result<> answer(const EngineOutcome& outcome);
     // A statement refused before it reached the engine.
-    Outcome refused(const QString& reason);
+    Result<> refused(const QString& reason);
     [[noreturn]] void connectionLost(const QString& detail);
     bool connected() const;
 

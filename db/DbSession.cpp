@@ -110,12 +110,12 @@ void DbSession::closeConnection()
     QSqlDatabase::removeDatabase(connectionName_);
 }
 
-bool DbSession::Connect()
+Result<> DbSession::Connect()
 {
     closeConnection();
     lastError_.clear();
     if (isEmbedded())
-        return connectEmbedded();
+        return connectEmbedded() ? Result<>() : Result<>::failure(lastError_);
     return ConnectOdbc(freeTdsConnectionString(server_, database_, login_, password_));
 }
 
@@ -192,7 +192,7 @@ QString DbSession::freeTdsConnectionString(const QString& server, const QString&
              odbcValue(password));
 }
 
-bool DbSession::ConnectOdbc(const QString& connectionString)
+Result<> DbSession::ConnectOdbc(const QString& connectionString)
 {
     closeConnection();
     lastError_.clear();
@@ -205,9 +205,9 @@ bool DbSession::ConnectOdbc(const QString& connectionString)
                              .arg(queryTimeout_));
     if (!db.open()) {
         lastError_ = db.lastError().text();
-        return false;
+        return Result<>::failure(lastError_);
     }
     odbc_ = OdbcConnection::open(db, 32, queryTimeout_);
     connection_ = db;
-    return true;
+    return {};
 }

@@ -1,15 +1,14 @@
 #pragma once
 
+#include "base/Result.h"
 #include "db/ResultRows.h"
 #include "db/Statement.h"
 
 #include <QString>
 
-// What kind of failure a statement met: a row whose key is there already
-// (another station recorded the roll first), the database busy with another
-// writer (a lock held past the wait, a deadlock the server ended by rolling
-// back), or anything else.
-enum class DbFailure { None, DuplicateKey, Contention, Other };
+// What kind of failure a statement met (base/Result.h): a row whose key is
+// there already, the database busy with another writer, or anything else.
+using DbFailure = FailureKind;
 
 // What an engine answers a statement.
 struct EngineOutcome {

@@ -11,7 +11,7 @@ QString GetServerDateTime(DbSession& session)
     // A query object of its own, released on return.
     DbRecordset rs;
     rs.SetConnection(session.Connection());
-    const bool opened = rs.OpenQuery(serverDate);
+    const bool opened = rs.OpenQuery(serverDate).ok();
     const bool eof = rs.IsEOF(); // asked whatever OpenQuery returned
     if (opened && !eof)
         return rs.FieldValue(0);

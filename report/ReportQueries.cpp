@@ -45,11 +45,11 @@ private:
 // Opens a statement; the reason of its failure when it fails.
 Result<> open(DbRecordset& rs, const Statement& statement, const char* what)
 {
-    if (rs.OpenQuery(statement))
+    const Result<> opened = rs.OpenQuery(statement);
+    if (opened)
         return {};
-    const QString error = rs.lastError();
     return Result<>::failure(QStringLiteral("the %1 could not be read: %2")
-                                 .arg(QLatin1StringView(what), error.trimmed()));
+                                 .arg(QLatin1StringView(what), opened.error().trimmed()));
 }
 
 // The sums of the current row from a column on: COUNT(*), SUM(net weight), COUNT(net weight).
@@ -225,7 +225,8 @@ void prepareEmbeddedReading(DbRecordset& rs, bool embedded)
 {
     if (!embedded)
         return;
-    rs.OpenQuery(QString::fromLatin1(kEmbeddedReadingPragma));
+    // A pragma that does not take leaves the reading as it was: nothing to tell.
+    (void)rs.OpenQuery(QString::fromLatin1(kEmbeddedReadingPragma));
 }
 
 Result<LoadSheet> readLoadSheet(DbRecordset& rs, const QString& checkDate, const QString& truckNo,

@@ -94,7 +94,7 @@ TEST_F(EmbeddedEngine, KeysIgnoreTrailingBlanksAsTheServerDoes)
     ASSERT_TRUE(rs.OpenQuery("SELECT COUNT(*) FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = 'R1   ' "));
     EXPECT_EQ(rs.FieldValue(0), "1");
     // The check table keeps a roll number once, blanks or not.
-    rs.BeginTrans();
+    ASSERT_TRUE(rs.BeginTrans());
     EXPECT_FALSE(
         rs.ExecuteSql("SET NOCOUNT ON\r\nINSERT INTO MK_CHK_ROLLNUM (ROLL_NUM) VALUES ('R1  ')"));
     rs.RollbackTrans();
@@ -119,13 +119,13 @@ TEST_F(EmbeddedEngine, ActionStatementsRunInTransactions)
                            "CHULHA_CHK, INS_DATE) \r\n"
                            "VALUES ('R2', '2024/03/01', '7', '123', 'N', GETDATE()) ";
     sqlitedialect::setEmbeddedClock([] { return QDateTime(QDate(2024, 3, 1), QTime(23, 59, 58)); });
-    rs.BeginTrans();
+    ASSERT_TRUE(rs.BeginTrans());
     ASSERT_TRUE(rs.ExecuteSql(insert)) << rs.lastError().toStdString();
     rs.RollbackTrans();
     ASSERT_TRUE(rs.OpenQuery("SELECT COUNT(*) FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = 'R2'"));
     EXPECT_EQ(rs.FieldValue(0), "0");
 
-    rs.BeginTrans();
+    ASSERT_TRUE(rs.BeginTrans());
     ASSERT_TRUE(rs.ExecuteSql(insert));
     EXPECT_TRUE(rs.CommitTrans());
     ASSERT_TRUE(rs.OpenQuery("SELECT INS_DATE FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = 'R2'"));
@@ -156,7 +156,7 @@ TEST_F(EmbeddedEngine, AFailedWriteSaysWhatKindOfFailureItMet)
     DbSession busy;
     busy.setServerName("SQLite");
     busy.setDatabaseName(path);
-    const bool opened = busy.Connect();
+    const bool opened = busy.Connect().ok();
     sqlitedialect::setBusyTimeoutMs(sqlitedialect::BusyTimeoutMs);
     ASSERT_TRUE(opened) << busy.lastError().toStdString();
     DbRecordset waiting;
@@ -175,7 +175,7 @@ TEST_F(EmbeddedEngine, BeginTransTakesTheWriteLockAtOnce)
 {
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
-    rs.BeginTrans();
+    ASSERT_TRUE(rs.BeginTrans());
     // Another station cannot start its own write while this one holds the lock.
     EXPECT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_BUSY);
     EXPECT_TRUE(rs.CommitTrans());
@@ -318,7 +318,7 @@ TEST(EmbeddedCommit, AFailedCommitIsRolledBackAndReturnsFalse)
             ASSERT_TRUE(rs.ExecuteSql(QString::fromLatin1(c.statement)))
                 << rs.lastError().toStdString();
             bool committed = true;
-            EXPECT_NO_THROW(committed = rs.CommitTrans());
+            EXPECT_NO_THROW(committed = rs.CommitTrans().ok());
             EXPECT_FALSE(committed);
             EXPECT_FALSE(rs.lastError().isEmpty());
             EXPECT_NE(sqlite3_get_autocommit(handle), 0) << "the transaction was left open";
@@ -396,7 +396,7 @@ TEST_F(EmbeddedEngine, ARemovedDatabaseFileIsALostConnection)
     ASSERT_TRUE(QFile::remove(path));
     session.Connection().embedded->takeInFileNotes(); // as its thread does a moment later
     try {
-        rs.OpenQuery("SELECT COUNT(*) FROM MK_DAYMAKE");
+        (void)rs.OpenQuery("SELECT COUNT(*) FROM MK_DAYMAKE");
         FAIL() << "no error raised";
     } catch (const StationError& e) {
         EXPECT_EQ(e.number(), ErrorNumber::ConnectionLost);
@@ -466,7 +466,7 @@ TEST(EmbeddedSession, OpensOnlyAnExistingPlantDatabase)
         DbSession session;
         session.setServerName(c.server);
         session.setDatabaseName(c.path);
-        EXPECT_EQ(session.Connect(), c.opens) << c.path.toStdString();
+        EXPECT_EQ(session.Connect().ok(), c.opens) << c.path.toStdString();
         EXPECT_EQ(session.isEmbedded(), true);
         if (!c.opens) {
             EXPECT_FALSE(session.lastError().isEmpty());

@@ -82,7 +82,7 @@ TEST_F(OdbcThroughSqlite, RunsTheStationsStatementsWithTheDialectExtension)
         QRegularExpression("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$").match(now).hasMatch())
         << now.toStdString();
 
-    rs.BeginTrans();
+    ASSERT_TRUE(rs.BeginTrans());
     ASSERT_TRUE(rs.ExecuteSql("SET NOCOUNT ON                  \r\n"
                               "INSERT INTO MK_CHK_ROLLNUM (ROLL_NUM, CHK_DATE, TRUCK_NO, EMP_CODE, "
                               "CHULHA_CHK, INS_DATE) \r\n"
@@ -92,7 +92,7 @@ TEST_F(OdbcThroughSqlite, RunsTheStationsStatementsWithTheDialectExtension)
     ASSERT_TRUE(rs.OpenQuery("SELECT COUNT(*) FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = 'R2  ' "));
     EXPECT_EQ(rs.FieldValue(0), "1");
 
-    rs.BeginTrans();
+    ASSERT_TRUE(rs.BeginTrans());
     ASSERT_TRUE(
         rs.ExecuteSql("SET NOCOUNT ON\r\nDELETE from MK_CHK_ROLLNUM WHERE TRUCK_NO = '7' "));
     rs.RollbackTrans();
@@ -123,7 +123,7 @@ TEST(OdbcCommit, AFailedCommitOnALiveLinkIsRolledBackAndReturnsFalse)
     ASSERT_TRUE(rs.BeginTrans());
     ASSERT_TRUE(rs.ExecuteSql(checkRow("R1", "7"))) << rs.lastError().toStdString();
     bool committed = true;
-    EXPECT_NO_THROW(committed = rs.CommitTrans());
+    EXPECT_NO_THROW(committed = rs.CommitTrans().ok());
     EXPECT_FALSE(committed);
     sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(reader);

@@ -214,7 +214,7 @@ TEST_F(KeptStatements, StatementsWithoutValuesAreKeptByTheirOwnText)
 
 TEST_F(KeptStatements, AFailedStatementIsFinalizedNotKeptAndTheTransactionStillWorks)
 {
-    rs.BeginTrans();
+    ASSERT_TRUE(rs.BeginTrans());
     EXPECT_TRUE(rs.ExecuteSql(checkRow("R5", "T5")));
     const int kept = statementsOfTheConnection();
     EXPECT_FALSE(rs.ExecuteSql(checkRow("R5", "T5"))) << "the roll number is unique";
@@ -229,7 +229,7 @@ TEST_F(KeptStatements, AFailedStatementIsFinalizedNotKeptAndTheTransactionStillW
     EXPECT_EQ(truckOf("R5"), "<none>");
     EXPECT_EQ(truckOf("R6"), "<none>");
 
-    rs.BeginTrans();
+    ASSERT_TRUE(rs.BeginTrans());
     EXPECT_TRUE(rs.ExecuteSql(checkRow("R7", "T5")));
     EXPECT_TRUE(rs.CommitTrans());
     EXPECT_EQ(truckOf("R7"), "T5");
@@ -280,7 +280,7 @@ TEST(ConnectionOpenedElsewhere, RunsStatementsWithoutKeepingAnyAndStillCloses)
         {
             DbRecordset rs;
             rs.SetConnection(db);
-            rs.BeginTrans();
+            ASSERT_TRUE(rs.BeginTrans());
             ASSERT_TRUE(rs.ExecuteSql(checkRow("R'1", "T' --"))) << rs.lastError().toStdString();
             EXPECT_TRUE(rs.CommitTrans());
             DbRecordset second;

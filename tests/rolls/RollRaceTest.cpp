@@ -60,7 +60,7 @@ protected:
     void stationAAboutToCommit()
     {
         DbRecordset& rs = station->queryRs;
-        rs.BeginTrans();
+        ASSERT_TRUE(rs.BeginTrans());
         ASSERT_TRUE(rs.OpenQuery(RollStatements::checkDuplicateQuery(QStringLiteral("R1"))));
         ASSERT_EQ(rs.FieldValue(0), QStringLiteral("0"));
         ASSERT_TRUE(rs.ExecuteSql(RollStatements::checkInsertStatement(
