@@ -113,6 +113,35 @@ TEST_F(StationRace, SecondStationWaitsForTheFirstAndFindsItsRow)
     expectOneRowAndBWasToldSo();
 }
 
+// A check table without its unique roll number (a plant server where the
+// index was never made; the pre-flight check names it): only the duplicate
+// test inside B's write transaction keeps the roll recorded once. B's lookup
+// ran before A's commit and found nothing; B's write waits for A's lock, and
+// its test, made after A's commit, finds A's row.
+TEST_F(StationRace, WithoutTheUniqueIndexTheTestInsideTheWriteStillKeepsOneRow)
+{
+    for (const char* sql : {
+             "ALTER TABLE MK_CHK_ROLLNUM RENAME TO MK_CHK_ROLLNUM_KEYED",
+             "CREATE TABLE MK_CHK_ROLLNUM (ROLL_NUM TEXT NOT NULL COLLATE RTRIM, "
+             "CHK_DATE TEXT COLLATE RTRIM, TRUCK_NO TEXT COLLATE RTRIM, "
+             "EMP_CODE TEXT COLLATE RTRIM, CHULHA_CHK TEXT, INS_DATE DATETIME)",
+             "INSERT INTO MK_CHK_ROLLNUM SELECT * FROM MK_CHK_ROLLNUM_KEYED",
+             "DROP TABLE MK_CHK_ROLLNUM_KEYED",
+         })
+        ASSERT_TRUE(exec(QString::fromLatin1(sql))) << sql;
+    ASSERT_EQ(countOf(QStringLiteral("SELECT COUNT(*) FROM pragma_index_list('MK_CHK_ROLLNUM') "
+                                     "WHERE \"unique\" = 1")),
+              0);
+
+    stationAAboutToCommit();
+    timeline.onBusy = [this](int) {
+        stationACommits();
+        return 1;
+    };
+    b->enterRoll(0, QStringLiteral("R1"));
+    expectOneRowAndBWasToldSo();
+}
+
 // B gives up waiting for the lock, so its duplicate test runs before A has
 // committed and finds nothing; its insert then meets A's row in the unique
 // roll number and fails, and B is told the roll is recorded.
