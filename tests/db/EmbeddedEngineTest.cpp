@@ -100,18 +100,6 @@ TEST_F(EmbeddedEngine, KeysIgnoreTrailingBlanksAsTheServerDoes)
     rs.RollbackTrans();
 }
 
-TEST_F(EmbeddedEngine, FailedStatementsReturnFalseAndLeaveNoRow)
-{
-    ASSERT_TRUE(rs.OpenQuery("SELECT ROLL_NUM FROM MK_DAYMAKE"));
-    EXPECT_FALSE(rs.OpenQuery("SELECT NO_SUCH_COLUMN FROM MK_DAYMAKE"));
-    EXPECT_FALSE(rs.lastError().isEmpty());
-    EXPECT_TRUE(rs.IsEOF());
-    EXPECT_FALSE(rs.ExecuteSql("SET NOCOUNT ON\r\nINSERT INTO NO_SUCH_TABLE VALUES (1)"));
-    // STYLE_NO of the existence query names one table's column only.
-    EXPECT_TRUE(
-        rs.OpenQuery("SELECT STYLE_NO FROM MK_DAYMAKE A LEFT OUTER JOIN MK_JSTYLE C ON 1 = 0"));
-}
-
 TEST_F(EmbeddedEngine, ActionStatementsRunInTransactions)
 {
     const QString insert = "SET NOCOUNT ON                                \r\n"

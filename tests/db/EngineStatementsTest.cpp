@@ -175,6 +175,26 @@ TEST_P(EngineStatements, StatementsThatCannotRunAsGivenFailWholeAndWriteNothing)
         << "the shape still runs with other values";
 }
 
+// A statement the engine refuses answers why and leaves no row of the
+// statement before it to be read as its own.
+TEST_P(EngineStatements, AFailedStatementAnswersWhyAndLeavesNoRow)
+{
+    ASSERT_TRUE(rs.OpenQuery(QStringLiteral("SELECT ROLL_NUM FROM MK_CHK_ROLLNUM")));
+    ASSERT_FALSE(rs.IsEOF());
+    const Result<> opened = rs.OpenQuery(QStringLiteral("SELECT NO_SUCH_COLUMN FROM MK_DAYMAKE"));
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(opened.error().isEmpty());
+    EXPECT_EQ(opened.kind(), FailureKind::Other);
+    EXPECT_TRUE(rs.IsEOF());
+    const Result<> executed =
+        rs.ExecuteSql(QStringLiteral("SET NOCOUNT ON\r\nINSERT INTO NO_SUCH_TABLE VALUES (1)"));
+    EXPECT_FALSE(executed);
+    EXPECT_FALSE(executed.error().isEmpty());
+    // STYLE_NO of the existence query names one table's column only.
+    EXPECT_TRUE(rs.OpenQuery(
+        QStringLiteral("SELECT STYLE_NO FROM MK_DAYMAKE A LEFT OUTER JOIN MK_JSTYLE C ON 1 = 0")));
+}
+
 TEST_P(EngineStatements, AShapeRunAgainAnswersWithItsOwnValues)
 {
     EXPECT_EQ(truckOf("R1"), "T1");

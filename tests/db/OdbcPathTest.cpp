@@ -137,13 +137,6 @@ TEST(OdbcCommit, AFailedCommitOnALiveLinkIsRolledBackAndReturnsFalse)
     EXPECT_EQ(rs.FieldValue(0), "1");
 }
 
-TEST_F(OdbcThroughSqlite, AFailedStatementReturnsFalse)
-{
-    EXPECT_FALSE(rs.OpenQuery("SELECT NO_SUCH_COLUMN FROM MK_DAYMAKE"));
-    EXPECT_TRUE(rs.IsEOF());
-    EXPECT_FALSE(rs.ExecuteSql("SET NOCOUNT ON\r\nINSERT INTO NO_SUCH_TABLE VALUES (1)"));
-}
-
 TEST(FreeTdsPath, ServerTextPicksThePort)
 {
     // The driver is the FreeTDS driver as odbcinst.ini names it.
