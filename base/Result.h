@@ -14,37 +14,45 @@
 //    (a handler, the start-up, the event loop's edge) ends the program
 //    through Station::fail, which shows its box; a tool prints it and exits 1.
 //  - A failure the caller handles is a Result<T>: the value, or the reason
-//    in words (config/, preflight/, report/, the tools). The database
-//    components keep their own contract, which the station's handlers
-//    follow: bool, and lastError() says why.
+//    in words and, where the caller answers kinds apart, the failure's kind
+//    (db/, config/, preflight/, report/, the tools).
 //  - Not failures: the plant's rules (clock/, workers/, rolls/) answer with
 //    an optional or an enum (no shift, a refusal); ui/ and station/ tell the
 //    operator through message boxes (MessageBox).
+
+// The kinds of failure a caller answers apart; None on success. The
+// database's: a row whose key is there already (another station recorded the
+// roll first), the database busy with another writer (a lock held past the
+// wait, a deadlock the server ended by rolling back).
+enum class FailureKind { None, DuplicateKey, Contention, Other };
+
 template <typename T = std::monostate> class [[nodiscard]] Result
 {
 public:
     Result() = default; // success (a default value)
     Result(T value) : value_(std::move(value)) {}
-    static Result failure(QString why)
+    static Result failure(QString why, FailureKind kind = FailureKind::Other)
     {
         Result result;
         result.error_ = std::move(why);
-        result.failed_ = true;
+        result.kind_ = kind == FailureKind::None ? FailureKind::Other : kind;
         return result;
     }
     // The failure of a step this one needed, passed on as this one's.
     template <typename U> static Result failure(const Result<U>& failed)
     {
-        return failure(failed.error());
+        return failure(failed.error(), failed.kind());
     }
 
-    bool ok() const { return !failed_; }
+    bool ok() const { return kind_ == FailureKind::None; }
+    explicit operator bool() const { return ok(); }
     const T& value() const { return value_; }
     // Why it failed; empty on success.
     const QString& error() const { return error_; }
+    FailureKind kind() const { return kind_; }
 
 private:
     T value_{};
     QString error_;
-    bool failed_ = false;
+    FailureKind kind_ = FailureKind::None;
 };

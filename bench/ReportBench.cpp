@@ -34,6 +34,18 @@ double millisecondsOf(const auto& work)
         .count();
 }
 
+// The statement's text with each value written in as a literal, as a person
+// runs it by hand: the floor's statement has no values to bind (the report's
+// are dates, with no quote to double).
+QString withLiterals(const Statement& statement)
+{
+    const QStringList& fixed = statement.shape().fixedTexts();
+    QString text = fixed.first();
+    for (qsizetype i = 1; i < fixed.size(); ++i)
+        text += u'\'' + statement.values().value(i - 1) + u'\'' + fixed[i];
+    return text;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -50,8 +62,8 @@ int main(int argc, char** argv)
     DbSession session;
     session.setServerName(QStringLiteral("sqlite"));
     session.setDatabaseName(file);
-    if (!session.Connect()) {
-        std::fprintf(stderr, "%s\n", qPrintable(session.lastError()));
+    if (const Result<> connected = session.Connect(); !connected) {
+        std::fprintf(stderr, "%s\n", qPrintable(connected.error()));
         return 1;
     }
     DbRecordset rs;
@@ -61,7 +73,7 @@ int main(int argc, char** argv)
     RawPlant floor(file);
     floor.run(ReportQueries::kEmbeddedReadingPragma);
     const std::vector<std::string> statements = {
-        sqlitedialect::toSqlite(ReportQueries::dayTotalsQuery(date).text()).toStdString(),
+        sqlitedialect::toSqlite(withLiterals(ReportQueries::dayTotalsQuery(date))).toStdString(),
     };
 
     std::vector<double> report, engine;

@@ -32,7 +32,7 @@ Result<PlantDatabase> ReadPlantDatabase(const QString& configPath)
     return plant;
 }
 
-bool OpenPlantSession(DbSession& session, const PlantDatabase& plant)
+Result<> OpenPlantSession(DbSession& session, const PlantDatabase& plant)
 {
     session.setServerName(plant.server);
     session.setUserID(plant.login);

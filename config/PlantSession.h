@@ -28,9 +28,9 @@ Result<PlantDatabase> ReadPlantDatabase(const QString& configPath);
 // Opens the plant's database the way every program of the station does: the
 // four texts, the embedded file named relative to the configuration file's
 // folder, and the [database] bounds of rollcheck.ini beside the file (a
-// station must never wait on a server without bound). False when the
-// connection cannot be opened; session.lastError() says why.
-bool OpenPlantSession(DbSession& session, const PlantDatabase& plant);
+// station must never wait on a server without bound). Fails, saying why,
+// when the connection cannot be opened.
+Result<> OpenPlantSession(DbSession& session, const PlantDatabase& plant);
 
 // Registers the plant's data source for the report tools
 // (db/DataSourceRegistration.h) with the server, login and database of the

@@ -75,7 +75,9 @@ void DbSession::setTimeouts(int loginSeconds, int querySeconds)
 
 DbConnection DbSession::Connection() const
 {
-    return {connection_, embedded_.get(), odbc_.get()};
+    if (embedded_)
+        return {connection_, embedded_.get(), embedded_.get()};
+    return {connection_, odbc_.get(), nullptr};
 }
 
 bool DbSession::isEmbedded() const
@@ -108,12 +110,12 @@ void DbSession::closeConnection()
     QSqlDatabase::removeDatabase(connectionName_);
 }
 
-bool DbSession::Connect()
+Result<> DbSession::Connect()
 {
     closeConnection();
     lastError_.clear();
     if (isEmbedded())
-        return connectEmbedded();
+        return connectEmbedded() ? Result<>() : Result<>::failure(lastError_);
     return ConnectOdbc(freeTdsConnectionString(server_, database_, login_, password_));
 }
 
@@ -190,7 +192,7 @@ QString DbSession::freeTdsConnectionString(const QString& server, const QString&
              odbcValue(password));
 }
 
-bool DbSession::ConnectOdbc(const QString& connectionString)
+Result<> DbSession::ConnectOdbc(const QString& connectionString)
 {
     closeConnection();
     lastError_.clear();
@@ -203,9 +205,9 @@ bool DbSession::ConnectOdbc(const QString& connectionString)
                              .arg(queryTimeout_));
     if (!db.open()) {
         lastError_ = db.lastError().text();
-        return false;
+        return Result<>::failure(lastError_);
     }
     odbc_ = OdbcConnection::open(db, 32, queryTimeout_);
     connection_ = db;
-    return true;
+    return {};
 }

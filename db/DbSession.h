@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Result.h"
 #include "db/DbConnection.h"
 #include "db/JournalMode.h"
 
@@ -26,9 +27,9 @@ public:
     void setPassword(const QString& password);
     void setDatabaseName(const QString& database);
 
-    // Opens the connection from the four texts. False when it cannot be opened
-    // (the station then shows its initialisation failure and ends).
-    bool Connect();
+    // Opens the connection from the four texts; the failure says why it
+    // cannot be opened (the station then shows its initialisation failure and ends).
+    Result<> Connect();
 
     // The connection the query objects bind to.
     DbConnection Connection() const;
@@ -36,6 +37,7 @@ public:
     bool isEmbedded() const;
     // Whether a server text names the embedded engine ("sqlite", any case).
     static bool isEmbeddedServer(const QString& server);
+    // Why the last Connect failed. Kept until the station's call sites go.
     QString lastError() const;
 
     // The embedded file's journal mode as the open left it. Every open puts
@@ -51,7 +53,7 @@ public:
     // Opens an ODBC connection from a connection string of its own (support
     // tools, and tests through the SQLite3 ODBC driver). Connect uses it for
     // SQL Server with the FreeTDS string.
-    bool ConnectOdbc(const QString& connectionString);
+    Result<> ConnectOdbc(const QString& connectionString);
 
     // The DSN-less FreeTDS string for a server text (parseServerText: "host"
     // or "host,port"), database, login and password.

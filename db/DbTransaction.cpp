@@ -18,7 +18,7 @@ DbTransaction::~DbTransaction()
     }
 }
 
-bool DbTransaction::commit()
+Result<> DbTransaction::commit()
 {
     finished_ = true;
     return rs_.CommitTrans();

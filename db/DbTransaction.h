@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Result.h"
+
 class DbRecordset;
 
 // A write transaction on a query object, begun when it is made (see
@@ -18,17 +20,17 @@ public:
     DbTransaction(const DbTransaction&) = delete;
     DbTransaction& operator=(const DbTransaction&) = delete;
 
-    // Whether the transaction opened. The station's handlers write on
-    // without it (see RollChecking); a caller that must not write outside a
-    // transaction (the pre-flight check) asks.
-    bool began() const { return began_; }
+    // Whether the transaction opened, and why not. The station's handlers
+    // write on without it (see RollChecking); a caller that must not write
+    // outside a transaction (the pre-flight check) asks.
+    const Result<>& began() const { return began_; }
 
-    // True when the writes are in the database (DbRecordset::CommitTrans).
-    [[nodiscard]] bool commit();
+    // Succeeds when the writes are in the database (DbRecordset::CommitTrans).
+    Result<> commit();
     void rollback();
 
 private:
     DbRecordset& rs_;
-    bool began_ = false;
+    Result<> began_;
     bool finished_ = false; // commit() or rollback() ran
 };

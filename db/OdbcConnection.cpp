@@ -106,27 +106,55 @@ struct OdbcConnection::Entry {
         bool wide = false; // UTF-16, as nvarchar
     };
     std::vector<Bound> bound; // one per value, sized once with the shape
+
+    Entry() = default;
+    Entry(const Entry&) = delete;
+    Entry& operator=(const Entry&) = delete;
+    ~Entry()
+    {
+        if (stmt != SQL_NULL_HSTMT)
+            SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    }
 };
 
 OdbcConnection::OdbcConnection(void* hdbc, bool sqlite, int capacity, int queryTimeout)
-    : hdbc_(hdbc), sqlite_(sqlite), capacity_(std::max(capacity, 0)),
-      queryTimeout_(std::max(queryTimeout, 0))
+    : hdbc_(hdbc), sqlite_(sqlite), queryTimeout_(std::max(queryTimeout, 0)), entries_(capacity)
 {
 }
 
-OdbcConnection::~OdbcConnection()
+OdbcConnection::~OdbcConnection() = default;
+
+EngineOutcome OdbcConnection::begin()
 {
-    for (const auto& entry : entries_)
-        release(*entry);
-    if (batch_)
-        release(*batch_);
+    return runBatch(sqlite_ ? QStringLiteral("BEGIN IMMEDIATE")
+                            : QStringLiteral("BEGIN TRANSACTION"));
 }
 
-OdbcConnection::Outcome OdbcConnection::runBatch(const QString& sql)
+EngineOutcome OdbcConnection::commit()
+{
+    EngineOutcome outcome = runBatch(QStringLiteral("COMMIT TRANSACTION"));
+    if (outcome.kind != EngineOutcome::Failed)
+        return outcome;
+    const EngineOutcome rolledBack = rollback();
+    if (rolledBack.kind == EngineOutcome::LinkLost)
+        return rolledBack;
+    return outcome;
+}
+
+EngineOutcome OdbcConnection::rollback()
+{
+    // The server may have ended the transaction itself (a deadlock victim):
+    // nothing is left to roll back then.
+    return runBatch(sqlite_ ? QStringLiteral("ROLLBACK")
+                            : QStringLiteral("IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION"));
+}
+
+EngineOutcome OdbcConnection::runBatch(const QString& sql)
 {
     if (!batch_) {
         batch_ = std::make_unique<Entry>();
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, hdbc_, &batch_->stmt))) {
+            batch_->stmt = SQL_NULL_HSTMT;
             batch_.reset();
             return failure(hdbc_, SQL_HANDLE_DBC);
         }
@@ -135,7 +163,7 @@ OdbcConnection::Outcome OdbcConnection::runBatch(const QString& sql)
                            reinterpret_cast<SQLPOINTER>(SQLULEN(queryTimeout_)), 0);
     }
     QByteArray text = sql.toUtf8();
-    Outcome outcome;
+    EngineOutcome outcome;
     const SQLRETURN executed = SQLExecDirect(batch_->stmt, reinterpret_cast<SQLCHAR*>(text.data()),
                                              SQLINTEGER(text.size()));
     if (executed == SQL_SUCCESS || executed == SQL_SUCCESS_WITH_INFO || executed == SQL_NO_DATA)
@@ -158,16 +186,10 @@ std::unique_ptr<OdbcConnection> OdbcConnection::open(const QSqlDatabase& db, int
         new OdbcConnection(hdbc, sqlite, capacity, queryTimeout));
 }
 
-void OdbcConnection::release(Entry& entry)
+EngineOutcome OdbcConnection::failure(void* handle, int handleType)
 {
-    if (entry.stmt != SQL_NULL_HSTMT)
-        SQLFreeHandle(SQL_HANDLE_STMT, entry.stmt);
-    entry.stmt = SQL_NULL_HSTMT;
-}
-
-OdbcConnection::Outcome OdbcConnection::failure(void* handle, int handleType)
-{
-    Outcome outcome{Outcome::Failed, {}};
+    EngineOutcome outcome = EngineOutcome::failed({});
+    int nativeError = 0;
     SQLCHAR state[6] = {};
     SQLINTEGER native = 0;
     SQLCHAR text[1024];
@@ -190,14 +212,29 @@ OdbcConnection::Outcome OdbcConnection::failure(void* handle, int handleType)
                          : QStringLiteral(" (%1)").arg(
                                QLatin1String(reinterpret_cast<const char*>(state))));
         if (isLinkFailure(reinterpret_cast<const char*>(state)))
-            outcome.kind = Outcome::LinkLost;
-        if (outcome.nativeError == 0)
-            outcome.nativeError = int(native);
+            outcome.kind = EngineOutcome::LinkLost;
+        if (nativeError == 0)
+            nativeError = int(native);
     }
     if (outcome.message.isEmpty())
         outcome.message = QStringLiteral("the driver gave no reason");
-    if (outcome.kind != Outcome::LinkLost && connectionDead(hdbc_))
-        outcome.kind = Outcome::LinkLost;
+    if (outcome.kind != EngineOutcome::LinkLost && connectionDead(hdbc_))
+        outcome.kind = EngineOutcome::LinkLost;
+    // SQL Server's numbers: a duplicate key in a unique constraint or index;
+    // chosen as a deadlock victim (the server rolled the transaction back),
+    // or a lock wait that timed out.
+    switch (nativeError) {
+    case 2627:
+    case 2601:
+        outcome.failure = DbFailure::DuplicateKey;
+        break;
+    case 1205:
+    case 1222:
+        outcome.failure = DbFailure::Contention;
+        break;
+    default:
+        outcome.failure = DbFailure::Other;
+    }
     return outcome;
 }
 
@@ -215,7 +252,7 @@ bool OdbcConnection::describe(Entry& entry, short columns)
     return true;
 }
 
-OdbcConnection::Outcome OdbcConnection::readResults(Entry& entry, ResultRows* rows)
+EngineOutcome OdbcConnection::readResults(Entry& entry, ResultRows* rows)
 {
     bool haveRows = false;
     for (;;) {
@@ -288,27 +325,28 @@ OdbcConnection::Outcome OdbcConnection::readResults(Entry& entry, ResultRows* ro
     }
 }
 
-OdbcConnection::Outcome OdbcConnection::run(const Statement& statement, ResultRows* rows)
+EngineOutcome OdbcConnection::run(const Statement& statement, ResultRows* rows)
 {
     // A statement with a NUL fails whole rather than write the NUL into
     // the plant's data or be cut short at it.
     const QStringList& values = statement.values();
     for (const QString& value : values)
         if (value.contains(QChar(0)))
-            return {Outcome::Failed,
-                    QStringLiteral("a value of the statement holds a NUL character")};
+            return EngineOutcome::failed(
+                QStringLiteral("a value of the statement holds a NUL character"));
 
     // The kept statement of the shape, made the most recently used; or a new one.
-    std::unique_ptr<Entry> entry;
-    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
-        if ((*it)->shape == statement.shape()) {
-            entry = std::move(*it);
-            entries_.erase(std::next(it).base());
-            break;
-        }
-    }
+    std::unique_ptr<Entry>* found = entries_.find(statement.shape());
+    std::unique_ptr<Entry> fresh;
+    Entry* entry = found ? found->get() : nullptr;
+    // A statement that failed is prepared afresh next time.
+    const auto forget = [&] {
+        if (found)
+            entries_.drop(statement.shape());
+    };
     if (!entry) {
-        entry = std::make_unique<Entry>();
+        fresh = std::make_unique<Entry>();
+        entry = fresh.get();
         entry->shape = statement.shape();
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, hdbc_, &entry->stmt))) {
             entry->stmt = SQL_NULL_HSTMT;
@@ -324,22 +362,15 @@ OdbcConnection::Outcome OdbcConnection::run(const Statement& statement, ResultRo
         if (sqlite_)
             text = sqlitedialect::toSqlite(text);
         QByteArray sql = text.toUtf8();
-        if (sql.contains('\0')) {
-            release(*entry);
-            return {Outcome::Failed, QStringLiteral("the statement holds a NUL character")};
-        }
+        if (sql.contains('\0'))
+            return EngineOutcome::failed(QStringLiteral("the statement holds a NUL character"));
         if (!SQL_SUCCEEDED(SQLPrepare(entry->stmt, reinterpret_cast<SQLCHAR*>(sql.data()),
-                                      SQLINTEGER(sql.size())))) {
-            const Outcome failed = failure(entry->stmt, SQL_HANDLE_STMT);
-            release(*entry);
-            return failed;
-        }
+                                      SQLINTEGER(sql.size()))))
+            return failure(entry->stmt, SQL_HANDLE_STMT);
         SQLSMALLINT places = 0;
-        if (SQL_SUCCEEDED(SQLNumParams(entry->stmt, &places)) && places != values.size()) {
-            release(*entry);
-            return {Outcome::Failed,
-                    QStringLiteral("the statement's places and values do not agree")};
-        }
+        if (SQL_SUCCEEDED(SQLNumParams(entry->stmt, &places)) && places != values.size())
+            return EngineOutcome::failed(
+                QStringLiteral("the statement's places and values do not agree"));
     }
 
     // Every value as a varchar parameter. The declared size is the same for
@@ -386,8 +417,8 @@ OdbcConnection::Outcome OdbcConnection::run(const Statement& statement, ResultRo
                                                 ascii ? SQL_C_CHAR : SQL_C_WCHAR, sqlType,
                                                 columnSize, 0, value.buffer.data(),
                                                 SQLLEN(value.buffer.size()), &value.length))) {
-                const Outcome failed = failure(entry->stmt, SQL_HANDLE_STMT);
-                release(*entry);
+                const EngineOutcome failed = failure(entry->stmt, SQL_HANDLE_STMT);
+                forget();
                 return failed;
             }
         }
@@ -395,7 +426,7 @@ OdbcConnection::Outcome OdbcConnection::run(const Statement& statement, ResultRo
         value.length = SQLLEN(size);
     }
 
-    Outcome outcome;
+    EngineOutcome outcome;
     const SQLRETURN executed = SQLExecute(entry->stmt);
     if (executed == SQL_SUCCESS || executed == SQL_SUCCESS_WITH_INFO || executed == SQL_NO_DATA)
         outcome = readResults(*entry, rows);
@@ -405,15 +436,9 @@ OdbcConnection::Outcome OdbcConnection::run(const Statement& statement, ResultRo
     // Its bindings stay (above).
     SQLFreeStmt(entry->stmt, SQL_CLOSE);
 
-    if (outcome.kind != Outcome::Done || capacity_ == 0) {
-        // A statement that failed is prepared afresh next time.
-        release(*entry);
-        return outcome;
-    }
-    if (int(entries_.size()) >= capacity_) {
-        release(*entries_.front());
-        entries_.erase(entries_.begin());
-    }
-    entries_.push_back(std::move(entry));
+    if (!outcome.done())
+        forget();
+    else if (fresh)
+        entries_.keep(statement.shape(), std::move(fresh));
     return outcome;
 }

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "db/EngineConnection.h"
 #include "db/ResultRows.h"
 #include "db/Statement.h"
+#include "db/StatementCache.h"
 
 #include <QSqlDatabase>
 #include <QString>
 #include <memory>
-#include <vector>
 
 // The SQLHDBC of an open QODBC connection, or null.
 void* odbcHandleOf(const QSqlDatabase& db);
@@ -26,51 +27,50 @@ bool odbcConnectionDead(const QSqlDatabase& db);
 // right before closing it: the statements are freed while the connection
 // stands. A connection opened elsewhere gets one that keeps nothing
 // (capacity 0): each statement is prepared, run and freed.
-class OdbcConnection
+class OdbcConnection : public EngineConnection
 {
 public:
     // Null when db is no open QODBC connection. A statement that has not
     // answered after queryTimeout seconds is cancelled and fails (0: no bound).
     static std::unique_ptr<OdbcConnection> open(const QSqlDatabase& db, int capacity = 32,
                                                 int queryTimeout = 0);
-    ~OdbcConnection();
+    ~OdbcConnection() override;
     OdbcConnection(const OdbcConnection&) = delete;
     OdbcConnection& operator=(const OdbcConnection&) = delete;
 
     // Whether the engine behind the connection is SQLite (its ODBC driver):
     // the statements are then translated by the dialect.
-    bool onSqlite() const { return sqlite_; }
+    bool onSqlite() const override { return sqlite_; }
 
-    struct Outcome {
-        enum Kind { Done, Failed, LinkLost } kind = Done;
-        QString message;     // the driver's diagnostics when not Done
-        int nativeError = 0; // the server's own error number (SQL Server's), 0 if none
-    };
-    // Runs a statement. The rows of the first result that has columns go
-    // into rows when it is given; the other results are read and dropped.
-    Outcome run(const Statement& statement, ResultRows* rows);
+    EngineOutcome run(const Statement& statement, ResultRows* rows) override;
+
+    // On the ODBC path the connection stays in autocommit mode and the
+    // transaction is T-SQL's own, run as a plain batch (runBatch), so a
+    // transaction the server ended (a deadlock victim's) leaves nothing
+    // behind in the driver.
+    EngineOutcome begin() override;
+    EngineOutcome commit() override;
+    EngineOutcome rollback() override;
 
     // Runs a statement without values as a plain batch, not prepared: the
     // transaction's own statements (SQL Server keeps a transaction begun in
     // a batch; one begun inside a prepared statement's execution is the
     // procedure's). Results are read and dropped.
-    Outcome runBatch(const QString& sql);
+    EngineOutcome runBatch(const QString& sql);
 
-    int kept() const { return int(entries_.size()); }
+    int kept() const override { return entries_.size(); }
 
 private:
     struct Entry;
     OdbcConnection(void* hdbc, bool sqlite, int capacity, int queryTimeout);
 
-    Outcome failure(void* hstmt, int handleType);
-    Outcome readResults(Entry& entry, ResultRows* rows);
+    EngineOutcome failure(void* hstmt, int handleType);
+    EngineOutcome readResults(Entry& entry, ResultRows* rows);
     bool describe(Entry& entry, short columns);
-    void release(Entry& entry);
 
     void* hdbc_; // SQLHDBC, owned by the Qt connection
     bool sqlite_;
-    int capacity_;
-    int queryTimeout_;                            // seconds, on every statement handle
-    std::vector<std::unique_ptr<Entry>> entries_; // most recently used last
-    std::unique_ptr<Entry> batch_;                // the statement handle of runBatch
+    int queryTimeout_; // seconds, on every statement handle
+    StatementCache<std::unique_ptr<Entry>> entries_;
+    std::unique_ptr<Entry> batch_; // the statement handle of runBatch
 };

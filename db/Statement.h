@@ -49,11 +49,6 @@ public:
     // refused by the query object rather than run with a value missing.
     bool complete() const { return values_.size() == shape_.valueCount(); }
 
-    // The whole T-SQL text with every value between single quotes, its own
-    // quotes doubled (sqlQuoted): the statement as a person reads it or
-    // runs it by hand.
-    QString text() const;
-
 private:
     StatementShape shape_;
     QStringList values_;

@@ -58,26 +58,32 @@ QString millis(qint64 nanoseconds)
                    : QStringLiteral("%1 ms").arg(qint64(ms + 0.5));
 }
 
-// A statement run with its round-trip time.
+// A statement run with its round-trip time, and why it failed.
 struct Timed {
     bool ok = false;
     QString time;
+    QString error;
 };
+
+Timed timed(const Result<>& ran, const QElapsedTimer& timer)
+{
+    return {ran.ok(), millis(timer.nsecsElapsed()), ran.error()};
+}
 
 Timed query(DbRecordset& rs, const Statement& statement)
 {
     QElapsedTimer timer;
     timer.start();
-    const bool ok = rs.OpenQuery(statement, 1, 3);
-    return {ok, millis(timer.nsecsElapsed())};
+    const Result<> ran = rs.OpenQuery(statement);
+    return timed(ran, timer);
 }
 
 Timed execute(DbRecordset& rs, const Statement& statement)
 {
     QElapsedTimer timer;
     timer.start();
-    const bool ok = rs.ExecuteSql(statement);
-    return {ok, millis(timer.nsecsElapsed())};
+    const Result<> ran = rs.ExecuteSql(statement);
+    return timed(ran, timer);
 }
 
 QString seconds(qint64 s)
@@ -164,7 +170,7 @@ bool PlantCheck::run(const QString& configPath)
     DbSession session;
     QElapsedTimer timer;
     timer.start();
-    if (!OpenPlantSession(session, plant)) {
+    if (const Result<> opened = OpenPlantSession(session, plant); !opened) {
         const QString advice =
             plant.embedded()
                 ? QStringLiteral("the file must be a plant database the station's user can write")
@@ -172,7 +178,7 @@ bool PlantCheck::run(const QString& configPath)
                                  "this machine, and the login and password (rollcheck-config "
                                  "show; write them anew with rollcheck-config write)");
         failed(QStringLiteral("connection"),
-               QStringLiteral("%1: %2; %3").arg(where, masked(session.lastError()), advice));
+               QStringLiteral("%1: %2; %3").arg(where, masked(opened.error()), advice));
         return false;
     }
     ok(QStringLiteral("connection"),
@@ -206,9 +212,8 @@ bool PlantCheck::checkClock(DbRecordset& rs)
     const std::optional<QDateTime> server = parseServerDateTime(text);
     if (!server) {
         failed(item,
-               run.ok
-                   ? QStringLiteral("the server gave no date and time ('%1')").arg(masked(text))
-                   : QStringLiteral("the server does not answer: %1").arg(masked(rs.lastError())));
+               run.ok ? QStringLiteral("the server gave no date and time ('%1')").arg(masked(text))
+                      : QStringLiteral("the server does not answer: %1").arg(masked(run.error)));
         return false;
     }
     // Both as wall-clock times: the server's GETDATE() is its local time.
@@ -263,23 +268,25 @@ void PlantCheck::checkTable(DbRecordset& rs, const PlantTable& table)
         ok(item, QStringLiteral("%1 (%2)").arg(table.columns.join(QStringLiteral(", ")), run.time));
         return;
     }
-    const QString whole = rs.lastError();
-    if (!query(rs, Statement(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE 1 = 0").arg(table.name)))
-             .ok) {
+    const QString whole = run.error;
+    const Timed count =
+        query(rs, Statement(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE 1 = 0").arg(table.name)));
+    if (!count.ok) {
         failed(item, QStringLiteral("cannot be read (%1); the station needs it for %2")
-                         .arg(masked(rs.lastError()), table.usedFor));
+                         .arg(masked(count.error), table.usedFor));
         return;
     }
     bool named = false;
     for (const QString& column : table.columns) {
         const Statement probe(
             QStringLiteral("SELECT T.%1 FROM %2 T WHERE 1 = 0").arg(column, table.name));
-        if (query(rs, probe).ok)
+        const Timed read = query(rs, probe);
+        if (read.ok)
             continue;
         named = true;
         failed(QStringLiteral("column %1.%2").arg(table.name, column),
                QStringLiteral("cannot be read (%1); the station needs it for %2")
-                   .arg(masked(rs.lastError()), table.usedFor));
+                   .arg(masked(read.error), table.usedFor));
     }
     if (!named)
         failed(item, QStringLiteral("its columns cannot be read together (%1)").arg(masked(whole)));
@@ -290,9 +297,8 @@ void PlantCheck::checkRollNumberIndex(DbRecordset& rs)
     const QString item = QStringLiteral("unique index on %1.ROLL_NUM").arg(CheckTableName);
     const Timed run = query(rs, Statement(rs.onSqlite() ? SqliteIndexQuery : SqlServerIndexQuery));
     if (!run.ok) {
-        failed(
-            item,
-            QStringLiteral("the server's indexes cannot be read (%1)").arg(masked(rs.lastError())));
+        failed(item,
+               QStringLiteral("the server's indexes cannot be read (%1)").arg(masked(run.error)));
         return;
     }
     if (!rs.IsEOF()) {
@@ -334,7 +340,7 @@ void PlantCheck::checkReads(DbRecordset& rs)
         if (run.ok)
             ok(item, QStringLiteral("accepted (%1)").arg(run.time));
         else
-            failed(item, QStringLiteral("refused: %1").arg(masked(rs.lastError())));
+            failed(item, QStringLiteral("refused: %1").arg(masked(run.error)));
     }
 }
 
@@ -344,7 +350,7 @@ void PlantCheck::checkWrites(DbRecordset& rs)
     const QString insertItem = QStringLiteral("statement check row insert (rolled back)");
     const QString deleteItem = QStringLiteral("statement load delete (rolled back)");
     const auto probeRecorded = [&]() -> std::optional<bool> {
-        if (!rs.OpenQuery(checkDuplicateQuery(ProbeRoll), 1, 3) || rs.IsEOF())
+        if (!rs.OpenQuery(checkDuplicateQuery(ProbeRoll)) || rs.IsEOF())
             return std::nullopt;
         return rs.FieldValue(0).toLongLong() > 0;
     };
@@ -365,24 +371,23 @@ void PlantCheck::checkWrites(DbRecordset& rs)
     // Nothing may be written outside a transaction that is rolled back.
     DbTransaction transaction(rs);
     if (!transaction.began()) {
-        notTried(QStringLiteral("no transaction could be opened (%1)").arg(masked(rs.lastError())));
+        notTried(QStringLiteral("no transaction could be opened (%1)")
+                     .arg(masked(transaction.began().error())));
         return;
     }
     const Timed insert =
         execute(rs, checkInsertStatement(ProbeRoll, ProbeDate, ProbeTruck, ProbeWorker));
-    const QString insertError = rs.lastError();
     const Timed erase = execute(rs, checkDeleteStatement(ProbeDate, ProbeTruck, ProbeWorker));
-    const QString deleteError = rs.lastError();
     transaction.rollback();
 
     if (insert.ok)
         ok(insertItem, QStringLiteral("accepted (%1)").arg(insert.time));
     else
-        failed(insertItem, QStringLiteral("refused: %1").arg(masked(insertError)));
+        failed(insertItem, QStringLiteral("refused: %1").arg(masked(insert.error)));
     if (erase.ok)
         ok(deleteItem, QStringLiteral("accepted (%1)").arg(erase.time));
     else
-        failed(deleteItem, QStringLiteral("refused: %1").arg(masked(deleteError)));
+        failed(deleteItem, QStringLiteral("refused: %1").arg(masked(erase.error)));
 
     if (probeRecorded().value_or(true))
         failed(QStringLiteral("rollback"),

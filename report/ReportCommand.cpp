@@ -91,13 +91,14 @@ Result<> openSession(DbSession& session, const QString& configDir)
     const Result<PlantDatabase> plant = ReadPlantDatabase(path);
     if (!plant.ok())
         return Result<>::failure(plant);
-    if (OpenPlantSession(session, plant.value())) {
+    const Result<> opened = OpenPlantSession(session, plant.value());
+    if (opened) {
         DbRecordset rs;
         rs.SetConnection(session.Connection());
         ReportQueries::prepareEmbeddedReading(rs, session.isEmbedded());
         return {};
     }
-    const QString error = session.lastError().trimmed();
+    const QString error = opened.error().trimmed();
     return Result<>::failure(
         QStringLiteral("cannot reach the plant database (server %1, database %2)%3")
             .arg(plant.value().server, plant.value().database,

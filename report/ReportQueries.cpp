@@ -45,12 +45,11 @@ private:
 // Opens a statement; the reason of its failure when it fails.
 Result<> open(DbRecordset& rs, const Statement& statement, const char* what)
 {
-    if (rs.OpenQuery(statement, 1, 3))
+    const Result<> opened = rs.OpenQuery(statement);
+    if (opened)
         return {};
-    const QString error = rs.lastError();
-    rs.CloseQuery();
     return Result<>::failure(QStringLiteral("the %1 could not be read: %2")
-                                 .arg(QLatin1StringView(what), error.trimmed()));
+                                 .arg(QLatin1StringView(what), opened.error().trimmed()));
 }
 
 // The sums of the current row from a column on: COUNT(*), SUM(net weight), COUNT(net weight).
@@ -95,7 +94,6 @@ Result<QString> workerName(DbRecordset& rs, const QString& code)
         !opened.ok())
         return Result<QString>::failure(opened);
     const QString name = rs.IsEOF() ? QString() : trimSpaces(rs.FieldValue(0));
-    rs.CloseQuery();
     return name;
 }
 
@@ -227,8 +225,8 @@ void prepareEmbeddedReading(DbRecordset& rs, bool embedded)
 {
     if (!embedded)
         return;
-    rs.OpenQuery(QString::fromLatin1(kEmbeddedReadingPragma), 1, 3);
-    rs.CloseQuery();
+    // A pragma that does not take leaves the reading as it was: nothing to tell.
+    (void)rs.OpenQuery(QString::fromLatin1(kEmbeddedReadingPragma));
 }
 
 Result<LoadSheet> readLoadSheet(DbRecordset& rs, const QString& checkDate, const QString& truckNo,
@@ -252,14 +250,12 @@ Result<LoadSheet> readLoadSheet(DbRecordset& rs, const QString& checkDate, const
         line.checkedAt = rs.FieldValue(2);
         sheet.rolls.append(line);
     }
-    rs.CloseQuery();
 
     if (sheet.rolls.isEmpty()) {
         if (const Result<> opened = open(rs, truckKnownQuery(truckNo), "truck's check rows");
             !opened.ok())
             return Result<LoadSheet>::failure(opened);
         const bool known = rs.FieldValue(0).toLongLong() > 0;
-        rs.CloseQuery();
         if (!known)
             return Result<LoadSheet>::failure(
                 QStringLiteral("unknown truck '%1': no roll has ever been checked onto it")
@@ -286,7 +282,6 @@ Result<LoadSheet> readLoadSheet(DbRecordset& rs, const QString& checkDate, const
             line.lot = rs.FieldValue(4);
             line.weight = kg::gramsOf(rs.FieldValue(RollStatements::kDetailNetWeightColumn));
         }
-        rs.CloseQuery();
         sheet.total.add(line.weight);
         lots[line.lot].add(line.weight);
         if (!workerCodes.contains(line.worker))
@@ -342,7 +337,6 @@ Result<DayTotals> readDayTotals(DbRecordset& rs, const QString& checkDate)
         const QString customer = trimTrailingSpaces(rs.FieldValue(6));
         fold(customers[{customer, rs.FieldValue(7)}], customer, rs.FieldValue(7));
     }
-    rs.CloseQuery();
 
     day.shifts = shiftLines(byHour, parseWorkDate(checkDate).value_or(QDate()));
     day.trucks = trucks.values();

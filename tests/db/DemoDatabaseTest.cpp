@@ -71,9 +71,8 @@ protected:
     void SetUp() override { ASSERT_TRUE(openEmbedded(session, rs, dir->filePath("demo.db"))); }
     QString single(const QString& sql)
     {
-        EXPECT_TRUE(rs.OpenQuery(sql, 1, 3)) << rs.lastError().toStdString();
+        EXPECT_TRUE(rs.OpenQuery(sql)) << rs.lastError().toStdString();
         const QString value = rs.FieldValue(0);
-        rs.CloseQuery();
         return value;
     }
 
@@ -133,7 +132,7 @@ TEST_F(DemoPlant, ShowcaseRollsCarryTheirCases)
         {"2403010000020", {"HANSOL VINA", "TG01", "N", "Y", "12.5", "L2403A "}},
     };
     for (const auto& c : cases) {
-        ASSERT_TRUE(rs.OpenQuery(detail.arg(QLatin1String(c.roll)), 1, 3))
+        ASSERT_TRUE(rs.OpenQuery(detail.arg(QLatin1String(c.roll))))
             << rs.lastError().toStdString();
         ASSERT_FALSE(rs.IsEOF()) << c.roll;
         std::vector<std::string> row;

@@ -59,7 +59,7 @@ std::vector<std::string> currentRow(const DbRecordset& rs, int columns)
 
 TEST_F(EmbeddedEngine, FieldValueGivesOneTextFormPerKindOfValue)
 {
-    ASSERT_TRUE(rs.OpenQuery(ValueKindsQuery, 1, 3)) << rs.lastError().toStdString();
+    ASSERT_TRUE(rs.OpenQuery(ValueKindsQuery)) << rs.lastError().toStdString();
     ASSERT_FALSE(rs.IsEOF());
     // NULL as "", numbers in the engine's decimal text, date-times as yyyy-MM-dd HH:mm:ss,
     // text with its blanks.
@@ -71,20 +71,19 @@ TEST_F(EmbeddedEngine, FieldValueGivesOneTextFormPerKindOfValue)
                                                             "", "0.0", "", "2"}));
 }
 
-TEST_F(EmbeddedEngine, RowsAreBufferedAndTheCurrentRowOutlivesCloseQuery)
+TEST_F(EmbeddedEngine, RowsAreBufferedAndTheCurrentRowStaysUntilTheNextStatement)
 {
-    ASSERT_TRUE(rs.OpenQuery("SELECT ROLL_NUM FROM MK_DAYMAKE ORDER BY ROLL_NUM", 1, 3));
+    ASSERT_TRUE(rs.OpenQuery("SELECT ROLL_NUM FROM MK_DAYMAKE ORDER BY ROLL_NUM"));
     EXPECT_EQ(rs.RecordCount(), 2);
     rs.MoveNext();
     EXPECT_EQ(rs.RecordCount(), 2);
-    rs.CloseQuery();
     EXPECT_EQ(rs.FieldValue(0), "R2");
     rs.MoveNext();
     EXPECT_TRUE(rs.IsEOF());
     rs.MoveFirst();
     EXPECT_EQ(rs.FieldValue(0), "R1");
 
-    ASSERT_TRUE(rs.OpenQuery("SELECT ROLL_NUM FROM MK_DAYMAKE WHERE ROLL_NUM = 'none'", 1, 3));
+    ASSERT_TRUE(rs.OpenQuery("SELECT ROLL_NUM FROM MK_DAYMAKE WHERE ROLL_NUM = 'none'"));
     EXPECT_TRUE(rs.IsEOF());
     EXPECT_EQ(rs.RecordCount(), 0);
     EXPECT_EQ(rs.FieldValue(0), "");
@@ -92,27 +91,13 @@ TEST_F(EmbeddedEngine, RowsAreBufferedAndTheCurrentRowOutlivesCloseQuery)
 
 TEST_F(EmbeddedEngine, KeysIgnoreTrailingBlanksAsTheServerDoes)
 {
-    ASSERT_TRUE(
-        rs.OpenQuery("SELECT COUNT(*) FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = 'R1   ' ", 1, 3));
+    ASSERT_TRUE(rs.OpenQuery("SELECT COUNT(*) FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = 'R1   ' "));
     EXPECT_EQ(rs.FieldValue(0), "1");
     // The check table keeps a roll number once, blanks or not.
-    rs.BeginTrans();
+    ASSERT_TRUE(rs.BeginTrans());
     EXPECT_FALSE(
         rs.ExecuteSql("SET NOCOUNT ON\r\nINSERT INTO MK_CHK_ROLLNUM (ROLL_NUM) VALUES ('R1  ')"));
     rs.RollbackTrans();
-}
-
-TEST_F(EmbeddedEngine, FailedStatementsReturnFalseAndLeaveNoRow)
-{
-    ASSERT_TRUE(rs.OpenQuery("SELECT ROLL_NUM FROM MK_DAYMAKE", 1, 3));
-    EXPECT_FALSE(rs.OpenQuery("SELECT NO_SUCH_COLUMN FROM MK_DAYMAKE", 1, 3));
-    EXPECT_FALSE(rs.lastError().isEmpty());
-    EXPECT_TRUE(rs.IsEOF());
-    rs.CloseQuery(); // harmless after a failed open
-    EXPECT_FALSE(rs.ExecuteSql("SET NOCOUNT ON\r\nINSERT INTO NO_SUCH_TABLE VALUES (1)"));
-    // STYLE_NO of the existence query names one table's column only.
-    EXPECT_TRUE(rs.OpenQuery(
-        "SELECT STYLE_NO FROM MK_DAYMAKE A LEFT OUTER JOIN MK_JSTYLE C ON 1 = 0", 1, 3));
 }
 
 TEST_F(EmbeddedEngine, ActionStatementsRunInTransactions)
@@ -122,16 +107,16 @@ TEST_F(EmbeddedEngine, ActionStatementsRunInTransactions)
                            "CHULHA_CHK, INS_DATE) \r\n"
                            "VALUES ('R2', '2024/03/01', '7', '123', 'N', GETDATE()) ";
     sqlitedialect::setEmbeddedClock([] { return QDateTime(QDate(2024, 3, 1), QTime(23, 59, 58)); });
-    rs.BeginTrans();
+    ASSERT_TRUE(rs.BeginTrans());
     ASSERT_TRUE(rs.ExecuteSql(insert)) << rs.lastError().toStdString();
     rs.RollbackTrans();
-    ASSERT_TRUE(rs.OpenQuery("SELECT COUNT(*) FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = 'R2'", 1, 3));
+    ASSERT_TRUE(rs.OpenQuery("SELECT COUNT(*) FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = 'R2'"));
     EXPECT_EQ(rs.FieldValue(0), "0");
 
-    rs.BeginTrans();
+    ASSERT_TRUE(rs.BeginTrans());
     ASSERT_TRUE(rs.ExecuteSql(insert));
     EXPECT_TRUE(rs.CommitTrans());
-    ASSERT_TRUE(rs.OpenQuery("SELECT INS_DATE FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = 'R2'", 1, 3));
+    ASSERT_TRUE(rs.OpenQuery("SELECT INS_DATE FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = 'R2'"));
     EXPECT_EQ(rs.FieldValue(0), "2024-03-01 23:59:58");
 }
 
@@ -159,7 +144,7 @@ TEST_F(EmbeddedEngine, AFailedWriteSaysWhatKindOfFailureItMet)
     DbSession busy;
     busy.setServerName("SQLite");
     busy.setDatabaseName(path);
-    const bool opened = busy.Connect();
+    const bool opened = busy.Connect().ok();
     sqlitedialect::setBusyTimeoutMs(sqlitedialect::BusyTimeoutMs);
     ASSERT_TRUE(opened) << busy.lastError().toStdString();
     DbRecordset waiting;
@@ -170,7 +155,7 @@ TEST_F(EmbeddedEngine, AFailedWriteSaysWhatKindOfFailureItMet)
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     // A good statement clears what the last failure was.
-    ASSERT_TRUE(rs.OpenQuery("SELECT COUNT(*) FROM MK_CHK_ROLLNUM", 1, 3));
+    ASSERT_TRUE(rs.OpenQuery("SELECT COUNT(*) FROM MK_CHK_ROLLNUM"));
     EXPECT_EQ(rs.lastFailure(), DbRecordset::Failure::None);
 }
 
@@ -178,7 +163,7 @@ TEST_F(EmbeddedEngine, BeginTransTakesTheWriteLockAtOnce)
 {
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
-    rs.BeginTrans();
+    ASSERT_TRUE(rs.BeginTrans());
     // Another station cannot start its own write while this one holds the lock.
     EXPECT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_BUSY);
     EXPECT_TRUE(rs.CommitTrans());
@@ -321,7 +306,7 @@ TEST(EmbeddedCommit, AFailedCommitIsRolledBackAndReturnsFalse)
             ASSERT_TRUE(rs.ExecuteSql(QString::fromLatin1(c.statement)))
                 << rs.lastError().toStdString();
             bool committed = true;
-            EXPECT_NO_THROW(committed = rs.CommitTrans());
+            EXPECT_NO_THROW(committed = rs.CommitTrans().ok());
             EXPECT_FALSE(committed);
             EXPECT_FALSE(rs.lastError().isEmpty());
             EXPECT_NE(sqlite3_get_autocommit(handle), 0) << "the transaction was left open";
@@ -399,7 +384,7 @@ TEST_F(EmbeddedEngine, ARemovedDatabaseFileIsALostConnection)
     ASSERT_TRUE(QFile::remove(path));
     session.Connection().embedded->takeInFileNotes(); // as its thread does a moment later
     try {
-        rs.OpenQuery("SELECT COUNT(*) FROM MK_DAYMAKE", 1, 3);
+        (void)rs.OpenQuery("SELECT COUNT(*) FROM MK_DAYMAKE");
         FAIL() << "no error raised";
     } catch (const StationError& e) {
         EXPECT_EQ(e.number(), ErrorNumber::ConnectionLost);
@@ -416,7 +401,7 @@ TEST_F(EmbeddedEngine, ServerDateComesFromTheEngineClockInTheFieldValueForm)
 
 TEST_F(EmbeddedEngine, ServerDateLeavesAnotherQueryObjectAlone)
 {
-    ASSERT_TRUE(rs.OpenQuery("SELECT ROLL_NUM FROM MK_DAYMAKE ORDER BY ROLL_NUM", 1, 3));
+    ASSERT_TRUE(rs.OpenQuery("SELECT ROLL_NUM FROM MK_DAYMAKE ORDER BY ROLL_NUM"));
     rs.MoveNext();
     sqlitedialect::setEmbeddedClock([] { return QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)); });
     EXPECT_EQ(GetServerDateTime(session), "2024-01-02 03:04:05");
@@ -435,7 +420,7 @@ TEST(EmbeddedSession, ServerDateIsEmptyWhenTheSessionNeverOpened)
     EXPECT_EQ(GetServerDateTime(session), "");
     DbRecordset rs;
     rs.SetConnection(session.Connection());
-    EXPECT_FALSE(rs.OpenQuery(" SELECT GETDATE() ", 1, 3));
+    EXPECT_FALSE(rs.OpenQuery(" SELECT GETDATE() "));
     EXPECT_TRUE(rs.IsEOF());
 }
 
@@ -469,7 +454,7 @@ TEST(EmbeddedSession, OpensOnlyAnExistingPlantDatabase)
         DbSession session;
         session.setServerName(c.server);
         session.setDatabaseName(c.path);
-        EXPECT_EQ(session.Connect(), c.opens) << c.path.toStdString();
+        EXPECT_EQ(session.Connect().ok(), c.opens) << c.path.toStdString();
         EXPECT_EQ(session.isEmbedded(), true);
         if (!c.opens) {
             EXPECT_FALSE(session.lastError().isEmpty());

@@ -1,17 +1,14 @@
-// The embedded engine runs a statement's shape prepared once per connection,
-// with the statement's values bound to it. What must hold: a value is stored
-// and found as itself whatever it holds, a shape comes back with this call's
-// values and sees other stations' writes, a kept statement holds no lock or
-// snapshot between uses, a failed one is finalized and not kept, and the
-// session still closes its connection.
+// What the embedded engine's kept statements must do beyond what both
+// engines do (tests/db/EngineStatementsTest.cpp): a shape comes back with
+// this call's values and sees other stations' writes, a kept statement holds
+// no lock or snapshot between uses, and a connection opened elsewhere keeps
+// nothing and still closes.
 #include "DbTestSupport.h"
 
 #include "base/StationError.h"
 #include "db/DbRecordset.h"
 #include "db/DbSession.h"
-#include "db/EmbeddedConnection.h"
 #include "db/Statement.h"
-#include "db/StatementCache.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -58,16 +55,6 @@ protected:
         sqlite3_finalize(stmt);
         return rows;
     }
-    QStringList checkRows() const
-    {
-        return rowsOf("SELECT ROLL_NUM || '|' || TRUCK_NO FROM MK_CHK_ROLLNUM ORDER BY rowid");
-    }
-    QStringList schema() const
-    {
-        return rowsOf("SELECT type || '|' || name FROM sqlite_master ORDER BY name");
-    }
-    QStringList fileContents() const { return checkRows() + schema(); }
-
     int statementsOfTheConnection() const
     {
         int n = 0;
@@ -93,71 +80,6 @@ protected:
     sqlite3* handle = nullptr;
     sqlite3* other = nullptr;
 };
-
-TEST_F(KeptStatements, ValuesThatLookLikeSqlAreStoredAndFoundAsThemselves)
-{
-    const QStringList values = valuesThatLookLikeSql();
-    const QStringList schemaBefore = schema();
-    QStringList expected = checkRows();
-    for (int i = 0; i < values.size(); ++i) {
-        SCOPED_TRACE(values[i].toStdString());
-        const QString roll = QStringLiteral("V%1").arg(i);
-        ASSERT_TRUE(rs.ExecuteSql(checkRow(roll, values[i]))) << rs.lastError().toStdString();
-        EXPECT_EQ(truckOf(roll), values[i]);
-        expected << roll + u'|' + values[i];
-    }
-    EXPECT_EQ(checkRows(), expected) << "every value went in as itself";
-    EXPECT_EQ(schema(), schemaBefore) << "and changed nothing else";
-}
-
-TEST_F(KeptStatements, AValueHoldingANulFailsTheStatementWholeAndWritesNothing)
-{
-    const QString nul(QChar(0));
-    const QStringList before = fileContents();
-    EXPECT_FALSE(rs.ExecuteSql(checkRow(QStringLiteral("N1"), QStringLiteral("T") + nul)));
-    EXPECT_FALSE(rs.lastError().isEmpty());
-    EXPECT_FALSE(rs.ExecuteSql(checkRow(nul + QStringLiteral("' OR ''='"), QStringLiteral("T"))));
-    EXPECT_FALSE(rs.ExecuteSql(QStringLiteral("SET NOCOUNT ON\r\nDELETE FROM MK_CHK_ROLLNUM") +
-                               nul + QStringLiteral(" WHERE 1 = 0")))
-        << "a text is cut at a NUL no more than a value is";
-    EXPECT_EQ(fileContents(), before);
-    EXPECT_TRUE(rs.ExecuteSql(checkRow(QStringLiteral("N2"), QStringLiteral("T"))))
-        << "the shape still runs with other values";
-}
-
-TEST_F(KeptStatements, PlacesAndValuesThatDoNotAgreeFailBeforeAnythingIsWritten)
-{
-    const QString insert =
-        QStringLiteral("INSERT INTO MK_CHK_ROLLNUM (ROLL_NUM, TRUCK_NO) VALUES ");
-    const struct {
-        const char* what;
-        Statement statement;
-    } cases[] = {
-        {"a value short",
-         Statement(StatementShape{insert + u'(', QStringLiteral(", "), QStringLiteral(")")},
-                   {QStringLiteral("X1")})},
-        {"a place in a comment",
-         Statement(StatementShape{insert + QStringLiteral("('X2', 'T') -- "), QString()},
-                   {QStringLiteral("v")})},
-        {"a place in a literal",
-         Statement(StatementShape{insert + QStringLiteral("('"), QStringLiteral("', 'T')")},
-                   {QStringLiteral("X3")})},
-        {"a parameter of the fixed text",
-         Statement(StatementShape{insert + u'(', QStringLiteral(", ?)")}, {QStringLiteral("X4")})},
-        {"a named parameter of the fixed text",
-         Statement(StatementShape{insert + u'(', QStringLiteral(", :truck)")},
-                   {QStringLiteral("X5")})},
-    };
-    const QStringList before = fileContents();
-    const int prepared = statementsOfTheConnection();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_FALSE(rs.ExecuteSql(c.statement));
-        EXPECT_FALSE(rs.lastError().isEmpty());
-    }
-    EXPECT_EQ(fileContents(), before);
-    EXPECT_EQ(statementsOfTheConnection(), prepared) << "nothing of them is kept";
-}
 
 TEST_F(KeptStatements, AShapeRunAgainAnswersWithItsOwnValuesAndSeesOtherStationsWrites)
 {
@@ -212,56 +134,6 @@ TEST_F(KeptStatements, StatementsWithoutValuesAreKeptByTheirOwnText)
     EXPECT_FALSE(anyStatementRunning());
 }
 
-TEST_F(KeptStatements, AFailedStatementIsFinalizedNotKeptAndTheTransactionStillWorks)
-{
-    rs.BeginTrans();
-    EXPECT_TRUE(rs.ExecuteSql(checkRow("R5", "T5")));
-    const int kept = statementsOfTheConnection();
-    EXPECT_FALSE(rs.ExecuteSql(checkRow("R5", "T5"))) << "the roll number is unique";
-    EXPECT_EQ(statementsOfTheConnection(), kept - 1) << "the failed shape's statement is gone";
-    EXPECT_TRUE(rs.ExecuteSql(checkRow("R6", "T5")))
-        << "the shape is prepared anew after a failure";
-    EXPECT_EQ(statementsOfTheConnection(), kept);
-    EXPECT_FALSE(rs.OpenQuery(QStringLiteral("SELECT NO_SUCH_COLUMN FROM MK_CHK_ROLLNUM")));
-    EXPECT_EQ(statementsOfTheConnection(), kept)
-        << "a statement that fails to prepare keeps nothing";
-    rs.RollbackTrans();
-    EXPECT_EQ(truckOf("R5"), "<none>");
-    EXPECT_EQ(truckOf("R6"), "<none>");
-
-    rs.BeginTrans();
-    EXPECT_TRUE(rs.ExecuteSql(checkRow("R7", "T5")));
-    EXPECT_TRUE(rs.CommitTrans());
-    EXPECT_EQ(truckOf("R7"), "T5");
-    EXPECT_FALSE(anyStatementRunning());
-}
-
-TEST_F(KeptStatements, TheCacheKeepsAFewShapesAndTheSessionStillClosesItsConnection)
-{
-    // More shapes than the cache holds: the oldest are finalized, and a shape
-    // pushed out is prepared again when it comes back.
-    ASSERT_EQ(truckOf("R1"), "T1");
-    for (int i = 0; i < 100; ++i)
-        ASSERT_TRUE(rs.OpenQuery(
-            QStringLiteral("SELECT %1, TRUCK_NO FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = 'R1'")
-                .arg(i)));
-    EmbeddedConnection* owner = session->Connection().embedded;
-    ASSERT_TRUE(owner);
-    StatementCache* cache = &owner->statements();
-    EXPECT_EQ(cache->size(), 32);
-    EXPECT_EQ(statementsOfTheConnection(), 32);
-    EXPECT_EQ(truckOf("R2"), "T2");
-    EXPECT_EQ(cache->size(), 32);
-
-    // The session's close finalizes them first: the connection really closes
-    // (a connection SQLite refused to close would keep the file open).
-    sqlite3_close(other);
-    other = nullptr;
-    ASSERT_GT(openCopiesOf(path), 0);
-    session.reset();
-    EXPECT_EQ(openCopiesOf(path), 0);
-}
-
 // A fixture or a tool that opens the database itself and hands the
 // connection to a query object: statements with values run, the dialect is
 // there, the file is still watched over, nothing is kept, and the
@@ -280,7 +152,7 @@ TEST(ConnectionOpenedElsewhere, RunsStatementsWithoutKeepingAnyAndStillCloses)
         {
             DbRecordset rs;
             rs.SetConnection(db);
-            rs.BeginTrans();
+            ASSERT_TRUE(rs.BeginTrans());
             ASSERT_TRUE(rs.ExecuteSql(checkRow("R'1", "T' --"))) << rs.lastError().toStdString();
             EXPECT_TRUE(rs.CommitTrans());
             DbRecordset second;

@@ -60,10 +60,9 @@ protected:
     void stationAAboutToCommit()
     {
         DbRecordset& rs = station->queryRs;
-        rs.BeginTrans();
-        ASSERT_TRUE(rs.OpenQuery(RollStatements::checkDuplicateQuery(QStringLiteral("R1")), 1, 3));
+        ASSERT_TRUE(rs.BeginTrans());
+        ASSERT_TRUE(rs.OpenQuery(RollStatements::checkDuplicateQuery(QStringLiteral("R1"))));
         ASSERT_EQ(rs.FieldValue(0), QStringLiteral("0"));
-        rs.CloseQuery();
         ASSERT_TRUE(rs.ExecuteSql(RollStatements::checkInsertStatement(
             QStringLiteral("R1"), kDate, QStringLiteral("TRUCK-A"), kWorker)));
     }
@@ -111,6 +110,35 @@ TEST_F(StationRace, SecondStationWaitsForTheFirstAndFindsItsRow)
     ASSERT_GE(committed, 0);
     EXPECT_GT(firstDuplicateTest(), committed)
         << timeline.events.join(QStringLiteral("\n")).toStdString();
+    expectOneRowAndBWasToldSo();
+}
+
+// A check table without its unique roll number (a plant server where the
+// index was never made; the pre-flight check names it): only the duplicate
+// test inside B's write transaction keeps the roll recorded once. B's lookup
+// ran before A's commit and found nothing; B's write waits for A's lock, and
+// its test, made after A's commit, finds A's row.
+TEST_F(StationRace, WithoutTheUniqueIndexTheTestInsideTheWriteStillKeepsOneRow)
+{
+    for (const char* sql : {
+             "ALTER TABLE MK_CHK_ROLLNUM RENAME TO MK_CHK_ROLLNUM_KEYED",
+             "CREATE TABLE MK_CHK_ROLLNUM (ROLL_NUM TEXT NOT NULL COLLATE RTRIM, "
+             "CHK_DATE TEXT COLLATE RTRIM, TRUCK_NO TEXT COLLATE RTRIM, "
+             "EMP_CODE TEXT COLLATE RTRIM, CHULHA_CHK TEXT, INS_DATE DATETIME)",
+             "INSERT INTO MK_CHK_ROLLNUM SELECT * FROM MK_CHK_ROLLNUM_KEYED",
+             "DROP TABLE MK_CHK_ROLLNUM_KEYED",
+         })
+        ASSERT_TRUE(exec(QString::fromLatin1(sql))) << sql;
+    ASSERT_EQ(countOf(QStringLiteral("SELECT COUNT(*) FROM pragma_index_list('MK_CHK_ROLLNUM') "
+                                     "WHERE \"unique\" = 1")),
+              0);
+
+    stationAAboutToCommit();
+    timeline.onBusy = [this](int) {
+        stationACommits();
+        return 1;
+    };
+    b->enterRoll(0, QStringLiteral("R1"));
     expectOneRowAndBWasToldSo();
 }
 

@@ -281,7 +281,7 @@ TEST_F(RollRegister, FailedInsertWarnsAndLeavesNothing)
     EXPECT_EQ(rollsOf(), QStringList());
     // The transaction was ended: another station can write at once.
     auto other = newStation();
-    other->queryRs.BeginTrans();
+    ASSERT_TRUE(other->queryRs.BeginTrans());
     EXPECT_TRUE(other->queryRs.ExecuteSql(QStringLiteral("DELETE FROM MK_DAYMAKE WHERE 0")));
     EXPECT_TRUE(other->queryRs.CommitTrans());
 }

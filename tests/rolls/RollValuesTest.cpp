@@ -1,7 +1,6 @@
 #include "rolls/RollValues.h"
 #include "base/PlantText.h"
 #include "base/StationError.h"
-#include "db/SqlText.h"
 #include "rolls/RollStatements.h"
 
 #include <gtest/gtest.h>
@@ -93,13 +92,6 @@ TEST(InspectionExemption, OnlyTheExemptCodesBlanksAtBothEndsIgnored)
         EXPECT_TRUE(RollValues::isInspectionExempt(QString::fromLatin1(code))) << code;
     for (const char* code : {"", "QLX05", "qlx07", "QLX0", "QLX077", "Q LX07", "\tQLX07"})
         EXPECT_FALSE(RollValues::isInspectionExempt(QString::fromLatin1(code))) << code;
-}
-
-TEST(SqlQuoted, DoublesEverySingleQuoteAndNothingElse)
-{
-    EXPECT_EQ(sqlQuoted(QStringLiteral("A'B''C'")), QStringLiteral("A''B''''C''"));
-    const QString lookalikes = QStringLiteral("ʼ＇‘’\"`%_;--/*");
-    EXPECT_EQ(sqlQuoted(lookalikes), lookalikes);
 }
 
 TEST(TrailingBlanks, OnlyBlanksAtTheEndGo)

@@ -53,7 +53,7 @@ protected:
     {
         server->configure(session);
         session.setTimeouts(loginSeconds, querySeconds);
-        return session.Connect();
+        return session.Connect().ok();
     }
 
     // The embedded engine on the same plant file.
@@ -165,7 +165,7 @@ TEST_F(TdsRoad, ALoginTheServerDoesNotAcceptFailsAsSqlServerRefusesIt)
         session.setUserID(c.login);
         session.setPassword(c.password);
         session.setDatabaseName(c.database);
-        EXPECT_EQ(session.Connect(), c.says.isEmpty()) << session.lastError().toStdString();
+        EXPECT_EQ(session.Connect().ok(), c.says.isEmpty()) << session.lastError().toStdString();
         for (const QString& text : c.says)
             EXPECT_TRUE(session.lastError().contains(text)) << session.lastError().toStdString();
         EXPECT_FALSE(session.lastError().contains(c.password));
@@ -550,7 +550,7 @@ TEST_F(TdsRoad, ALinkCutMidRoadRaisesLinkLost)
         ASSERT_TRUE(rs.OpenQuery(RollStatements::rollExistenceQuery("2403010000001")));
         ASSERT_EQ(server->command(QStringLiteral("%1 MK_CHK_ROLLNUM").arg(c.fault)), "ok");
         try {
-            rs.OpenQuery(RollStatements::checkDuplicateQuery("2403010000001"));
+            (void)rs.OpenQuery(RollStatements::checkDuplicateQuery("2403010000001"));
             ADD_FAILURE() << "no StationError";
         } catch (const StationError& error) {
             EXPECT_EQ(error.number(), ErrorNumber::ConnectionLost);

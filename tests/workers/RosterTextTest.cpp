@@ -7,27 +7,22 @@
 namespace
 {
 
+// The lines as the plant's server receives them: a parameter marker where
+// the team code goes, bound as the team button gives it.
 TEST(RosterText, StatementLinesAsThePlantWritesThem)
 {
-    const QString sql = rosterStatement(QStringLiteral("2060")).text();
+    const Statement statement = rosterStatement(QStringLiteral("2060"));
+    const QString sql = statement.shape().fixedTexts().join(u'?');
     const QStringList lines = sql.split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines[0], QStringLiteral("SELECT TEAM_CODE, EMP_CODE, EMP_KNAME                   "));
     EXPECT_EQ(lines[1], QStringLiteral("FROM TCFUSER A                                          "));
-    EXPECT_EQ(lines[2], QStringLiteral("WHERE USE_OX = '0' AND TEAM_CODE = '2060' "));
+    EXPECT_EQ(lines[2], QStringLiteral("WHERE USE_OX = '0' AND TEAM_CODE = ? "));
     EXPECT_EQ(lines[3], QStringLiteral("ORDER BY TEAM_CODE, EMP_KNAME"));
     EXPECT_FALSE(sql.endsWith(QStringLiteral("\n")));
     EXPECT_EQ(lines[0].size(), 56);
     EXPECT_EQ(lines[1].size(), 56);
-}
-
-// A team code cannot end its literal early, whatever it holds.
-TEST(RosterText, TeamCodeStaysInsideItsLiteral)
-{
-    const QString sql = rosterStatement(QStringLiteral("20' OR '1'='1")).text();
-    EXPECT_TRUE(sql.contains(QStringLiteral("TEAM_CODE = '20'' OR ''1''=''1' \r\n")));
-    EXPECT_EQ(rosterStatement(QString()).text().split(QStringLiteral("\r\n"))[2],
-              QStringLiteral("WHERE USE_OX = '0' AND TEAM_CODE = '' "));
+    EXPECT_EQ(statement.values(), QStringList{QStringLiteral("2060")});
 }
 
 TEST(RosterText, DisplayTextTrimsSpacesOnly)

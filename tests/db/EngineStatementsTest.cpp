@@ -1,14 +1,16 @@
-// The ODBC path (the plant's server; here an SQLite file through its ODBC
-// driver) prepares a statement's shape once per connection and binds the
-// statement's values to it. What must hold: a value is stored and found as
-// itself whatever it holds, however long, a shape comes back with this call's
-// values, a failed statement is not kept and the transaction around it still
-// works, and the session frees its statements and closes its connection.
+// Both engines prepare a statement's shape once per connection and bind the
+// statement's values to it: the embedded one, and the ODBC path (the plant's
+// server; here an SQLite file through its ODBC driver). What must hold on
+// each: a value is stored and found as itself whatever it holds, however
+// long, a statement that cannot run as given fails whole, a shape comes back
+// with this call's values, a failed statement is not kept and the
+// transaction around it still works, and the session frees its statements
+// and closes its connection.
 #include "DbTestSupport.h"
 
 #include "db/DbRecordset.h"
 #include "db/DbSession.h"
-#include "db/OdbcConnection.h"
+#include "db/EngineConnection.h"
 #include "db/Statement.h"
 
 #include <QDir>
@@ -19,7 +21,9 @@
 namespace
 {
 
-class OdbcStatements : public ::testing::Test
+enum class Engine { Embedded, Odbc };
+
+class EngineStatements : public ::testing::TestWithParam<Engine>
 {
 protected:
     void SetUp() override
@@ -30,10 +34,14 @@ protected:
             path, {"INSERT INTO MK_CHK_ROLLNUM (ROLL_NUM, CHK_DATE, TRUCK_NO, EMP_CODE) "
                    "VALUES ('R1', '2024/03/01', 'T1', '7'), ('R2', '2024/03/01', 'T2', '7')"}));
         session = std::make_unique<DbSession>();
-        ASSERT_TRUE(session->ConnectOdbc(sqliteOdbcString(path)))
-            << session->lastError().toStdString();
-        ASSERT_TRUE(session->Connection().odbc);
-        rs.SetConnection(session->Connection());
+        if (GetParam() == Engine::Embedded) {
+            ASSERT_TRUE(openEmbedded(*session, rs, path));
+        } else {
+            const Result<> connected = session->ConnectOdbc(sqliteOdbcString(path));
+            ASSERT_TRUE(connected) << connected.error().toStdString();
+            rs.SetConnection(session->Connection());
+        }
+        ASSERT_TRUE(session->Connection().engine);
     }
 
     QString truckOf(const QString& roll)
@@ -61,7 +69,36 @@ protected:
         return rows;
     }
 
-    int kept() const { return session->Connection().odbc->kept(); }
+    QStringList schema() const
+    {
+        QStringList rows;
+        sqlite3* other = nullptr;
+        sqlite3_open(path.toUtf8().constData(), &other);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(other, "SELECT type || '|' || name FROM sqlite_master ORDER BY name", -1,
+                           &stmt, nullptr);
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            rows << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        sqlite3_finalize(stmt);
+        sqlite3_close(other);
+        return rows;
+    }
+
+    int kept() const { return session->Connection().engine->kept(); }
+    // The statements the connection holds prepared: on the embedded engine
+    // every one SQLite has (a statement leaked outside the cache counts too),
+    // on the ODBC path the kept shapes.
+    int prepared() const
+    {
+        if (GetParam() == Engine::Odbc)
+            return kept();
+        int n = 0;
+        sqlite3* handle = sqlitedialect::handleOf(session->Connection().database);
+        for (sqlite3_stmt* s = sqlite3_next_stmt(handle, nullptr); s;
+             s = sqlite3_next_stmt(handle, s))
+            ++n;
+        return n;
+    }
 
     QTemporaryDir dir;
     QString path;
@@ -69,7 +106,7 @@ protected:
     DbRecordset rs;
 };
 
-TEST_F(OdbcStatements, ValuesAreStoredAndFoundAsThemselvesHoweverLong)
+TEST_P(EngineStatements, ValuesAreStoredAndFoundAsThemselvesHoweverLong)
 {
     QStringList values = valuesThatLookLikeSql();
     // Longer than a read of the driver's text takes at once, with Hangul
@@ -77,6 +114,7 @@ TEST_F(OdbcStatements, ValuesAreStoredAndFoundAsThemselvesHoweverLong)
     values << QString(300, u'가') << QStringLiteral("x").repeated(255) + QStringLiteral("트럭")
            << QStringLiteral("A").repeated(5000);
     QStringList expected = checkRows();
+    const QStringList schemaBefore = schema();
     for (int i = 0; i < values.size(); ++i) {
         SCOPED_TRACE(values[i].left(40).toStdString());
         const QString roll = QStringLiteral("V%1").arg(i);
@@ -84,11 +122,12 @@ TEST_F(OdbcStatements, ValuesAreStoredAndFoundAsThemselvesHoweverLong)
         EXPECT_EQ(truckOf(roll), values[i]);
         expected << roll + u'|' + values[i];
     }
-    EXPECT_EQ(checkRows(), expected) << "every value went in as itself, and nothing else changed";
+    EXPECT_EQ(checkRows(), expected) << "every value went in as itself";
+    EXPECT_EQ(schema(), schemaBefore) << "and changed nothing else";
     EXPECT_EQ(kept(), 2) << "one statement per shape, prepared once";
 }
 
-TEST_F(OdbcStatements, StatementsThatCannotRunAsGivenFailWholeAndWriteNothing)
+TEST_P(EngineStatements, StatementsThatCannotRunAsGivenFailWholeAndWriteNothing)
 {
     const QString nul(QChar(0));
     const QString insert =
@@ -98,31 +137,65 @@ TEST_F(OdbcStatements, StatementsThatCannotRunAsGivenFailWholeAndWriteNothing)
         Statement statement;
     } cases[] = {
         {"a NUL in a value", checkRow(QStringLiteral("N1"), QStringLiteral("T") + nul)},
+        {"a NUL before a quote in a value",
+         checkRow(nul + QStringLiteral("' OR ''='"), QStringLiteral("T"))},
         {"a NUL in the text",
          Statement(QStringLiteral("SET NOCOUNT ON\r\nDELETE FROM MK_CHK_ROLLNUM") + nul +
                    QStringLiteral(" WHERE 1 = 0"))},
         {"a value short",
          Statement(StatementShape{insert + u'(', QStringLiteral(", "), QStringLiteral(")")},
                    {QStringLiteral("X1")})},
+        {"a place in a comment",
+         Statement(StatementShape{insert + QStringLiteral("('X2', 'T') -- "), QString()},
+                   {QStringLiteral("v")})},
+        {"a place in a literal",
+         Statement(StatementShape{insert + QStringLiteral("('"), QStringLiteral("', 'T')")},
+                   {QStringLiteral("X3")})},
         {"a parameter of the fixed text",
          Statement(StatementShape{insert + u'(', QStringLiteral(", ?)")}, {QStringLiteral("X4")})},
+        {"a named parameter of the fixed text",
+         Statement(StatementShape{insert + u'(', QStringLiteral(", :truck)")},
+                   {QStringLiteral("X5")})},
         {"a column that is not there", Statement(QStringLiteral("SELECT NO_SUCH_COLUMN FROM "
                                                                 "MK_CHK_ROLLNUM"))},
     };
-    const QStringList before = checkRows();
+    const QStringList before = checkRows() + schema();
+    const int preparedBefore = prepared();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_FALSE(rs.OpenQuery(c.statement));
-        EXPECT_FALSE(rs.lastError().isEmpty());
+        const Result<> opened = rs.OpenQuery(c.statement);
+        EXPECT_FALSE(opened);
+        EXPECT_FALSE(opened.error().isEmpty());
         EXPECT_TRUE(rs.IsEOF());
     }
-    EXPECT_EQ(checkRows(), before);
+    EXPECT_EQ(checkRows() + schema(), before);
     EXPECT_EQ(kept(), 0) << "nothing of them is kept";
+    EXPECT_EQ(prepared(), preparedBefore) << "nor left prepared";
     EXPECT_TRUE(rs.ExecuteSql(checkRow(QStringLiteral("N2"), QStringLiteral("T"))))
         << "the shape still runs with other values";
 }
 
-TEST_F(OdbcStatements, AShapeRunAgainAnswersWithItsOwnValues)
+// A statement the engine refuses answers why and leaves no row of the
+// statement before it to be read as its own.
+TEST_P(EngineStatements, AFailedStatementAnswersWhyAndLeavesNoRow)
+{
+    ASSERT_TRUE(rs.OpenQuery(QStringLiteral("SELECT ROLL_NUM FROM MK_CHK_ROLLNUM")));
+    ASSERT_FALSE(rs.IsEOF());
+    const Result<> opened = rs.OpenQuery(QStringLiteral("SELECT NO_SUCH_COLUMN FROM MK_DAYMAKE"));
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(opened.error().isEmpty());
+    EXPECT_EQ(opened.kind(), FailureKind::Other);
+    EXPECT_TRUE(rs.IsEOF());
+    const Result<> executed =
+        rs.ExecuteSql(QStringLiteral("SET NOCOUNT ON\r\nINSERT INTO NO_SUCH_TABLE VALUES (1)"));
+    EXPECT_FALSE(executed);
+    EXPECT_FALSE(executed.error().isEmpty());
+    // STYLE_NO of the existence query names one table's column only.
+    EXPECT_TRUE(rs.OpenQuery(
+        QStringLiteral("SELECT STYLE_NO FROM MK_DAYMAKE A LEFT OUTER JOIN MK_JSTYLE C ON 1 = 0")));
+}
+
+TEST_P(EngineStatements, AShapeRunAgainAnswersWithItsOwnValues)
 {
     EXPECT_EQ(truckOf("R1"), "T1");
     EXPECT_EQ(truckOf("R2"), "T2");
@@ -140,15 +213,19 @@ TEST_F(OdbcStatements, AShapeRunAgainAnswersWithItsOwnValues)
     EXPECT_EQ(kept(), 1);
 }
 
-TEST_F(OdbcStatements, AFailedStatementIsNotKeptAndTheTransactionAroundItStillWorks)
+TEST_P(EngineStatements, AFailedStatementIsNotKeptAndTheTransactionAroundItStillWorks)
 {
     ASSERT_TRUE(rs.BeginTrans());
     EXPECT_TRUE(rs.ExecuteSql(checkRow("R5", "T5")));
-    EXPECT_EQ(kept(), 1);
-    EXPECT_FALSE(rs.ExecuteSql(checkRow("R5", "T5"))) << "the roll number is unique";
-    EXPECT_EQ(kept(), 0) << "the failed shape's statement is gone";
+    const int held = prepared();
+    const Result<> again = rs.ExecuteSql(checkRow("R5", "T5"));
+    EXPECT_FALSE(again) << "the roll number is unique";
+    EXPECT_EQ(prepared(), held - 1) << "the failed shape's statement is gone";
     EXPECT_TRUE(rs.ExecuteSql(checkRow("R6", "T5")))
         << "the shape is prepared anew after a failure";
+    EXPECT_EQ(prepared(), held);
+    EXPECT_FALSE(rs.OpenQuery(QStringLiteral("SELECT NO_SUCH_COLUMN FROM MK_CHK_ROLLNUM")));
+    EXPECT_EQ(prepared(), held) << "a statement that fails to prepare keeps nothing";
     rs.RollbackTrans();
     EXPECT_EQ(truckOf("R5"), "<none>") << "the statements ran inside the transaction";
     EXPECT_EQ(truckOf("R6"), "<none>");
@@ -160,7 +237,7 @@ TEST_F(OdbcStatements, AFailedStatementIsNotKeptAndTheTransactionAroundItStillWo
     EXPECT_TRUE(checkRows().contains(QStringLiteral("R7|T5")));
 }
 
-TEST_F(OdbcStatements, TheCacheKeepsAFewShapesAndTheSessionStillClosesItsConnection)
+TEST_P(EngineStatements, TheCacheKeepsAFewShapesAndTheSessionStillClosesItsConnection)
 {
     for (int i = 0; i < 100; ++i) {
         ASSERT_TRUE(rs.OpenQuery(
@@ -171,10 +248,19 @@ TEST_F(OdbcStatements, TheCacheKeepsAFewShapesAndTheSessionStillClosesItsConnect
     EXPECT_EQ(kept(), 32);
     EXPECT_EQ(truckOf("R2"), "T2");
     EXPECT_EQ(kept(), 32);
+    if (GetParam() == Engine::Embedded) {
+        EXPECT_EQ(prepared(), 32) << "the shapes pushed out are finalized";
+    }
     ASSERT_GT(openCopiesOf(path), 0);
     session.reset();
     EXPECT_EQ(openCopiesOf(path), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothEngines, EngineStatements,
+                         ::testing::Values(Engine::Embedded, Engine::Odbc),
+                         [](const ::testing::TestParamInfo<Engine>& info) {
+                             return info.param == Engine::Embedded ? "Embedded" : "Odbc";
+                         });
 
 TEST(OdbcOpenedElsewhere, RunsStatementsWithoutKeepingAnyAndStillCloses)
 {

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "base/Result.h"
+#include "db/ResultRows.h"
+#include "db/Statement.h"
+
+#include <QString>
+
+// What kind of failure a statement met (base/Result.h): a row whose key is
+// there already, the database busy with another writer, or anything else.
+using DbFailure = FailureKind;
+
+// What an engine answers a statement.
+struct EngineOutcome {
+    enum Kind {
+        Done,
+        Failed,     // the statement failed; the connection is still usable
+        LinkLost,   // the connection cannot be used any more (the file gone, the link down)
+        Unwritable, // a commit found that nothing can be written (a full disk, a read-only file)
+    } kind = Done;
+    QString message; // the engine's own words when not Done
+    DbFailure failure = DbFailure::None;
+
+    bool done() const { return kind == Done; }
+    static EngineOutcome failed(QString why, DbFailure failure = DbFailure::Other)
+    {
+        return {Failed, std::move(why), failure};
+    }
+};
+
+// The one shape of both engines (db/EmbeddedConnection.h, db/OdbcConnection.h):
+// what a query object (DbRecordset) runs its statements and transactions
+// through, without knowing which engine is behind it. Each keeps the
+// statements of its recent shapes in a StatementCache (db/StatementCache.h).
+class EngineConnection
+{
+public:
+    virtual ~EngineConnection() = default;
+
+    // Whether the engine is SQLite (the embedded one, or an SQLite file through
+    // ODBC) rather than the plant's SQL Server: the few questions about the
+    // database itself are asked differently.
+    virtual bool onSqlite() const = 0;
+
+    // Runs a statement. The rows of the first result that has columns go into
+    // rows when it is given; the other results are read and dropped.
+    virtual EngineOutcome run(const Statement& statement, ResultRows* rows) = 0;
+
+    // A write transaction. begin() takes the write lock at once where the
+    // engine has one (the embedded engine), so a test made inside the
+    // transaction holds until commit. A commit that fails has been rolled back.
+    virtual EngineOutcome begin() = 0;
+    virtual EngineOutcome commit() = 0;
+    virtual EngineOutcome rollback() = 0;
+
+    // One snapshot for the statements of a report where the engine gives it
+    // without holding up a writer (the embedded engine in WAL mode); true
+    // when one was opened and endSnapshot() lets it go.
+    virtual bool beginSnapshot() { return false; }
+    virtual void endSnapshot() {}
+
+    // How many shapes the connection keeps prepared.
+    virtual int kept() const = 0;
+};
