@@ -23,13 +23,13 @@
 #include "db/SqliteDialect.h"
 #include "db/Statement.h"
 #include "faces/StationFaces.h"
-#include "rolls/RollStatements.h"
+#include "rules/RollStatements.h"
+#include "rules/RosterText.h"
 #include "station/StationClock.h"
 #include "station/StationContext.h"
 #include "station/WorkerRoster.h"
 #include "tests/support/TdsServer.h"
 #include "ui/StationForm.h"
-#include "workers/RosterText.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,8 +2,8 @@
 // window ("NAME X Y", window at the screen origin), and of the roster's cells
 // ("SS2_cell_COL_ROW X Y", both pages), so scripts that drive the station with
 // real input touch exactly where an operator would.
-#include "clock/ShiftRules.h"
 #include "faces/StationFaces.h"
+#include "rules/ShiftRules.h"
 #include "ui/StationForm.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
 // The shift and work date every check is filed under, from the server's time.
-#include "clock/ShiftRules.h"
+#include "rules/ShiftRules.h"
 #include "base/StationError.h"
 
 #include <QLocale>

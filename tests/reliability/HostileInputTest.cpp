@@ -2,7 +2,7 @@
 // field or a roll field, the real station answers with the rule's message and
 // the database changes by the rows the rules allow, and no more.
 #include "app/StationProgram.h"
-#include "rolls/RollMessages.h"
+#include "rules/RollMessages.h"
 #include "station/WorkerRoster.h"
 #include "tests/reliability/ReliabilitySupport.h"
 #include "tests/support/RecordingMessageBox.h"

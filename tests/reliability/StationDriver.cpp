@@ -29,7 +29,7 @@
 #include "base/MessageBox.h"
 #include "base/StationError.h"
 #include "db/SqliteDialect.h"
-#include "rolls/RollMessages.h"
+#include "rules/RollMessages.h"
 #include "station/FunctionButtons.h"
 #include "station/Keypad.h"
 #include "station/RollChecking.h"

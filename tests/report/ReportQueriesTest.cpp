@@ -7,7 +7,7 @@
 #include "db/SqliteDialect.h"
 #include "report/ReportQueries.h"
 #include "report/ReportSheet.h"
-#include "rolls/RollStatements.h"
+#include "rules/RollStatements.h"
 
 #include <QRegularExpression>
 #include <QSqlDatabase>

@@ -1,8 +1,8 @@
 #include "tests/rolls/RollFixture.h"
 
-#include "clock/ShiftRules.h"
 #include "db/PlantSchema.h"
 #include "db/SqliteDialect.h"
+#include "rules/ShiftRules.h"
 
 #include <QApplication>
 #include <QSqlError>

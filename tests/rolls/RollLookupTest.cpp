@@ -1,6 +1,6 @@
 // A roll entered in a roll field: lookup, display, the status tests in their
 // order, the LOT test and the merge comparison, driven on the real form.
-#include "rolls/RollMessages.h"
+#include "rules/RollMessages.h"
 #include "tests/rolls/RollFixture.h"
 
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 // Values from the screen holding quotes, lookalike quotes, wildcards,
 // comment marks, control characters or Hangul reach the database as exactly
 // that text, find exactly that text, and change nothing else.
-#include "rolls/RollMessages.h"
+#include "rules/RollMessages.h"
 #include "tests/rolls/RollFixture.h"
 
 namespace

@@ -1,8 +1,8 @@
 // Two stations on one database file scanning the same roll at the same
 // moment: exactly one records it, the other is told it is recorded.
 #include "db/SqliteDialect.h"
-#include "rolls/RollMessages.h"
-#include "rolls/RollStatements.h"
+#include "rules/RollMessages.h"
+#include "rules/RollStatements.h"
 #include "tests/rolls/RollFixture.h"
 
 #include <sqlite3.h>

@@ -2,7 +2,7 @@
 // load with OK or Cancel, the panel reset of a work-team change, and the
 // register's failures.
 #include "db/SqliteDialect.h"
-#include "rolls/RollMessages.h"
+#include "rules/RollMessages.h"
 #include "tests/rolls/RollFixture.h"
 
 #include <sqlite3.h>

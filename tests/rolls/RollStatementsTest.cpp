@@ -3,7 +3,7 @@
 // rest of the line as the plant writes it, and the values bound to them as
 // the screen gives them (a roll number looked up in capitals without its
 // trailing blanks, recorded as it stands in the field).
-#include "rolls/RollStatements.h"
+#include "rules/RollStatements.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "rolls/RollValues.h"
+#include "rules/RollValues.h"
 #include "base/PlantText.h"
 #include "base/StationError.h"
-#include "rolls/RollStatements.h"
+#include "rules/RollStatements.h"
 
 #include <gtest/gtest.h>
 #include <random>

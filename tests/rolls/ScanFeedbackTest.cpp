@@ -3,7 +3,7 @@
 // differ marked on both roll panels. The box texts are the ones the other
 // roll tests check; here every box has its refuse tone and no box has more.
 #include "station/ScanFeedback.h"
-#include "rolls/RollMessages.h"
+#include "rules/RollMessages.h"
 #include "station/Keypad.h"
 #include "tests/rolls/RollFixture.h"
 #include "ui/ScanMarks.h"

@@ -11,9 +11,9 @@
 #include "db/DbRecordset.h"
 #include "db/DbSession.h"
 #include "db/OdbcConnection.h"
-#include "rolls/RollStatements.h"
-#include "rolls/RollValues.h"
-#include "workers/RosterText.h"
+#include "rules/RollStatements.h"
+#include "rules/RollValues.h"
+#include "rules/RosterText.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

@@ -3,7 +3,7 @@
 // look, another width) or as an empty box. These tests read the cut faces
 // themselves, not through Qt's fallback.
 #include "faces/StationFaces.h"
-#include "rolls/RollMessages.h"
+#include "rules/RollMessages.h"
 #include "station/StartupTexts.h"
 #include "ui/ControlCatalogue.h"
 #include "ui/StationWidgets.h"

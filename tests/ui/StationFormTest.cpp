@@ -2,8 +2,8 @@
 // stacking, the start-up placement, the team colours, the roster grid, and
 // what the screen shows.
 #include "ui/StationForm.h"
-#include "clock/ShiftRules.h"
 #include "faces/StationFaces.h"
+#include "rules/ShiftRules.h"
 #include "ui/ControlCatalogue.h"
 #include "ui/pictures/StationPictures.h"
 

@@ -1,8 +1,8 @@
 #include "tests/ui_road/RoadFixture.h"
 
 #include "base/StationError.h"
-#include "clock/ShiftRules.h"
 #include "db/PlantSchema.h"
+#include "rules/ShiftRules.h"
 
 #include <QSqlQuery>
 

@@ -1,5 +1,5 @@
 // The roster statement and the worker's display text.
-#include "workers/RosterText.h"
+#include "rules/RosterText.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

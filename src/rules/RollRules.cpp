@@ -1,7 +1,7 @@
-#include "rolls/RollRules.h"
+#include "rules/RollRules.h"
 
-#include "rolls/RollMessages.h"
-#include "rolls/RollValues.h"
+#include "rules/RollMessages.h"
+#include "rules/RollValues.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rolls/RollRules.h"
+#include "rules/RollRules.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -2,8 +2,8 @@
 
 const QList<PlantTable>& stationTables()
 {
-    // In the order a scan meets them; the columns as rolls/RollStatements.cpp
-    // and workers/RosterText.cpp name them.
+    // In the order a scan meets them; the columns as rules/RollStatements.cpp
+    // and rules/RosterText.cpp name them.
     static const QList<PlantTable> tables = {
         {"TCFUSER", {"TEAM_CODE", "EMP_CODE", "EMP_KNAME", "USE_OX"}, "the worker roster"},
         {"MK_DAYMAKE",

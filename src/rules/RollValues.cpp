@@ -1,4 +1,4 @@
-#include "rolls/RollValues.h"
+#include "rules/RollValues.h"
 
 #include "base/PlantText.h"
 #include "base/StationError.h"

@@ -1,6 +1,5 @@
 #include "preflight/PlantCheck.h"
 
-#include "clock/ShiftRules.h"
 #include "config/PlantSession.h"
 #include "db/DbRecordset.h"
 #include "db/DbSession.h"
@@ -8,8 +7,9 @@
 #include "db/OdbcDriver.h"
 #include "db/ServerAddress.h"
 #include "preflight/PlantRequirements.h"
-#include "rolls/RollStatements.h"
-#include "workers/RosterText.h"
+#include "rules/RollStatements.h"
+#include "rules/RosterText.h"
+#include "rules/ShiftRules.h"
 
 #include <QElapsedTimer>
 #include <cstdlib>

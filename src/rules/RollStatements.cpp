@@ -1,4 +1,4 @@
-#include "rolls/RollStatements.h"
+#include "rules/RollStatements.h"
 
 #include "base/PlantText.h"
 

@@ -1,9 +1,9 @@
 #include "report/ReportQueries.h"
 
 #include "base/PlantText.h"
-#include "clock/ShiftRules.h"
 #include "db/DbRecordset.h"
-#include "rolls/RollStatements.h"
+#include "rules/RollStatements.h"
+#include "rules/ShiftRules.h"
 
 #include <QHash>
 #include <QMap>
@@ -109,7 +109,7 @@ Result<> nameWorkers(DbRecordset& rs, QList<TotalLine>& lines)
 }
 
 // The check times of the day folded into the plant's shifts. A shift is told
-// by the hour of the check time (clock/ShiftRules.h); a check made in a shift
+// by the hour of the check time (rules/ShiftRules.h); a check made in a shift
 // of another work date than the one it is filed under is named with its own.
 QList<TotalLine> shiftLines(const QList<TotalLine>& byCheckTime, const QDate& workDate)
 {

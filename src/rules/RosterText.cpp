@@ -1,4 +1,4 @@
-#include "workers/RosterText.h"
+#include "rules/RosterText.h"
 
 #include "base/MessageBox.h"
 #include "base/PlantText.h"

@@ -1,4 +1,4 @@
-#include "rolls/RollMessages.h"
+#include "rules/RollMessages.h"
 
 namespace RollMessages
 {

@@ -2,13 +2,13 @@
 
 #include "base/Log.h"
 #include "base/MessageBox.h"
-#include "clock/ShiftRules.h"
 #include "config/ConfigFile.h"
 #include "config/PlantSession.h"
 #include "config/StationSettings.h"
 #include "db/DbRecordset.h"
 #include "db/DbSession.h"
 #include "db/ServerDate.h"
+#include "rules/ShiftRules.h"
 #include "station/StartupTexts.h"
 #include "ui/StationForm.h"
 

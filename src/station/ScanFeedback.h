@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rolls/RollRules.h"
+#include "rules/RollRules.h"
 #include "sound/TonePlayer.h"
 #include "ui/ScanMarks.h"
 

@@ -1,4 +1,4 @@
-#include "clock/ShiftRules.h"
+#include "rules/ShiftRules.h"
 
 #include "base/StationError.h"
 

@@ -4,9 +4,9 @@
 #include "base/PlantText.h"
 #include "base/StationError.h"
 #include "db/DbRecordset.h"
+#include "rules/RosterText.h"
 #include "station/StationContext.h"
 #include "ui/StationForm.h"
-#include "workers/RosterText.h"
 
 namespace
 {

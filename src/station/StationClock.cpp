@@ -3,7 +3,7 @@
 #include "base/Log.h"
 #include "base/MessageBox.h"
 #include "base/StationError.h"
-#include "clock/ShiftRules.h"
+#include "rules/ShiftRules.h"
 #include "station/StationContext.h"
 #include "ui/StationForm.h"
 
