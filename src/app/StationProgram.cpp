@@ -8,6 +8,7 @@
 #include "db/DbRecordset.h"
 #include "db/DbSession.h"
 #include "db/ServerDate.h"
+#include "printing/LoadSheetPrinting.h"
 #include "rules/ShiftRules.h"
 #include "station/StartupTexts.h"
 #include "ui/StationForm.h"
@@ -25,8 +26,11 @@ StationProgram::StationProgram(MessageBox& messages, QObject* parent) : Station(
 
 StationProgram::~StationProgram()
 {
-    // The handlers and the form refer to QueryRs and the session: they go first.
+    // The sheets asked for go out first; the handlers and the form refer to
+    // QueryRs and the session: they go next.
+    printing_.reset();
     releaseHandlers();
+    printRs_.reset();
     QueryRs_.reset();
     session_.reset();
 }
@@ -62,8 +66,10 @@ void StationProgram::Form_Load()
             // 3. The form's query object, bound to the session's connection.
             QueryRs_ = std::make_unique<DbRecordset>();
             QueryRs_->SetConnection(session_->Connection());
-            createHandlers({*QueryRs_, [this] { return GetServerDateTime(*session_); },
-                            ReadExitPassword(), ReadSoundSettings()});
+            StationSetup setup{*QueryRs_, [this] { return GetServerDateTime(*session_); },
+                               ReadExitPassword(), ReadSoundSettings()};
+            setUpPrinting(setup);
+            createHandlers(setup);
 
             // 4. The data source and server alias for the plant's report tools.
             RegisterDataSource();
@@ -76,6 +82,39 @@ void StationProgram::Form_Load()
     if (!set)
         return;
     stationLog(QStringLiteral("started"));
+}
+
+void StationProgram::setUpPrinting(StationSetup& setup)
+{
+    const PrintSettings print = ReadPrintSettingsFrom(StationSettingsPath());
+    if (print.printer.isEmpty())
+        return;
+    stationLog(QStringLiteral("print: load sheets at OK go to queue %1 (copies: %2)")
+                   .arg(print.printer)
+                   .arg(print.copies));
+    // Its own query object: the sheet is read between two scans, never inside one.
+    printRs_ = std::make_unique<DbRecordset>();
+    printRs_->SetConnection(session_->Connection());
+    printing_ =
+        std::make_unique<LoadSheetPrinting>(PrintTarget{print.printer, print.copies}, *printRs_,
+                                            [] { return QDateTime::currentDateTime(); });
+    // The operator is never held up by the printer: a sheet that does not come
+    // out is logged and noted on the screen until the next one does.
+    connect(printing_.get(), &LoadSheetPrinting::printed, this,
+            [this](const QString& what, const QString& queue) {
+                stationLog(
+                    QStringLiteral("print: load sheet of %1 sent to queue %2").arg(what, queue));
+                form().LBL_PRINT_NOTE()->hide();
+            });
+    connect(printing_.get(), &LoadSheetPrinting::failed, this,
+            [this](const QString& what, const QString& why) {
+                stationLog(QStringLiteral("print: load sheet of %1 not printed: %2")
+                               .arg(what, escapeForLog(why)));
+                form().LBL_PRINT_NOTE()->show();
+            });
+    setup.loadConfirmed = [printing = printing_.get()](const LoadKey& load) {
+        printing->print(load.checkDate, load.truck, load.workerCode);
+    };
 }
 
 void StationProgram::setOdbcConnectionForBench(const QString& connectionString)

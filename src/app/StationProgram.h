@@ -8,6 +8,7 @@
 
 class DbRecordset;
 class DbSession;
+class LoadSheetPrinting;
 
 // The station program: the start-up that the station form's handlers run on
 // (one station per session, the plant's session from the configuration file,
@@ -37,10 +38,14 @@ public:
 
 private:
     bool OpenDatabaseSession();
+    // The load sheet at OK, when rollcheck.ini names a queue.
+    void setUpPrinting(StationSetup& setup);
     QString lockFilePath() const;
 
     QString benchOdbcConnection_; // see setOdbcConnectionForBench
     std::unique_ptr<QLockFile> instanceLock_;
     std::unique_ptr<DbSession> session_;
     std::unique_ptr<DbRecordset> QueryRs_;
+    std::unique_ptr<DbRecordset> printRs_;
+    std::unique_ptr<LoadSheetPrinting> printing_;
 };

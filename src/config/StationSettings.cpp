@@ -47,3 +47,16 @@ DatabaseSettings ReadDatabaseSettingsFrom(const QString& path)
     seconds("database/statement_timeout", database.statementTimeout);
     return database;
 }
+
+PrintSettings ReadPrintSettingsFrom(const QString& path)
+{
+    PrintSettings print;
+    const QSettings ini(path, QSettings::IniFormat);
+    print.printer = ini.value(QStringLiteral("print/printer")).toString().trimmed();
+    bool isNumber = false;
+    const int copies =
+        ini.value(QStringLiteral("print/copies")).toString().trimmed().toInt(&isNumber);
+    if (isNumber && copies >= 1 && copies <= 9)
+        print.copies = copies;
+    return print;
+}

@@ -13,6 +13,10 @@
 //   login_timeout = 10      ; seconds to reach and log in to the plant's server
 //   statement_timeout = 30  ; seconds any one statement may take
 //
+//   [print]
+//   printer =          ; a CUPS queue for the load sheet at OK; empty: none
+//   copies = 1         ; 1 .. 9
+//
 // A missing file, section or key leaves its default; a value that is no
 // number or truth value is ignored the same way.
 inline constexpr char StationSettingsFileName[] = "rollcheck.ini";
@@ -30,6 +34,13 @@ struct DatabaseSettings {
     int statementTimeout = 30;
 };
 
+// The load sheet printed when the operator ends a load with OK: off while no
+// queue is named.
+struct PrintSettings {
+    QString printer;
+    int copies = 1;
+};
+
 // GetSystemDir() + "/rollcheck.ini".
 QString StationSettingsPath();
 
@@ -37,3 +48,5 @@ SoundSettings ReadSoundSettings();
 SoundSettings ReadSoundSettingsFrom(const QString& path);
 
 DatabaseSettings ReadDatabaseSettingsFrom(const QString& path);
+
+PrintSettings ReadPrintSettingsFrom(const QString& path);

@@ -263,26 +263,30 @@ private:
 
 } // namespace
 
-QByteArray sheetPdf(const Sheet& sheet)
+QPageLayout sheetPageLayout()
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setResolution(kDpi);
-    writer.setTitle(sheet.title);
-    writer.setCreator(QStringLiteral("rollcheck-report"));
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                     QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm),
-                                     QPageLayout::Millimeter));
-    QPainter painter(&writer);
-    const QRectF page(QPointF(0, 0), QSizeF(writer.width(), writer.height()));
-    Pager pager(sheet, page, &writer);
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                       QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm),
+                       QPageLayout::Millimeter);
+}
+
+int sheetResolution()
+{
+    return kDpi;
+}
+
+bool paintSheet(QPagedPaintDevice& device, const Sheet& sheet)
+{
+    QPainter painter;
+    if (!painter.begin(&device))
+        return false;
+    const QRectF page(QPointF(0, 0), QSizeF(device.width(), device.height()));
+    Pager pager(sheet, page, &device);
     const QList<QList<Item>> pages = pager.lay();
     const QFont footer = sheetFont(7, false);
     for (qsizetype p = 0; p < pages.size(); ++p) {
         if (p > 0)
-            writer.newPage();
+            device.newPage();
         for (const Item& item : pages[p]) {
             if (item.rule) {
                 painter.fillRect(item.box, Qt::black);
@@ -299,6 +303,19 @@ QByteArray sheetPdf(const Sheet& sheet)
         drawLine(painter, foot, Qt::AlignRight | Qt::AlignBottom,
                  QStringLiteral("Page %1 of %2").arg(p + 1).arg(pages.size()));
     }
-    painter.end();
+    return painter.end();
+}
+
+QByteArray sheetPdf(const Sheet& sheet)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(sheetResolution());
+    writer.setTitle(sheet.title);
+    writer.setCreator(QStringLiteral("rollcheck-report"));
+    writer.setPageLayout(sheetPageLayout());
+    paintSheet(writer, sheet);
     return bytes;
 }

@@ -19,14 +19,17 @@ QString usage()
 {
     return QStringLiteral(
         "usage: rollcheck-report load --date YYYY/MM/DD --truck TEXT [--worker CODE]"
-        " [--pdf FILE] [--csv FILE] [--dir DIR]\n"
+        " [--pdf FILE] [--csv FILE] [--print [QUEUE]] [--dir DIR]\n"
         "       rollcheck-report day --date YYYY/MM/DD [--pdf FILE] [--csv FILE] [--dir DIR]\n"
         "\n"
         "load  the load sheet of one truck on one work date: every roll checked onto it\n"
         "      (by every worker, or by one), with totals and totals per LOT.\n"
         "day   the work date's rolls and kg per shift, truck, customer and worker.\n"
         "\n"
-        "Without --pdf or --csv the sheet goes to standard output as text. The plant\n"
+        "--print sends the load sheet to the CUPS queue QUEUE, or to the queue the\n"
+        "station prints on ([print] printer in DIR/rollcheck.ini), as many copies as\n"
+        "it sets there; a sheet printed again is the same sheet.\n"
+        "Without --pdf, --csv or --print the sheet goes to standard output as text. The plant\n"
         "database is the one named in DIR/TALVIX_VIET.DAT (DIR: the station's system\n"
         "folder, /etc or STATION_SYSTEM_DIR). No row is ever written to the database; an\n"
         "embedded plant file is put in WAL mode, as the station puts it.\n");
@@ -50,36 +53,48 @@ Result<Request> parse(const QStringList& args)
         return wrong(QStringLiteral("unknown command '%1'").arg(command));
     }
 
-    const Result<QMap<QString, QString>> parsed = parseOptions(args.mid(1), known);
+    // "--print" may stand without its queue (then rollcheck.ini names it).
+    QStringList options = args.mid(1);
+    if (request.kind == Request::Kind::Load) {
+        known << "--print";
+        for (qsizetype i = 0; i < options.size(); ++i) {
+            if (options[i] == u"--print" &&
+                (i + 1 == options.size() || options[i + 1].startsWith(QLatin1StringView("--"))))
+                options[i] = QStringLiteral("--print=");
+        }
+    }
+    const Result<QMap<QString, QString>> parsed = parseOptions(options, known);
     if (!parsed.ok())
         return wrong(parsed.error() + QStringLiteral(" for %1").arg(command));
-    const QMap<QString, QString>& options = parsed.value();
+    const QMap<QString, QString>& values = parsed.value();
 
-    if (!options.contains("--date"))
+    if (!values.contains("--date"))
         return wrong(QStringLiteral("%1 needs --date YYYY/MM/DD").arg(command));
-    request.date = options.value("--date");
+    request.date = values.value("--date");
     if (!parseWorkDate(request.date))
         return wrong(
             QStringLiteral("bad date '%1': a work date is written YYYY/MM/DD, e.g. 2024/03/01")
                 .arg(request.date));
     if (request.kind == Request::Kind::Load) {
         // An empty truck number is a truck: the station opens a load without one too.
-        if (!options.contains("--truck"))
+        if (!values.contains("--truck"))
             return wrong(QStringLiteral("load needs --truck"));
-        request.truck = options.value("--truck");
-        request.worker = options.value("--worker");
-        if (options.contains("--worker") && request.worker.isEmpty())
+        request.truck = values.value("--truck");
+        request.worker = values.value("--worker");
+        if (values.contains("--worker") && request.worker.isEmpty())
             return wrong(QStringLiteral("--worker needs a worker code"));
     }
-    request.pdfFile = options.value("--pdf");
-    request.csvFile = options.value("--csv");
-    if ((options.contains("--pdf") && request.pdfFile.isEmpty()) ||
-        (options.contains("--csv") && request.csvFile.isEmpty()))
+    request.pdfFile = values.value("--pdf");
+    request.csvFile = values.value("--csv");
+    if ((values.contains("--pdf") && request.pdfFile.isEmpty()) ||
+        (values.contains("--csv") && request.csvFile.isEmpty()))
         return wrong(QStringLiteral("--pdf and --csv need a file name"));
     if (!request.pdfFile.isEmpty() && QFileInfo(request.pdfFile).absoluteFilePath() ==
                                           QFileInfo(request.csvFile).absoluteFilePath())
         return wrong(QStringLiteral("--pdf and --csv name the same file"));
-    request.configDir = options.value("--dir");
+    request.print = values.contains("--print");
+    request.printQueue = values.value("--print").trimmed();
+    request.configDir = values.value("--dir");
     return request;
 }
 
@@ -138,7 +153,8 @@ Result<Output> make(const Request& request, DbRecordset& rs, const QDateTime& pr
         what = QStringLiteral("work date %1").arg(request.date);
     }
 
-    if (request.pdfFile.isEmpty() && request.csvFile.isEmpty()) {
+    output.sheet = sheet;
+    if (request.pdfFile.isEmpty() && request.csvFile.isEmpty() && !request.print) {
         output.text = sheetText(sheet);
         return output;
     }

@@ -28,7 +28,9 @@ struct Request {
     QString worker;
     QString pdfFile;
     QString csvFile;
-    QString configDir; // empty: the station's system folder
+    bool print = false; // --print: the sheet on a CUPS queue
+    QString printQueue; // the queue named with --print; empty: rollcheck.ini's [print] printer
+    QString configDir;  // empty: the station's system folder
 };
 
 // The request, or what is wrong with the command line.
@@ -40,6 +42,7 @@ Result<Request> parse(const QStringList& args);
 Result<> openSession(DbSession& session, const QString& configDir);
 
 struct Output {
+    Sheet sheet;  // the sheet as laid out (for --print)
     QString text; // for standard output
     QList<std::pair<QString, QByteArray>> files;
 };

@@ -341,8 +341,14 @@ void RollChecking::DeleteTruckChecks()
 
 void RollChecking::CmdMer_OK_Click()
 {
-    // The load's rows were written roll by roll; OK only ends the load.
+    // The load's rows were written roll by roll; OK only ends the load, and
+    // what follows a load (its sheet at the bay's printer) comes after.
+    // A load whose base roll never passed recorded nothing: no sheet follows.
+    const LoadKey load = ctx_.state.key();
+    const bool recorded = ctx_.state.stage == LoadStage::MergeRolls;
     endLoad();
+    if (recorded && ctx_.loadConfirmed)
+        ctx_.loadConfirmed(load);
 }
 
 void RollChecking::CmdMer_Cancel_Click()

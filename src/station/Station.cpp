@@ -84,6 +84,7 @@ void Station::createHandlers(const StationSetup& setup)
     context_->endProgram = [this](int status) { endProgram(status); };
     context_->unloadForm = [this] { Form_Unload(); };
     context_->exitPassword = setup.exitPassword;
+    context_->loadConfirmed = setup.loadConfirmed;
     const SoundSettings& sound = setup.sound;
     if (sound.enabled) {
         tones_ = std::make_unique<TonePlayer>(sound.volume / 100.0);

@@ -2,6 +2,7 @@
 
 #include "base/StationError.h"
 #include "config/StationSettings.h"
+#include "load/StationState.h"
 
 #include <QObject>
 #include <QString>
@@ -34,6 +35,8 @@ struct StationSetup {
     std::function<QString()> serverDateTime;
     QString exitPassword;
     SoundSettings sound;
+    // The operator ended a load with OK (its rows are all in the database).
+    std::function<void(const LoadKey&)> loadConfirmed = {};
 };
 
 // The station form's handlers and their wiring: the controls' events to the

@@ -35,4 +35,8 @@ struct StationContext {
     // Plays a scan tone without waiting for it; empty: the station is silent
     // (sounds turned off in rollcheck.ini, and in tests that do not listen).
     std::function<void(ScanCue)> playTone = {};
+
+    // Told when the operator ends a load with OK (the load sheet is printed
+    // there); empty where nothing follows a load.
+    std::function<void(const LoadKey&)> loadConfirmed = {};
 };

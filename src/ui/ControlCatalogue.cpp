@@ -88,6 +88,8 @@ const ControlSpec kRows[] = {
     {"LBLROLL",         -1, K::Label,          "SSPanel2",    7200,   840,   750,  225, "절 수 :",                  G,      11.25, true,  nullptr,      nullptr,        L, NoPic,              nullptr,              On},
     {"LBLROLL1",        -1, K::Label,          "SSPanel2",    8160,   840,   480,  225, "절수",                     G,      11.25, true,  nullptr,      nullptr,        L, NoPic,              nullptr,              On},
     {"LBLWORK_CODE",    -1, K::Label,          "SSPanel2",   13290,   120,  1515,  180, "사번",                     G,       9,    false, nullptr,      nullptr,        L, NoPic,              nullptr,              Hid},
+    // The load sheet that did not come out of the bay's printer (shown until one does).
+    {"LBL_PRINT_NOTE",  -1, K::Label,          "SSPanel2",    9900,   420,  4900,  720, "Phiếu xe chưa in\n출력 실패", G,      11.25, true,  "#C00000",    nullptr,        C, NoPic,              nullptr,              Hid},
 
     // Base-roll panel: captions right-aligned, values beside them.
     {"LBLSTD_FAB",      -1, K::Label,          "SPSTD",        120,   300,  1440,  225, "기준원단 :",               G,      11.25, true,  nullptr,      nullptr,        R, NoPic,              nullptr,              On},

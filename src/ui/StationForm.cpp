@@ -425,6 +425,10 @@ QLabel* StationForm::LBLROLL1() const
 {
     return controlAs<QLabel>(this, "LBLROLL1");
 }
+QLabel* StationForm::LBL_PRINT_NOTE() const
+{
+    return controlAs<QLabel>(this, "LBL_PRINT_NOTE");
+}
 QLabel* StationForm::LBLWORK_CODE() const
 {
     return controlAs<QLabel>(this, "LBLWORK_CODE");

@@ -77,6 +77,8 @@ public:
     QPushButton* LBLWORKER() const;
     QLineEdit* TXTTRUCK_NO() const;
     QLabel* LBLROLL1() const;
+    // The note that the last load's sheet was not printed.
+    QLabel* LBL_PRINT_NOTE() const;
     QLabel* LBLWORK_CODE() const;               // hidden: the chosen worker's code
     QLineEdit* TXTMEG_BARCODE(int index) const; // 0 base roll, 1 merge roll
     QPushButton* CmdMer_OK() const;

@@ -1,6 +1,7 @@
 // rollcheck-report: the dispatch paperwork from the station's check table.
 //
 //   rollcheck-report load --date YYYY/MM/DD --truck TEXT [--worker CODE] [--pdf FILE] [--csv FILE]
+//                         [--print [QUEUE]]
 //   rollcheck-report day --date YYYY/MM/DD [--pdf FILE] [--csv FILE]
 //   rollcheck-report --version
 //
@@ -9,13 +10,17 @@
 // success, 1 with a message on standard error otherwise.
 #include "RollcheckVersion.h"
 #include "base/StationError.h"
+#include "config/ConfigFile.h"
+#include "config/StationSettings.h"
 #include "db/DbRecordset.h"
 #include "db/DbSession.h"
 #include "faces/StationFaces.h"
 #include "print/SheetPdf.h"
+#include "printing/SheetPrinter.h"
 #include "report/ReportCommand.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <cstdio>
 #include <memory>
@@ -51,9 +56,9 @@ int main(int argc, char** argv)
         return fail(parsed.error(), true);
     const ReportCommand::Request& request = parsed.value();
 
-    // A PDF is drawn with the station's faces, on no screen at all.
+    // A PDF or a printed sheet is drawn with the station's faces, on no screen at all.
     std::unique_ptr<QCoreApplication> app;
-    if (!request.pdfFile.isEmpty()) {
+    if (!request.pdfFile.isEmpty() || request.print) {
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         addStationFaces();
@@ -77,7 +82,24 @@ int main(int argc, char** argv)
             return fail(made.error());
         if (const Result<> written = ReportCommand::writeFiles(made.value()); !written.ok())
             return fail(written.error());
-        std::fputs(made.value().text.toUtf8().constData(), stdout);
+        QString said = made.value().text;
+        if (request.print) {
+            // The queue the station prints on, unless one is named.
+            const QString dir = request.configDir.isEmpty() ? GetSystemDir() : request.configDir;
+            const PrintSettings settings = ReadPrintSettingsFrom(
+                QDir(dir).filePath(QLatin1StringView(StationSettingsFileName)));
+            const PrintTarget target{request.printQueue.isEmpty() ? settings.printer
+                                                                  : request.printQueue,
+                                     settings.copies};
+            if (target.queue.isEmpty())
+                return fail(
+                    QStringLiteral("--print names no queue, and %1 sets no [print] printer")
+                        .arg(QDir(dir).filePath(QLatin1StringView(StationSettingsFileName))));
+            if (const Result<> printed = printSheet(made.value().sheet, target); !printed.ok())
+                return fail(QStringLiteral("the sheet was not printed: ") + printed.error());
+            said += QStringLiteral("printed on queue %1\n").arg(target.queue);
+        }
+        std::fputs(said.toUtf8().constData(), stdout);
     } catch (const StationError& error) {
         return fail(error.message());
     }
