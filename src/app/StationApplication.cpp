@@ -1,8 +1,17 @@
 #include "app/StationApplication.h"
 
+#include "base/Log.h"
 #include "faces/StationFaces.h"
 #include "station/Station.h"
 #include "ui/StationWidgets.h"
+
+#include <QSocketNotifier>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace
 {
@@ -15,6 +24,24 @@ int& withStationFaces(int& argc)
     return argc;
 }
 
+// The value of a command-line option Qt reads itself ("-platform xcb").
+const char* optionValue(int argc, char** argv, const char* name)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], name) == 0)
+            return argv[i + 1];
+    return nullptr;
+}
+
+// The write end of the pipe the SIGTERM handler writes to; the event loop reads the other.
+int terminationPipe[2] = {-1, -1};
+
+void onTermination(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = write(terminationPipe[1], &byte, 1);
+}
+
 } // namespace
 
 StationApplication::StationApplication(int& argc, char** argv)
@@ -23,6 +50,52 @@ StationApplication::StationApplication(int& argc, char** argv)
     // One face for Hangul, Vietnamese and Latin in every box.
     setFont(stationFont(Face::Gulim, 11, false));
     setApplicationName(QStringLiteral("rollcheck"));
+}
+
+std::optional<QString> StationApplication::displayProblem(int argc, char** argv)
+{
+    // Qt takes the platform from -platform, else QT_QPA_PLATFORM, else X; a
+    // list of platforms falls back by itself, and a Wayland session picks Wayland.
+    QString platform = QString::fromLocal8Bit(optionValue(argc, argv, "-platform"));
+    if (platform.isEmpty())
+        platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (platform.isEmpty() && qEnvironmentVariable("XDG_SESSION_TYPE") == QStringLiteral("wayland"))
+        return std::nullopt;
+    if (!platform.isEmpty() && platform.section(u':', 0, 0) != QStringLiteral("xcb"))
+        return std::nullopt;
+
+    const char* option = optionValue(argc, argv, "-display");
+    const QByteArray display = option ? QByteArray(option) : qgetenv("DISPLAY");
+    xcb_connection_t* connection =
+        xcb_connect(display.isEmpty() ? nullptr : display.constData(), nullptr);
+    const bool failed = xcb_connection_has_error(connection) != 0;
+    xcb_disconnect(connection);
+    if (!failed)
+        return std::nullopt;
+    return display.isEmpty() ? QStringLiteral("no display is set (DISPLAY is empty)")
+                             : QStringLiteral("the display %1 cannot be opened")
+                                   .arg(QString::fromLocal8Bit(display));
+}
+
+void StationApplication::endOnTermination()
+{
+    // The handler only writes a byte; the log line is written by the event
+    // loop, where writing and allocating are safe.
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, terminationPipe) != 0)
+        return;
+    fcntl(terminationPipe[1], F_SETFL, O_NONBLOCK);
+    auto* notifier = new QSocketNotifier(terminationPipe[0], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [] {
+        stationLog(QStringLiteral("ended: terminated (SIGTERM)"));
+        // The default action again, so the service manager sees the signal it sent.
+        std::signal(SIGTERM, SIG_DFL);
+        std::raise(SIGTERM);
+    });
+    struct sigaction action = {};
+    action.sa_handler = onTermination;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
 }
 
 bool StationApplication::notify(QObject* receiver, QEvent* event)

@@ -1,6 +1,7 @@
 #include "RollcheckVersion.h"
 #include "app/StationApplication.h"
 #include "app/StationMain.h"
+#include "base/Log.h"
 #include "ui/QtMessageBox.h"
 
 #include <cstdio>
@@ -13,7 +14,14 @@ int main(int argc, char** argv)
         std::printf("rollcheck %s\n", ROLLCHECK_VERSION);
         return 0;
     }
+    // At boot the display may not be up yet, or it went away: the station
+    // says so and ends with a status of its own, and the service tries again.
+    if (const auto problem = StationApplication::displayProblem(argc, argv)) {
+        stationLog(QStringLiteral("ended: %1").arg(*problem));
+        return StationApplication::kNoDisplayStatus;
+    }
     StationApplication app(argc, argv);
+    app.endOnTermination();
     QtMessageBox messages;
     return runStation(app, messages);
 }

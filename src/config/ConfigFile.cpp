@@ -1,7 +1,7 @@
 #include "config/ConfigFile.h"
 
+#include "base/Log.h"
 #include "base/PlantText.h"
-
 #include "base/StationError.h"
 #include "config/ConfigRandom.h"
 
@@ -99,11 +99,19 @@ RecordRead readRecord(const QString& path, const QString& key)
     QFile file(path);
     if (!QFileInfo::exists(path))
         return {{}, ErrorNumber::FileNotFound, QStringLiteral("File not found")};
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
+    // The error's text is the plant's own and names no file; the log says
+    // which file and why, so support knows what to fix.
+    const auto accessError = [&](const QString& cause) -> RecordRead {
+        stationLog(QStringLiteral("configuration: %1 cannot be read: %2").arg(path, cause));
         return {{}, ErrorNumber::PathFileAccess, QStringLiteral("Path/File access error")};
+    };
+    if (QFileInfo(path).isDir())
+        return accessError(QStringLiteral("it is a folder"));
+    if (!file.open(QIODevice::ReadOnly))
+        return accessError(file.errorString());
     const QByteArray content = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return {{}, ErrorNumber::PathFileAccess, QStringLiteral("Path/File access error")};
+        return accessError(file.errorString());
     file.close();
     return {UnscrambleConfig(ReadScrambledText(content), key), 0, {}};
 }

@@ -1,5 +1,6 @@
 #include "preflight/PlantCheck.h"
 
+#include "config/ConfigFile.h"
 #include "config/PlantSession.h"
 #include "db/DbRecordset.h"
 #include "db/DbSession.h"
@@ -95,8 +96,10 @@ QString seconds(qint64 s)
 
 QString checkLineText(const CheckLine& line)
 {
-    return (line.ok ? QStringLiteral("ok      ") : QStringLiteral("FAILED  ")) + line.item +
-           QStringLiteral(": ") + line.detail;
+    const QString word = !line.ok       ? QStringLiteral("FAILED  ")
+                         : line.warning ? QStringLiteral("WARNING ")
+                                        : QStringLiteral("ok      ");
+    return word + line.item + QStringLiteral(": ") + line.detail;
 }
 
 PlantCheck::PlantCheck(Report report)
@@ -118,6 +121,26 @@ void PlantCheck::failed(const QString& item, const QString& detail)
 {
     allOk_ = false;
     report_({false, item, detail});
+}
+
+void PlantCheck::warned(const QString& item, const QString& detail)
+{
+    report_({true, item, detail, true});
+}
+
+void PlantCheck::checkExitPassword(const QString& configPath)
+{
+    // The default is printed in README: anyone who reads it can close the
+    // station. The station runs with it, so the check's status stays.
+    const Result<QString> record = ReadConfigRecordFrom(configPath);
+    if (!record.ok())
+        return;
+    const QString password = CutConfigField(record.value(), 5);
+    if (!password.isEmpty() && password != DefaultExitPassword())
+        return;
+    warned(QStringLiteral("exit password"),
+           QStringLiteral("the default is in force, and README prints it; give this kiosk its "
+                          "own with rollcheck-config write --exit-password-file"));
 }
 
 QString PlantCheck::masked(const QString& serverText) const
@@ -144,6 +167,7 @@ Result<PlantDatabase> PlantCheck::readSettings(const QString& configPath)
                                      "rollcheck-config write (and the station's key)"));
     ok(item, QStringLiteral("server %1, login %2, database %3")
                  .arg(plant.server, plant.login, plant.database));
+    checkExitPassword(configPath);
     return read;
 }
 

@@ -17,9 +17,11 @@ struct CheckLine {
     bool ok = false;
     QString item;
     QString detail;
+    // Worth fixing, but the station runs with it: an ok line, said louder.
+    bool warning = false;
 };
 
-// "ok      item: detail" or "FAILED  item: detail".
+// "ok      item: detail", "WARNING item: detail" or "FAILED  item: detail".
 QString checkLineText(const CheckLine& line);
 
 // The check an administrator runs before the first shift: the configuration
@@ -58,6 +60,8 @@ public:
 private:
     void ok(const QString& item, const QString& detail);
     void failed(const QString& item, const QString& detail);
+    void warned(const QString& item, const QString& detail);
+    void checkExitPassword(const QString& configPath);
     QString masked(const QString& serverText) const;
 
     bool checkClock(DbRecordset& rs);

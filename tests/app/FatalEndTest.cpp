@@ -2,52 +2,16 @@
 // there to show it and without one (before it is made, after it is gone).
 #include "base/MessageBox.h"
 #include "station/Station.h"
+#include "tests/app/CapturedLog.h"
 #include "tests/support/RecordingMessageBox.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QTemporaryFile>
 #include <QTimer>
-#include <cstdio>
 #include <gtest/gtest.h>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace
 {
-
-// What the program writes on standard error (its log) while it lives.
-class CapturedLog
-{
-public:
-    CapturedLog()
-    {
-        file_.open();
-        std::fflush(stderr);
-        saved_ = dup(STDERR_FILENO);
-        dup2(file_.handle(), STDERR_FILENO);
-    }
-    ~CapturedLog() { restore(); }
-    QString text()
-    {
-        restore();
-        QFile read(file_.fileName());
-        return read.open(QIODevice::ReadOnly) ? QString::fromUtf8(read.readAll()) : QString();
-    }
-
-private:
-    void restore()
-    {
-        if (saved_ < 0)
-            return;
-        std::fflush(stderr);
-        dup2(saved_, STDERR_FILENO);
-        close(saved_);
-        saved_ = -1;
-    }
-    QTemporaryFile file_;
-    int saved_ = -1;
-};
 
 const auto kLost = [] {
     throw StationError(ErrorNumber::ConnectionLost, QStringLiteral("Connection lost"));

@@ -3,6 +3,7 @@
 #include "station/FunctionButtons.h"
 #include "station/StartupTexts.h"
 #include "station/StationContext.h"
+#include "tests/app/CapturedLog.h"
 #include "tests/app/StationFixture.h"
 #include "tests/support/RecordingMessageBox.h"
 #include "ui/StationForm.h"
@@ -10,6 +11,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QTest>
 #include <QTimer>
@@ -88,6 +90,29 @@ TEST(StationStartup, FailedInitialisationEndsBeforeRegistrationAndPlacement)
         // Still at its design place: the panels were never placed.
         EXPECT_EQ(station.form().SPFAB_MERGE()->pos(), QPoint(0, 960 / 15));
     }
+}
+
+TEST(StationStartup, AnUnreadableConfigurationIsLoggedWithItsPath)
+{
+    // A folder where the file should be: unreadable even for root.
+    StationFixture fixture;
+    fixture.removeConfig();
+    const QString config = fixture.path(QStringLiteral("TALVIX_VIET.DAT"));
+    ASSERT_TRUE(QDir().mkdir(config));
+    RecordingMessageBox boxes;
+    StationProgram station(boxes);
+    CapturedLog log;
+    EXPECT_EQ(endStatus(station), 1);
+    const QString logged = log.text();
+
+    // The box keeps the plant's text; the log names the file and the cause.
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.last().text, kInitFailedFirst + u'\n' + kInitFailedSecond);
+    EXPECT_TRUE(logged.contains(
+        QStringLiteral("configuration: %1 cannot be read: it is a folder\n").arg(config)))
+        << qPrintable(logged);
+    EXPECT_TRUE(logged.contains(QStringLiteral("initialisation failed: Path/File access error")))
+        << qPrintable(logged);
 }
 
 TEST(StationStartup, SecondCopyIsRefusedAndTheFirstRunsOn)

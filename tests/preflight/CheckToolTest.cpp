@@ -32,9 +32,11 @@ class CheckTool : public ::testing::Test
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 
-    void configure(const QString& server, const QString& database)
+    // A kiosk's own exit password unless told otherwise: the default draws a warning.
+    void configure(const QString& server, const QString& database,
+                   const QString& exitPassword = QStringLiteral("K10SK-7"))
     {
-        ConfigRecord record{server, QStringLiteral("station"), Password, database, {}};
+        ConfigRecord record{server, QStringLiteral("station"), Password, database, exitPassword};
         const Result<QByteArray> text = LayOutConfigFile(record);
         ASSERT_TRUE(text.ok()) << text.error().toStdString();
         ASSERT_TRUE(WriteConfigFile(dir.filePath(ConfigFileName), text.value()).ok());
@@ -74,6 +76,23 @@ TEST_F(CheckTool, TheDemoPlantIsAllOkAndUnchanged)
         QRegularExpression("ok      statement roll detail: accepted \\([0-9.]+ ms\\)")));
     EXPECT_FALSE((r.out + r.err).contains(Password));
     EXPECT_EQ(contentDigest(plant()), before);
+}
+
+// The default exit password is printed in README: the check warns while it
+// is in force (not written, or written as the default), and its status stays.
+TEST_F(CheckTool, TheDefaultExitPasswordIsAWarningNotAFailure)
+{
+    ASSERT_NO_FATAL_FAILURE(demoPlant());
+    for (const QString& exitPassword : {QString(), DefaultExitPassword()}) {
+        SCOPED_TRACE(exitPassword.toStdString());
+        configure("sqlite", "plant.db", exitPassword);
+        const ToolRun r = check();
+        EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains("\nWARNING exit password: the default is in force"))
+            << r.out.toStdString();
+        EXPECT_FALSE(r.out.contains("FAILED")) << r.out.toStdString();
+        EXPECT_FALSE(r.out.contains(DefaultExitPassword())) << r.out.toStdString();
+    }
 }
 
 // A plant file made or copied in SQLite's default rollback-journal mode: the
