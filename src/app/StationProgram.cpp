@@ -127,15 +127,11 @@ bool StationProgram::OpenDatabaseSession()
     session_ = std::make_unique<DbSession>();
     const auto open = [this]() -> Result<> {
         if (!benchOdbcConnection_.isEmpty())
-            return session_->ConnectOdbc(benchOdbcConnection_)
-                       ? Result<>()
-                       : Result<>::failure(session_->lastError());
+            return session_->ConnectOdbc(benchOdbcConnection_);
         const Result<PlantDatabase> plant = ReadPlantDatabase(ConfigFilePath());
         if (!plant.ok())
             return Result<>::failure(plant.error());
-        if (!OpenPlantSession(*session_, plant.value()))
-            return Result<>::failure(session_->lastError());
-        return {};
+        return OpenPlantSession(*session_, plant.value());
     };
     // A session that cannot be opened is a failed initialisation: a station
     // that comes up without its database would only refuse every scan.

@@ -2,6 +2,7 @@
 
 #include "base/AtomicFile.h"
 #include "base/Log.h"
+#include "base/Result.h"
 #include "db/IniText.h"
 #include "db/OdbcDriver.h"
 #include "db/ServerAddress.h"
@@ -24,26 +25,26 @@ namespace
 const QString DataSourceName = QStringLiteral("TALVIX_VIET");
 const QString TdsVersion = QStringLiteral("7.0");
 
-QString readTextFile(const QString& path, bool* readable)
+// A file's text; a file not there yet is the empty text.
+Result<QString> readTextFile(const QString& path)
 {
     QFile file(path);
-    if (!file.exists()) {
-        *readable = true;
-        return {};
-    }
-    *readable = file.open(QIODevice::ReadOnly);
-    return *readable ? QString::fromLatin1(file.readAll()) : QString();
+    if (!file.exists())
+        return QString();
+    if (!file.open(QIODevice::ReadOnly))
+        return Result<QString>::failure(file.errorString());
+    return QString::fromLatin1(file.readAll());
 }
 
 void updateIniFile(const QString& path, const QList<std::pair<QString, IniValues>>& sections,
                    const QString& indent)
 {
-    bool readable = false;
-    const QString old = readTextFile(path, &readable);
-    if (!readable) {
+    const Result<QString> read = readTextFile(path);
+    if (!read) {
         stationLog(QStringLiteral("data source: %1 cannot be read; not updated").arg(path));
         return;
     }
+    const QString& old = read.value();
     QString text = old;
     for (const auto& [section, values] : sections)
         text = SetIniValues(text, section, values, indent);

@@ -46,15 +46,12 @@ bool DbRecordset::connected() const
 
 void DbRecordset::connectionLost(const QString& detail)
 {
-    lastError_ = detail;
     stationLog(QStringLiteral("database connection lost: ") + escapeForLog(detail));
     throw StationError(ErrorNumber::ConnectionLost, QString::fromLatin1(ConnectionLostText));
 }
 
 Result<> DbRecordset::run(const Statement& statement, ResultRows* rows)
 {
-    lastError_.clear();
-    lastFailure_ = Failure::None;
     // A session that never opened: the statement fails, the caller reports it.
     if (!connected() || !engine_)
         return refused(QStringLiteral("not connected to the database"));
@@ -67,8 +64,6 @@ Result<> DbRecordset::run(const Statement& statement, ResultRows* rows)
 
 Result<> DbRecordset::refused(const QString& reason)
 {
-    lastError_ = reason;
-    lastFailure_ = Failure::Other;
     return Result<>::failure(reason);
 }
 
@@ -78,8 +73,6 @@ Result<> DbRecordset::answer(const EngineOutcome& outcome)
         connectionLost(outcome.message);
     if (outcome.done())
         return {};
-    lastError_ = outcome.message;
-    lastFailure_ = outcome.failure;
     return Result<>::failure(outcome.message, outcome.failure);
 }
 

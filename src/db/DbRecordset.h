@@ -44,10 +44,6 @@ public:
     void MoveNext();
     qint32 RecordCount() const;
 
-    // Kept until the station's call sites go.
-    Result<> OpenQuery(const Statement& statement, int, int) { return OpenQuery(statement); }
-    void CloseQuery() {}
-
     // The value of a column of the current row as text: NULL as the empty text,
     // date-times as "yyyy-MM-dd HH:mm:ss", numbers as the database's plain decimal text.
     QString FieldValue(int column) const;
@@ -79,11 +75,6 @@ public:
     void BeginSnapshot();
     void EndSnapshot();
 
-    // The last failure's reason and kind. Kept until the station's call sites go.
-    QString lastError() const { return lastError_; }
-    using Failure = DbFailure;
-    Failure lastFailure() const { return lastFailure_; }
-
     // Whether the engine behind the connection is SQLite (the embedded one, or
     // an SQLite file through ODBC) rather than the plant's SQL Server: the
     // few questions about the database itself are asked differently.
@@ -105,7 +96,5 @@ private:
     std::unique_ptr<EngineConnection> ownEngine_;
     ResultRows rows_;
     int position_ = 0;
-    QString lastError_;
-    Failure lastFailure_ = Failure::None;
     bool snapshot_ = false; // BeginSnapshot opened a read transaction
 };

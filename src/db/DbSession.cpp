@@ -88,11 +88,6 @@ bool DbSession::isEmbeddedServer(const QString& server)
 {
     return server.trimmed().compare(u"sqlite", Qt::CaseInsensitive) == 0;
 }
-QString DbSession::lastError() const
-{
-    return lastError_;
-}
-
 void DbSession::closeConnection()
 {
     journal_ = {};
@@ -113,21 +108,18 @@ void DbSession::closeConnection()
 Result<> DbSession::Connect()
 {
     closeConnection();
-    lastError_.clear();
     if (isEmbedded())
-        return connectEmbedded() ? Result<>() : Result<>::failure(lastError_);
+        return connectEmbedded();
     return ConnectOdbc(freeTdsConnectionString(server_, database_, login_, password_));
 }
 
-bool DbSession::connectEmbedded()
+Result<> DbSession::connectEmbedded()
 {
     // The embedded engine opens a plant database that exists: a missing path
     // must not leave an empty new file behind.
     const QFileInfo file(database_);
-    if (!file.isFile()) {
-        lastError_ = QStringLiteral("database file not found: %1").arg(database_);
-        return false;
-    }
+    if (!file.isFile())
+        return Result<>::failure(QStringLiteral("database file not found: %1").arg(database_));
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
     db.setDatabaseName(file.absoluteFilePath());
     db.setConnectOptions(
@@ -135,15 +127,14 @@ bool DbSession::connectEmbedded()
     if (db.open())
         embedded_ = EmbeddedConnection::open(db, file.absoluteFilePath());
     if (!embedded_) {
-        lastError_ = db.lastError().text();
+        const QString error = db.lastError().text();
         db.close();
-        return false;
+        return Result<>::failure(error);
     }
     const auto fail = [&](const QString& error) {
-        lastError_ = error;
         embedded_.reset();
         db.close();
-        return false;
+        return Result<>::failure(error);
     };
     // A file that is no SQLite database, or one without the plant's tables,
     // fails here rather than at the first roll.
@@ -178,7 +169,7 @@ bool DbSession::connectEmbedded()
     if (const QString line = journalModeLogLine(journal_); !line.isEmpty())
         stationLog(line);
     connection_ = db;
-    return true;
+    return {};
 }
 
 QString DbSession::freeTdsConnectionString(const QString& server, const QString& database,
@@ -195,7 +186,6 @@ QString DbSession::freeTdsConnectionString(const QString& server, const QString&
 Result<> DbSession::ConnectOdbc(const QString& connectionString)
 {
     closeConnection();
-    lastError_.clear();
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), connectionName_);
     db.setDatabaseName(connectionString);
     // The login timeout bounds connecting and logging in; FreeTDS takes the
@@ -203,10 +193,8 @@ Result<> DbSession::ConnectOdbc(const QString& connectionString)
     db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%2")
                              .arg(loginTimeout_)
                              .arg(queryTimeout_));
-    if (!db.open()) {
-        lastError_ = db.lastError().text();
-        return Result<>::failure(lastError_);
-    }
+    if (!db.open())
+        return Result<>::failure(db.lastError().text());
     odbc_ = OdbcConnection::open(db, 32, queryTimeout_);
     connection_ = db;
     return {};

@@ -37,8 +37,6 @@ public:
     bool isEmbedded() const;
     // Whether a server text names the embedded engine ("sqlite", any case).
     static bool isEmbeddedServer(const QString& server);
-    // Why the last Connect failed. Kept until the station's call sites go.
-    QString lastError() const;
 
     // The embedded file's journal mode as the open left it. Every open puts
     // the file in WAL mode where it can, and logs the switch, or why it could
@@ -61,7 +59,7 @@ public:
                                            const QString& login, const QString& password);
 
 private:
-    bool connectEmbedded();
+    Result<> connectEmbedded();
     void closeConnection();
 
     QString connectionName_;
@@ -74,7 +72,6 @@ private:
     // What the station keeps on the ODBC connection; there while it is open.
     std::unique_ptr<OdbcConnection> odbc_;
     QString server_, login_, password_, database_;
-    QString lastError_;
     JournalMode journal_;
     int loginTimeout_ = 10;
     int queryTimeout_ = 30;

@@ -1,37 +1,16 @@
 #include "db/JournalMode.h"
 
+#include "base/Result.h"
+
 #include <sqlite3.h>
 
 namespace
 {
 
-// The one text a journal_mode pragma answers, or the empty text with the
-// engine's error code and message.
-QString pragmaAnswer(sqlite3* handle, const char* sql, int& code, QString& error)
-{
-    sqlite3_stmt* stmt = nullptr;
-    QString answer;
-    int rc = sqlite3_prepare_v2(handle, sql, -1, &stmt, nullptr);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_step(stmt);
-    if (rc == SQLITE_ROW) {
-        answer = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
-        code = SQLITE_OK;
-    } else {
-        code = sqlite3_extended_errcode(handle);
-        error = QString::fromUtf8(sqlite3_errmsg(handle));
-    }
-    sqlite3_finalize(stmt);
-    return answer.toLower();
-}
-
-QString whyNot(int code, const QString& error)
+// Why the engine refused a journal_mode pragma, in the words of the log line.
+QString whyRefused(int code, const QString& error)
 {
     switch (code & 0xff) {
-    case SQLITE_OK:
-        // The engine keeps the old mode without an error where its file
-        // system layer has no shared memory for the log's index.
-        return QStringLiteral("the file system offers no shared memory");
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         return QStringLiteral("another program holds the file in a transaction (%1)").arg(error);
@@ -44,31 +23,50 @@ QString whyNot(int code, const QString& error)
     }
 }
 
+// The one text a journal_mode pragma answers, in lower case; or why the
+// engine refused it.
+Result<QString> pragmaAnswer(sqlite3* handle, const char* sql)
+{
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(handle, sql, -1, &stmt, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(stmt);
+    Result<QString> answer;
+    if (rc == SQLITE_ROW)
+        answer = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)))
+                     .toLower();
+    else
+        answer = Result<QString>::failure(whyRefused(sqlite3_extended_errcode(handle),
+                                                     QString::fromUtf8(sqlite3_errmsg(handle))));
+    sqlite3_finalize(stmt);
+    return answer;
+}
+
 } // namespace
 
 JournalMode useWriteAheadLog(sqlite3* handle)
 {
     JournalMode mode;
-    int code = SQLITE_OK;
-    QString error;
-    mode.before = pragmaAnswer(handle, "PRAGMA journal_mode", code, error);
+    mode.before = pragmaAnswer(handle, "PRAGMA journal_mode").value();
     if (mode.before == QLatin1String("wal")) {
         mode.now = mode.before;
         return mode;
     }
-    mode.now = pragmaAnswer(handle, "PRAGMA journal_mode = WAL", code, error);
+    const Result<QString> switched = pragmaAnswer(handle, "PRAGMA journal_mode = WAL");
+    mode.now = switched.value();
     if (mode.isWal())
         return mode;
     mode.now = mode.before;
-    mode.whyNotWal = whyNot(code, error);
+    // The engine keeps the old mode without an error where its file system
+    // layer has no shared memory for the log's index.
+    mode.whyNotWal = switched.ok() ? QStringLiteral("the file system offers no shared memory")
+                                   : switched.error();
     return mode;
 }
 
 bool inWalMode(sqlite3* handle)
 {
-    int code = SQLITE_OK;
-    QString error;
-    return pragmaAnswer(handle, "PRAGMA journal_mode", code, error) == QLatin1String("wal");
+    return pragmaAnswer(handle, "PRAGMA journal_mode").value() == QLatin1String("wal");
 }
 
 QString journalModeLogLine(const JournalMode& mode)

@@ -68,13 +68,9 @@ void clearRollDisplays(StationForm& form, bool codesToo)
 // The number of check rows of a roll number, or -1 when the query failed.
 int recordedCount(DbRecordset& rs, const QString& rollField)
 {
-    if (!rs.OpenQuery(RollStatements::checkDuplicateQuery(rollField), 1, 3)) {
-        rs.CloseQuery();
+    if (!rs.OpenQuery(RollStatements::checkDuplicateQuery(rollField)))
         return -1;
-    }
-    const qint16 count = RollValues::toInt16(rs.FieldValue(0));
-    rs.CloseQuery();
-    return count;
+    return RollValues::toInt16(rs.FieldValue(0));
 }
 
 } // namespace
@@ -185,22 +181,15 @@ bool RollChecking::ValidateRoll(qint16 index)
         return false;
     }
 
-    if (!rs.OpenQuery(RollStatements::rollExistenceQuery(field->text()), 1, 3)) {
-        rs.CloseQuery();
+    if (!rs.OpenQuery(RollStatements::rollExistenceQuery(field->text())))
         return refuseRoll(RollMessages::existenceQueryFailed(), false);
-    }
     if (rs.IsEOF()) {
-        rs.CloseQuery();
         return refuseRoll(RollMessages::rollNotFound(), true);
     }
-    rs.CloseQuery();
 
-    if (!rs.OpenQuery(RollStatements::rollDetailQuery(field->text()), 1, 3)) {
-        rs.CloseQuery();
+    if (!rs.OpenQuery(RollStatements::rollDetailQuery(field->text())))
         return refuseRoll(RollMessages::detailQueryFailed(), false);
-    }
     if (rs.IsEOF()) {
-        rs.CloseQuery();
         return refuseRoll(RollMessages::rollNotFound(), true);
     }
 
@@ -211,7 +200,6 @@ bool RollChecking::ValidateRoll(qint16 index)
     form.LblLL_F(index)->setText(roll.loops[0]);
     form.LblLL_B(index)->setText(roll.loops[1]);
     form.LblLL_T(index)->setText(roll.loops[2]);
-    rs.CloseQuery();
 
     const std::optional<ScanRefusal> refusal = state.lookedUp(index, roll);
     if (!refusal)
@@ -241,13 +229,11 @@ void RollChecking::RefreshRollCount()
     DbRecordset& rs = ctx_.QueryRs;
     const LoadKey key = ctx_.state.key();
     const Statement sql = RollStatements::checkCountQuery(key.checkDate, key.truck, key.workerCode);
-    if (!rs.OpenQuery(sql, 1, 3)) {
-        rs.CloseQuery();
+    if (!rs.OpenQuery(sql)) {
         refuse(RollMessages::registerQueryFailed());
         return;
     }
     const qint16 count = RollValues::toInt16(rs.FieldValue(0));
-    rs.CloseQuery();
     ctx_.form.LBLROLL1()->setText(QString::number(count));
 }
 
@@ -298,12 +284,12 @@ bool RollChecking::RegisterRollCheck(qint16 index)
     const LoadKey key = ctx_.state.key();
     const Statement insert =
         RollStatements::checkInsertStatement(rollField, key.checkDate, key.truck, key.workerCode);
-    if (!rs.ExecuteSql(insert)) {
+    if (const Result<> inserted = rs.ExecuteSql(insert); !inserted) {
         // Another station recorded the roll between the test above and this
         // insert: the table's unique key refused it, and the operator is told
         // it is recorded. A deadlock or any other failure wrote nothing: the
         // operator scans the roll again.
-        const bool duplicate = rs.lastFailure() == DbRecordset::Failure::DuplicateKey;
+        const bool duplicate = inserted.kind() == FailureKind::DuplicateKey;
         transaction.rollback();
         refuse(duplicate || recordedCount(rs, rollField) > 0 ? RollMessages::alreadyRecorded()
                                                              : RollMessages::insertFailed(),

@@ -35,8 +35,7 @@ void WorkerRoster::LoadTeamRoster(const QString& teamCode)
     RosterGrid* grid = form.SS2();
     DbRecordset& rs = ctx_.QueryRs;
     try {
-        if (!rs.OpenQuery(rosterStatement(teamCode), 1, 3)) {
-            rs.CloseQuery();
+        if (!rs.OpenQuery(rosterStatement(teamCode))) {
             ctx_.messages.show(serverErrorBox(rosterServerErrorText()));
             return; // the grid keeps what it showed
         }
@@ -96,7 +95,6 @@ void WorkerRoster::LoadTeamRoster(const QString& teamCode)
             grid->resumeRepaint();
         }
 
-        rs.CloseQuery();
         grid->setActiveCell(markCol, markRow); // (0, 0) marks no worker
     } catch (const StationError& e) {
         // A grid left frozen would hide every later load: repaint it again.

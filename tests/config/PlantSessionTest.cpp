@@ -4,6 +4,7 @@
 #include "config/ConfigWriter.h"
 #include "db/DbSession.h"
 #include "db/PlantSchema.h"
+#include "tests/support/ResultAssert.h"
 
 #include <QDir>
 #include <QSqlDatabase>
@@ -45,7 +46,7 @@ TEST(PlantSession, OpensTheEmbeddedFileBesideTheConfigurationNotTheWorkingFolder
     ASSERT_TRUE(plant.ok()) << plant.error().toStdString();
     EXPECT_EQ(plant.value().database, QStringLiteral("plant.db")); // as written
     DbSession session;
-    ASSERT_TRUE(OpenPlantSession(session, plant.value())) << session.lastError().toStdString();
+    ASSERT_TRUE(succeeded(OpenPlantSession(session, plant.value())));
     EXPECT_TRUE(session.isEmbedded());
 }
 
@@ -84,9 +85,10 @@ TEST(PlantSession, SaysWhyItCannotOpen)
     const Result<PlantDatabase> plant = ReadPlantDatabase(config);
     ASSERT_TRUE(plant.ok());
     DbSession session;
-    EXPECT_FALSE(OpenPlantSession(session, plant.value()));
-    EXPECT_TRUE(session.lastError().contains(dir.filePath("etc/plant.db")))
-        << session.lastError().toStdString();
+    const Result<> opened = OpenPlantSession(session, plant.value());
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(opened.error().contains(dir.filePath("etc/plant.db")))
+        << opened.error().toStdString();
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("etc/plant.db")));
 }
 

@@ -87,8 +87,8 @@ inline ::testing::AssertionResult openEmbedded(DbSession& session, DbRecordset& 
 {
     session.setServerName(QStringLiteral("sqlite"));
     session.setDatabaseName(path);
-    if (!session.Connect())
-        return ::testing::AssertionFailure() << session.lastError().toStdString();
+    if (const Result<> opened = session.Connect(); !opened)
+        return ::testing::AssertionFailure() << opened.error().toStdString();
     rs.SetConnection(session.Connection());
     return ::testing::AssertionSuccess();
 }

@@ -1,4 +1,5 @@
 #include "DbTestSupport.h"
+#include "tests/support/ResultAssert.h"
 
 #include "db/DbRecordset.h"
 #include "db/DbSession.h"
@@ -71,7 +72,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(openEmbedded(session, rs, dir->filePath("demo.db"))); }
     QString single(const QString& sql)
     {
-        EXPECT_TRUE(rs.OpenQuery(sql)) << rs.lastError().toStdString();
+        EXPECT_TRUE(succeeded(rs.OpenQuery(sql)));
         const QString value = rs.FieldValue(0);
         return value;
     }
@@ -132,8 +133,7 @@ TEST_F(DemoPlant, ShowcaseRollsCarryTheirCases)
         {"2403010000020", {"HANSOL VINA", "TG01", "N", "Y", "12.5", "L2403A "}},
     };
     for (const auto& c : cases) {
-        ASSERT_TRUE(rs.OpenQuery(detail.arg(QLatin1String(c.roll))))
-            << rs.lastError().toStdString();
+        ASSERT_TRUE(succeeded(rs.OpenQuery(detail.arg(QLatin1String(c.roll)))));
         ASSERT_FALSE(rs.IsEOF()) << c.roll;
         std::vector<std::string> row;
         for (int i = 0; i < 6; ++i)

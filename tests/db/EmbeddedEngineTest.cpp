@@ -1,4 +1,5 @@
 #include "DbTestSupport.h"
+#include "tests/support/ResultAssert.h"
 
 #include "base/StationError.h"
 #include "db/DbRecordset.h"
@@ -38,7 +39,7 @@ protected:
         ASSERT_TRUE(makePlantFile(path, valueKindRows()));
         session.setServerName("SQLite");
         session.setDatabaseName(path);
-        ASSERT_TRUE(session.Connect()) << session.lastError().toStdString();
+        ASSERT_TRUE(succeeded(session.Connect()));
         rs.SetConnection(session.Connection());
     }
     void TearDown() override { sqlitedialect::setEmbeddedClock({}); }
@@ -59,7 +60,7 @@ std::vector<std::string> currentRow(const DbRecordset& rs, int columns)
 
 TEST_F(EmbeddedEngine, FieldValueGivesOneTextFormPerKindOfValue)
 {
-    ASSERT_TRUE(rs.OpenQuery(ValueKindsQuery)) << rs.lastError().toStdString();
+    ASSERT_TRUE(succeeded(rs.OpenQuery(ValueKindsQuery)));
     ASSERT_FALSE(rs.IsEOF());
     // NULL as "", numbers in the engine's decimal text, date-times as yyyy-MM-dd HH:mm:ss,
     // text with its blanks.
@@ -108,7 +109,7 @@ TEST_F(EmbeddedEngine, ActionStatementsRunInTransactions)
                            "VALUES ('R2', '2024/03/01', '7', '123', 'N', GETDATE()) ";
     sqlitedialect::setEmbeddedClock([] { return QDateTime(QDate(2024, 3, 1), QTime(23, 59, 58)); });
     ASSERT_TRUE(rs.BeginTrans());
-    ASSERT_TRUE(rs.ExecuteSql(insert)) << rs.lastError().toStdString();
+    ASSERT_TRUE(succeeded(rs.ExecuteSql(insert)));
     rs.RollbackTrans();
     ASSERT_TRUE(rs.OpenQuery("SELECT COUNT(*) FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = 'R2'"));
     EXPECT_EQ(rs.FieldValue(0), "0");
@@ -126,15 +127,15 @@ TEST_F(EmbeddedEngine, AFailedWriteSaysWhatKindOfFailureItMet)
 {
     const QString insert = "SET NOCOUNT ON\r\nINSERT INTO MK_CHK_ROLLNUM (ROLL_NUM, CHK_DATE) "
                            "VALUES ('R7', '2024/03/01')";
-    ASSERT_TRUE(rs.ExecuteSql(insert)) << rs.lastError().toStdString();
-    EXPECT_EQ(rs.lastFailure(), DbRecordset::Failure::None);
-    EXPECT_FALSE(rs.ExecuteSql(insert));
-    EXPECT_EQ(rs.lastFailure(), DbRecordset::Failure::DuplicateKey);
+    const Result<> first = rs.ExecuteSql(insert);
+    ASSERT_TRUE(succeeded(first));
+    EXPECT_EQ(first.kind(), FailureKind::None);
+    EXPECT_EQ(rs.ExecuteSql(insert).kind(), FailureKind::DuplicateKey);
     // Trailing blanks are the same key.
-    EXPECT_FALSE(rs.ExecuteSql(QString(insert).replace("'R7'", "'R7  '")));
-    EXPECT_EQ(rs.lastFailure(), DbRecordset::Failure::DuplicateKey);
-    EXPECT_FALSE(rs.ExecuteSql("SET NOCOUNT ON\r\nINSERT INTO NO_SUCH_TABLE VALUES (1)"));
-    EXPECT_EQ(rs.lastFailure(), DbRecordset::Failure::Other);
+    EXPECT_EQ(rs.ExecuteSql(QString(insert).replace("'R7'", "'R7  '")).kind(),
+              FailureKind::DuplicateKey);
+    EXPECT_EQ(rs.ExecuteSql("SET NOCOUNT ON\r\nINSERT INTO NO_SUCH_TABLE VALUES (1)").kind(),
+              FailureKind::Other);
 
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
@@ -144,19 +145,19 @@ TEST_F(EmbeddedEngine, AFailedWriteSaysWhatKindOfFailureItMet)
     DbSession busy;
     busy.setServerName("SQLite");
     busy.setDatabaseName(path);
-    const bool opened = busy.Connect().ok();
+    const Result<> opened = busy.Connect();
     sqlitedialect::setBusyTimeoutMs(sqlitedialect::BusyTimeoutMs);
-    ASSERT_TRUE(opened) << busy.lastError().toStdString();
+    ASSERT_TRUE(succeeded(opened));
     DbRecordset waiting;
     waiting.SetConnection(busy.Connection());
-    EXPECT_FALSE(waiting.ExecuteSql(QString(insert).replace("'R7'", "'R8'")));
-    EXPECT_EQ(waiting.lastFailure(), DbRecordset::Failure::Contention)
-        << waiting.lastError().toStdString();
+    const Result<> waited = waiting.ExecuteSql(QString(insert).replace("'R7'", "'R8'"));
+    EXPECT_EQ(waited.kind(), FailureKind::Contention) << waited.error().toStdString();
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
-    // A good statement clears what the last failure was.
-    ASSERT_TRUE(rs.OpenQuery("SELECT COUNT(*) FROM MK_CHK_ROLLNUM"));
-    EXPECT_EQ(rs.lastFailure(), DbRecordset::Failure::None);
+    // After the failures, a good statement answers as one.
+    const Result<> counted = rs.OpenQuery("SELECT COUNT(*) FROM MK_CHK_ROLLNUM");
+    ASSERT_TRUE(succeeded(counted));
+    EXPECT_EQ(counted.kind(), FailureKind::None);
 }
 
 TEST_F(EmbeddedEngine, BeginTransTakesTheWriteLockAtOnce)
@@ -303,12 +304,11 @@ TEST(EmbeddedCommit, AFailedCommitIsRolledBackAndReturnsFalse)
             SCOPED_TRACE(c.cause);
             c.arrange();
             ASSERT_TRUE(rs.BeginTrans());
-            ASSERT_TRUE(rs.ExecuteSql(QString::fromLatin1(c.statement)))
-                << rs.lastError().toStdString();
-            bool committed = true;
-            EXPECT_NO_THROW(committed = rs.CommitTrans().ok());
+            ASSERT_TRUE(succeeded(rs.ExecuteSql(QString::fromLatin1(c.statement))));
+            Result<> committed;
+            EXPECT_NO_THROW(committed = rs.CommitTrans());
             EXPECT_FALSE(committed);
-            EXPECT_FALSE(rs.lastError().isEmpty());
+            EXPECT_FALSE(committed.error().isEmpty());
             EXPECT_NE(sqlite3_get_autocommit(handle), 0) << "the transaction was left open";
             c.undo();
             ASSERT_TRUE(rs.OpenQuery(QStringLiteral("SELECT (SELECT COUNT(*) FROM MK_CHK_ROLLNUM)"
@@ -454,10 +454,11 @@ TEST(EmbeddedSession, OpensOnlyAnExistingPlantDatabase)
         DbSession session;
         session.setServerName(c.server);
         session.setDatabaseName(c.path);
-        EXPECT_EQ(session.Connect().ok(), c.opens) << c.path.toStdString();
+        const Result<> opened = session.Connect();
+        EXPECT_EQ(opened.ok(), c.opens) << c.path.toStdString();
         EXPECT_EQ(session.isEmbedded(), true);
         if (!c.opens) {
-            EXPECT_FALSE(session.lastError().isEmpty());
+            EXPECT_FALSE(opened.error().isEmpty());
         }
     }
     EXPECT_FALSE(QFileInfo::exists(missing)) << "a missing database must not be created";

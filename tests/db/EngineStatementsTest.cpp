@@ -7,6 +7,7 @@
 // transaction around it still works, and the session frees its statements
 // and closes its connection.
 #include "DbTestSupport.h"
+#include "tests/support/ResultAssert.h"
 
 #include "db/DbRecordset.h"
 #include "db/DbSession.h"
@@ -118,7 +119,7 @@ TEST_P(EngineStatements, ValuesAreStoredAndFoundAsThemselvesHoweverLong)
     for (int i = 0; i < values.size(); ++i) {
         SCOPED_TRACE(values[i].left(40).toStdString());
         const QString roll = QStringLiteral("V%1").arg(i);
-        ASSERT_TRUE(rs.ExecuteSql(checkRow(roll, values[i]))) << rs.lastError().toStdString();
+        ASSERT_TRUE(succeeded(rs.ExecuteSql(checkRow(roll, values[i]))));
         EXPECT_EQ(truckOf(roll), values[i]);
         expected << roll + u'|' + values[i];
     }
@@ -275,7 +276,7 @@ TEST(OdbcOpenedElsewhere, RunsStatementsWithoutKeepingAnyAndStillCloses)
         {
             DbRecordset rs;
             rs.SetConnection(db);
-            ASSERT_TRUE(rs.ExecuteSql(checkRow("R'1", "T' --"))) << rs.lastError().toStdString();
+            ASSERT_TRUE(succeeded(rs.ExecuteSql(checkRow("R'1", "T' --"))));
             DbRecordset second;
             second.SetConnection(db);
             ASSERT_TRUE(second.OpenQuery(truckQuery("R'1")));

@@ -1,4 +1,5 @@
 #include "DbTestSupport.h"
+#include "tests/support/ResultAssert.h"
 
 #include "db/DbRecordset.h"
 #include "db/DbSession.h"
@@ -30,8 +31,8 @@ const char* const ValueKindsQuery =
 std::vector<std::vector<std::string>> allRows(DbRecordset& rs, const char* sql, int columns)
 {
     std::vector<std::vector<std::string>> rows;
-    if (!rs.OpenQuery(sql))
-        return {{"failed: " + rs.lastError().toStdString()}};
+    if (const Result<> opened = rs.OpenQuery(sql); !opened)
+        return {{"failed: " + opened.error().toStdString()}};
     for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) {
         std::vector<std::string> row;
         for (int c = 0; c < columns; ++c)
@@ -49,8 +50,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         path = dir.filePath("plant.db");
         ASSERT_TRUE(makePlantFile(path, valueKindRows()));
-        ASSERT_TRUE(session.ConnectOdbc(sqliteOdbcString(path)))
-            << session.lastError().toStdString();
+        ASSERT_TRUE(succeeded(session.ConnectOdbc(sqliteOdbcString(path))));
         EXPECT_FALSE(session.isEmbedded());
         rs.SetConnection(session.Connection());
     }
@@ -83,11 +83,11 @@ TEST_F(OdbcThroughSqlite, RunsTheStationsStatementsWithTheDialectExtension)
         << now.toStdString();
 
     ASSERT_TRUE(rs.BeginTrans());
-    ASSERT_TRUE(rs.ExecuteSql("SET NOCOUNT ON                  \r\n"
-                              "INSERT INTO MK_CHK_ROLLNUM (ROLL_NUM, CHK_DATE, TRUCK_NO, EMP_CODE, "
-                              "CHULHA_CHK, INS_DATE) \r\n"
-                              "VALUES ('R2', '2024/03/01', '7', '123', 'N', GETDATE()) "))
-        << rs.lastError().toStdString();
+    ASSERT_TRUE(succeeded(
+        rs.ExecuteSql("SET NOCOUNT ON                  \r\n"
+                      "INSERT INTO MK_CHK_ROLLNUM (ROLL_NUM, CHK_DATE, TRUCK_NO, EMP_CODE, "
+                      "CHULHA_CHK, INS_DATE) \r\n"
+                      "VALUES ('R2', '2024/03/01', '7', '123', 'N', GETDATE()) ")));
     EXPECT_TRUE(rs.CommitTrans());
     ASSERT_TRUE(rs.OpenQuery("SELECT COUNT(*) FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = 'R2  ' "));
     EXPECT_EQ(rs.FieldValue(0), "1");
@@ -110,8 +110,7 @@ TEST(OdbcCommit, AFailedCommitOnALiveLinkIsRolledBackAndReturnsFalse)
     ASSERT_TRUE(makePlantFile(path));
     DbSession session;
     // A short wait for the lock (the SQLite3 driver's Timeout, in milliseconds).
-    ASSERT_TRUE(session.ConnectOdbc(sqliteOdbcString(path) + "Timeout=50;"))
-        << session.lastError().toStdString();
+    ASSERT_TRUE(succeeded(session.ConnectOdbc(sqliteOdbcString(path) + "Timeout=50;")));
     DbRecordset rs;
     rs.SetConnection(session.Connection());
     sqlite3* reader = nullptr;
@@ -121,7 +120,7 @@ TEST(OdbcCommit, AFailedCommitOnALiveLinkIsRolledBackAndReturnsFalse)
               SQLITE_OK);
 
     ASSERT_TRUE(rs.BeginTrans());
-    ASSERT_TRUE(rs.ExecuteSql(checkRow("R1", "7"))) << rs.lastError().toStdString();
+    ASSERT_TRUE(succeeded(rs.ExecuteSql(checkRow("R1", "7"))));
     bool committed = true;
     EXPECT_NO_THROW(committed = rs.CommitTrans().ok());
     EXPECT_FALSE(committed);

@@ -4,6 +4,7 @@
 // no lock or snapshot between uses, and a connection opened elsewhere keeps
 // nothing and still closes.
 #include "DbTestSupport.h"
+#include "tests/support/ResultAssert.h"
 
 #include "base/StationError.h"
 #include "db/DbRecordset.h"
@@ -153,7 +154,7 @@ TEST(ConnectionOpenedElsewhere, RunsStatementsWithoutKeepingAnyAndStillCloses)
             DbRecordset rs;
             rs.SetConnection(db);
             ASSERT_TRUE(rs.BeginTrans());
-            ASSERT_TRUE(rs.ExecuteSql(checkRow("R'1", "T' --"))) << rs.lastError().toStdString();
+            ASSERT_TRUE(succeeded(rs.ExecuteSql(checkRow("R'1", "T' --"))));
             EXPECT_TRUE(rs.CommitTrans());
             DbRecordset second;
             second.SetConnection(db);

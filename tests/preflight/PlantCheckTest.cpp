@@ -2,6 +2,7 @@
 // embedded engine, and an SQLite file behind the ODBC path as the plant's
 // SQL Server is reached (the SQLite3 ODBC driver with the dialect extension).
 #include "PreflightSupport.h"
+#include "tests/support/ResultAssert.h"
 
 #include "db/DbSession.h"
 #include "db/SqliteDialect.h"
@@ -63,12 +64,13 @@ protected:
         if (GetParam() == Path::Embedded) {
             session.setServerName("sqlite");
             session.setDatabaseName(path);
-            if (!session.Connect())
-                return ADD_FAILURE() << session.lastError().toStdString(), false;
-        } else if (!session.ConnectOdbc(
+            if (const Result<> opened = session.Connect(); !opened)
+                return ADD_FAILURE() << opened.error().toStdString(), false;
+        } else if (const Result<> opened = session.ConnectOdbc(
                        QStringLiteral("DRIVER={SQLite3};Database=%1;LoadExt=%2;")
-                           .arg(path, QStringLiteral(ROLLCHECK_SQLITE_DIALECT_EXT)))) {
-            return ADD_FAILURE() << session.lastError().toStdString(), false;
+                           .arg(path, QStringLiteral(ROLLCHECK_SQLITE_DIALECT_EXT)));
+                   !opened) {
+            return ADD_FAILURE() << opened.error().toStdString(), false;
         }
         PlantCheck plant(out.report());
         return plant.checkDatabase(session, "Sup3r-Secret");
@@ -171,8 +173,8 @@ TEST(PlantCheckJournalMode, SetsWalModeOrSaysWhyItCannot)
         DbSession session;
         session.setServerName("sqlite");
         session.setDatabaseName(path);
-        if (!session.Connect())
-            return ADD_FAILURE() << session.lastError().toStdString(), CheckLine{};
+        if (const Result<> opened = session.Connect(); !opened)
+            return ADD_FAILURE() << opened.error().toStdString(), CheckLine{};
         PlantCheck(out.report()).checkDatabase(session);
         const CheckLine* line = out.find("journal mode");
         return line ? *line : CheckLine{false, "no journal mode line", out.text()};
@@ -233,7 +235,7 @@ TEST(PlantRequirements, TheListedColumnsAreWhatTheStatementsNeed)
         DbSession session;
         session.setServerName("sqlite");
         session.setDatabaseName(path);
-        EXPECT_TRUE(session.Connect()) << session.lastError().toStdString();
+        EXPECT_TRUE(succeeded(session.Connect()));
         PlantCheck(out.report()).checkDatabase(session);
         QFile::remove(path);
     };

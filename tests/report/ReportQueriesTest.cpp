@@ -3,6 +3,7 @@
 // table, and the same through the ODBC path.
 #include "ReportFixture.h"
 #include "tests/db/DbTestSupport.h"
+#include "tests/support/ResultAssert.h"
 
 #include "db/SqliteDialect.h"
 #include "report/ReportQueries.h"
@@ -241,7 +242,7 @@ TEST_F(ReportPlant, TheOdbcPathGivesTheSameSheets)
 {
     DbSession odbc;
     DbRecordset odbcRs;
-    ASSERT_TRUE(odbc.ConnectOdbc(sqliteOdbcString(path))) << odbc.lastError().toStdString();
+    ASSERT_TRUE(succeeded(odbc.ConnectOdbc(sqliteOdbcString(path))));
     odbcRs.SetConnection(odbc.Connection());
     const QDateTime printed(QDate(2024, 3, 1), QTime(18, 0));
 

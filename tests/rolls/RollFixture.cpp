@@ -1,4 +1,5 @@
 #include "tests/rolls/RollFixture.h"
+#include "tests/support/ResultAssert.h"
 
 #include "db/PlantSchema.h"
 #include "db/SqliteDialect.h"
@@ -16,7 +17,7 @@ TestStation::TestStation(const QString& databaseFile)
 {
     session.setServerName(QStringLiteral("sqlite"));
     session.setDatabaseName(databaseFile);
-    EXPECT_TRUE(session.Connect()) << session.lastError().toStdString();
+    EXPECT_TRUE(succeeded(session.Connect()));
     queryRs.SetConnection(session.Connection());
     ctx.serverDateTime = [] { return QStringLiteral("2024-03-07 10:00:00"); };
     ctx.endProgram = [](int) {};

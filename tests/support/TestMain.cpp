@@ -1,8 +1,23 @@
-// main() of every test program: a QApplication on the offscreen platform with
-// one 1024 x 768 screen, and a private runtime folder.
-#include "faces/StationFaces.h"
-
+// main() of every test program: a private runtime folder, and the
+// application object the program's layers need. A program of a layer without
+// a screen runs with a QCoreApplication; one that draws (the sheets as PDF)
+// with a QGuiApplication, and one that shows the station with a QApplication,
+// both on the offscreen platform with one 1024 x 768 screen.
+#if defined(ROLLCHECK_TEST_WIDGETS)
 #include <QApplication>
+using TestApplication = QApplication;
+#elif defined(ROLLCHECK_TEST_GUI)
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
+#else
+#include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#endif
+
+#if defined(ROLLCHECK_TEST_WIDGETS) || defined(ROLLCHECK_TEST_GUI)
+#include "faces/StationFaces.h"
+#endif
+
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -22,8 +37,10 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("ROLLCHECK_TEST_REAL_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screenConfig).toUtf8());
 
+#if defined(ROLLCHECK_TEST_WIDGETS) || defined(ROLLCHECK_TEST_GUI)
     addStationFaces();
-    QApplication app(argc, argv);
+#endif
+    TestApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

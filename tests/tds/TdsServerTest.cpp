@@ -3,6 +3,7 @@
 // the plant's SQL Server meets on the wire.
 #include "tests/support/TdsServer.h"
 #include "tests/db/DbTestSupport.h"
+#include "tests/support/ResultAssert.h"
 #include "tests/support/ToolRun.h"
 
 #include "base/StationError.h"
@@ -49,11 +50,11 @@ protected:
     QString plantPath() const { return dir.filePath("plant.db"); }
 
     // A session to the server as the station opens one.
-    bool connect(DbSession& session, int loginSeconds = 10, int querySeconds = 30)
+    Result<> connect(DbSession& session, int loginSeconds = 10, int querySeconds = 30)
     {
         server->configure(session);
         session.setTimeouts(loginSeconds, querySeconds);
-        return session.Connect().ok();
+        return session.Connect();
     }
 
     // The embedded engine on the same plant file.
@@ -61,7 +62,7 @@ protected:
     {
         session.setServerName(QStringLiteral("sqlite"));
         session.setDatabaseName(plantPath());
-        ASSERT_TRUE(session.Connect()) << session.lastError().toStdString();
+        ASSERT_TRUE(succeeded(session.Connect()));
         rs.SetConnection(session.Connection());
     }
 
@@ -165,10 +166,11 @@ TEST_F(TdsRoad, ALoginTheServerDoesNotAcceptFailsAsSqlServerRefusesIt)
         session.setUserID(c.login);
         session.setPassword(c.password);
         session.setDatabaseName(c.database);
-        EXPECT_EQ(session.Connect().ok(), c.says.isEmpty()) << session.lastError().toStdString();
+        const Result<> connected = session.Connect();
+        EXPECT_EQ(connected.ok(), c.says.isEmpty()) << connected.error().toStdString();
         for (const QString& text : c.says)
-            EXPECT_TRUE(session.lastError().contains(text)) << session.lastError().toStdString();
-        EXPECT_FALSE(session.lastError().contains(c.password));
+            EXPECT_TRUE(connected.error().contains(text)) << connected.error().toStdString();
+        EXPECT_FALSE(connected.error().contains(c.password));
     }
     const auto logins = server->requests("login", "LOGIN7");
     ASSERT_EQ(logins.size(), std::size(cases));
@@ -178,10 +180,10 @@ TEST_F(TdsRoad, ALoginTheServerDoesNotAcceptFailsAsSqlServerRefusesIt)
 TEST_F(TdsRoad, TheServerClockReadsAsTheStationReadsIt)
 {
     DbSession session;
-    ASSERT_TRUE(connect(session)) << session.lastError().toStdString();
+    ASSERT_TRUE(succeeded(connect(session)));
     DbRecordset rs;
     rs.SetConnection(session.Connection());
-    ASSERT_TRUE(rs.OpenQuery(QStringLiteral(" SELECT GETDATE() "))) << rs.lastError().toStdString();
+    ASSERT_TRUE(succeeded(rs.OpenQuery(QStringLiteral(" SELECT GETDATE() "))));
     ASSERT_FALSE(rs.IsEOF());
     EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$")
                     .match(rs.FieldValue(0))
@@ -196,7 +198,7 @@ TEST_F(TdsRoad, RollLookupsReadTheEmbeddedRowsThroughVarcharParameters)
 {
     DbSession session, embedded;
     DbRecordset rs, local;
-    ASSERT_TRUE(connect(session)) << session.lastError().toStdString();
+    ASSERT_TRUE(succeeded(connect(session)));
     rs.SetConnection(session.Connection());
     ASSERT_NO_FATAL_FAILURE(openEmbedded(embedded, local));
 
@@ -215,8 +217,8 @@ TEST_F(TdsRoad, RollLookupsReadTheEmbeddedRowsThroughVarcharParameters)
         for (const auto& [statement, columns] :
              {std::pair{RollStatements::rollExistenceQuery(roll), 1},
               std::pair{RollStatements::rollDetailQuery(roll), 19}}) {
-            ASSERT_TRUE(rs.OpenQuery(statement)) << rs.lastError().toStdString();
-            ASSERT_TRUE(local.OpenQuery(statement)) << local.lastError().toStdString();
+            ASSERT_TRUE(succeeded(rs.OpenQuery(statement)));
+            ASSERT_TRUE(succeeded(local.OpenQuery(statement)));
             const auto wire = rowsOf(rs, columns), direct = rowsOf(local, columns);
             ASSERT_EQ(wire.size(), direct.size());
             for (size_t r = 0; r < wire.size(); ++r)
@@ -262,13 +264,13 @@ TEST_F(TdsRoad, WorkerNamesArriveIntactInKoreanAndVietnamese)
 {
     DbSession session, embedded;
     DbRecordset rs, local;
-    ASSERT_TRUE(connect(session)) << session.lastError().toStdString();
+    ASSERT_TRUE(succeeded(connect(session)));
     rs.SetConnection(session.Connection());
     ASSERT_NO_FATAL_FAILURE(openEmbedded(embedded, local));
     QStringList names;
     for (const char* team : {"2052", "2054", "2056", "2058", "2060"}) {
         SCOPED_TRACE(team);
-        ASSERT_TRUE(rs.OpenQuery(rosterStatement(team))) << rs.lastError().toStdString();
+        ASSERT_TRUE(succeeded(rs.OpenQuery(rosterStatement(team))));
         ASSERT_TRUE(local.OpenQuery(rosterStatement(team)));
         const auto wire = rowsOf(rs, 3);
         EXPECT_EQ(wire, rowsOf(local, 3));
@@ -320,7 +322,7 @@ Described describeFirstColumn(const DbSession& session, const QString& sql)
 TEST_F(TdsRoad, ResultsCarrySqlServersColumnTypes)
 {
     DbSession session;
-    ASSERT_TRUE(connect(session)) << session.lastError().toStdString();
+    ASSERT_TRUE(succeeded(connect(session)));
     // Qt's environment is ODBC 2: datetime is SQL_TIMESTAMP (11).
     const struct {
         const char* sql;
@@ -354,7 +356,7 @@ TEST_F(TdsRoad, APreparedStatementIsDescribedBeforeItRuns)
     // SQLNumResultCols before SQLExecute makes FreeTDS ask sp_prepare for
     // the result's columns.
     DbSession session;
-    ASSERT_TRUE(connect(session)) << session.lastError().toStdString();
+    ASSERT_TRUE(succeeded(connect(session)));
     SQLHDBC hdbc = odbcHandleOf(session.Connection().database);
     SQLHSTMT stmt = SQL_NULL_HSTMT;
     ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, hdbc, &stmt)));
@@ -379,15 +381,15 @@ TEST_F(TdsRoad, APreparedStatementIsDescribedBeforeItRuns)
 TEST_F(TdsRoad, ACommittedInsertLandsAndARolledBackOneDoesNot)
 {
     DbSession session;
-    ASSERT_TRUE(connect(session)) << session.lastError().toStdString();
+    ASSERT_TRUE(succeeded(connect(session)));
     DbRecordset rs;
     rs.SetConnection(session.Connection());
 
     ASSERT_TRUE(rs.BeginTrans());
-    ASSERT_TRUE(rs.ExecuteSql(checkInsert("2403010000001"))) << rs.lastError().toStdString();
-    EXPECT_TRUE(rs.CommitTrans()) << rs.lastError().toStdString();
+    ASSERT_TRUE(succeeded(rs.ExecuteSql(checkInsert("2403010000001"))));
+    EXPECT_TRUE(succeeded(rs.CommitTrans()));
     ASSERT_TRUE(rs.BeginTrans());
-    ASSERT_TRUE(rs.ExecuteSql(checkInsert("2403010000002"))) << rs.lastError().toStdString();
+    ASSERT_TRUE(succeeded(rs.ExecuteSql(checkInsert("2403010000002"))));
     rs.RollbackTrans();
 
     EXPECT_EQ(fileRows("SELECT ROLL_NUM, CHK_DATE, TRUCK_NO, EMP_CODE, CHULHA_CHK FROM "
@@ -417,7 +419,7 @@ TEST_F(TdsRoad, ACommittedInsertLandsAndARolledBackOneDoesNot)
 TEST_F(TdsRoad, StatementsTheServerRefusesFailInSqlServersWords)
 {
     DbSession session;
-    ASSERT_TRUE(connect(session)) << session.lastError().toStdString();
+    ASSERT_TRUE(succeeded(connect(session)));
     DbRecordset rs;
     rs.SetConnection(session.Connection());
     const QStringList before = fileRows("SELECT * FROM MK_CHK_ROLLNUM");
@@ -452,9 +454,10 @@ TEST_F(TdsRoad, StatementsTheServerRefusesFailInSqlServersWords)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(rs.BeginTrans());
-        EXPECT_FALSE(rs.ExecuteSql(c.statement));
+        const Result<> executed = rs.ExecuteSql(c.statement);
+        EXPECT_FALSE(executed);
         rs.RollbackTrans();
-        EXPECT_TRUE(rs.lastError().contains(c.says)) << rs.lastError().toStdString();
+        EXPECT_TRUE(executed.error().contains(c.says)) << executed.error().toStdString();
         // The same connection goes on.
         ASSERT_TRUE(rs.OpenQuery(RollStatements::checkDuplicateQuery("2403010000021")));
         EXPECT_EQ(rs.FieldValue(0), "1");
@@ -466,7 +469,7 @@ TEST_F(TdsRoad, StatementsTheServerRefusesFailInSqlServersWords)
 TEST_F(TdsRoad, TransactSqlTransactionsInBatchesAreHonoured)
 {
     DbSession session;
-    ASSERT_TRUE(connect(session)) << session.lastError().toStdString();
+    ASSERT_TRUE(succeeded(connect(session)));
     DbRecordset rs;
     rs.SetConnection(session.Connection());
     const struct {
@@ -544,7 +547,7 @@ TEST_F(TdsRoad, ALinkCutMidRoadRaisesLinkLost)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
         DbSession session;
-        ASSERT_TRUE(connect(session)) << session.lastError().toStdString();
+        ASSERT_TRUE(succeeded(connect(session)));
         DbRecordset rs;
         rs.SetConnection(session.Connection());
         ASSERT_TRUE(rs.OpenQuery(RollStatements::rollExistenceQuery("2403010000001")));
@@ -572,11 +575,11 @@ TEST_F(TdsRoad, ACommitWhoseAnswerIsLostMayHaveLanded)
         SCOPED_TRACE(c.fault);
         const QString roll = QStringLiteral("24030100000%1").arg(++n, 2, 10, QLatin1Char('0'));
         DbSession session;
-        ASSERT_TRUE(connect(session)) << session.lastError().toStdString();
+        ASSERT_TRUE(succeeded(connect(session)));
         DbRecordset rs;
         rs.SetConnection(session.Connection());
         ASSERT_TRUE(rs.BeginTrans());
-        ASSERT_TRUE(rs.ExecuteSql(checkInsert(roll))) << rs.lastError().toStdString();
+        ASSERT_TRUE(succeeded(rs.ExecuteSql(checkInsert(roll))));
         ASSERT_EQ(server->command(c.fault), "ok");
         EXPECT_THROW((void)rs.CommitTrans(), StationError);
         const QString sql =
@@ -591,10 +594,10 @@ TEST_F(TdsRoad, ALoginThatStallsEndsWithinTheLoginTimeout)
     DbSession session;
     QElapsedTimer timer;
     timer.start();
-    EXPECT_FALSE(connect(session, 2, 30));
+    const Result<> connected = connect(session, 2, 30);
+    EXPECT_FALSE(connected);
     EXPECT_LT(timer.elapsed(), 30000);
-    EXPECT_TRUE(session.lastError().contains("Timeout expired"))
-        << session.lastError().toStdString();
+    EXPECT_TRUE(connected.error().contains("Timeout expired")) << connected.error().toStdString();
 }
 
 // FreeTDS bounds a statement by its own SQL_ATTR_QUERY_TIMEOUT only, which
@@ -603,27 +606,27 @@ TEST_F(TdsRoad, ALoginThatStallsEndsWithinTheLoginTimeout)
 TEST_F(TdsRoad, AQueryTimeoutCancelsAStalledStatementAndTheLinkGoesOn)
 {
     DbSession session;
-    ASSERT_TRUE(connect(session, 10, 2)) << session.lastError().toStdString();
+    ASSERT_TRUE(succeeded(connect(session, 10, 2)));
     DbRecordset rs;
     rs.SetConnection(session.Connection());
     ASSERT_EQ(server->command("stall 60000 GETDATE"), "ok");
     QElapsedTimer timer;
     timer.start();
-    EXPECT_FALSE(rs.OpenQuery(QStringLiteral(" SELECT GETDATE() ")));
+    const Result<> opened = rs.OpenQuery(QStringLiteral(" SELECT GETDATE() "));
+    EXPECT_FALSE(opened);
     EXPECT_LT(timer.elapsed(), 30000);
-    EXPECT_TRUE(rs.lastError().contains("Timeout expired (S1T00)")) << rs.lastError().toStdString();
+    EXPECT_TRUE(opened.error().contains("Timeout expired (S1T00)")) << opened.error().toStdString();
     // FreeTDS cancelled it with an attention; the server answered it while
     // it stalled, so the connection answers the next statement.
     EXPECT_EQ(server->requests("attention", "").size(), 1u);
-    ASSERT_TRUE(rs.OpenQuery(RollStatements::checkDuplicateQuery("2403010000021")))
-        << rs.lastError().toStdString();
+    ASSERT_TRUE(succeeded(rs.OpenQuery(RollStatements::checkDuplicateQuery("2403010000021"))));
     EXPECT_EQ(rs.FieldValue(0), "1");
 }
 
 TEST_F(TdsRoad, ServerErrorsReachTheDriverWithTheirNumbers)
 {
     DbSession session;
-    ASSERT_TRUE(connect(session)) << session.lastError().toStdString();
+    ASSERT_TRUE(succeeded(connect(session)));
     // SQLSTATEs as FreeTDS gives them to Qt's ODBC 2 environment: a
     // duplicate key and a deadlock differ by the number only.
     const struct {
@@ -657,14 +660,15 @@ TEST_F(TdsRoad, ServerErrorsReachTheDriverWithTheirNumbers)
 TEST_F(TdsRoad, ADeadlockVictimsTransactionIsRolledBackByTheServer)
 {
     DbSession session;
-    ASSERT_TRUE(connect(session)) << session.lastError().toStdString();
+    ASSERT_TRUE(succeeded(connect(session)));
     DbRecordset rs;
     rs.SetConnection(session.Connection());
     ASSERT_TRUE(rs.BeginTrans());
-    ASSERT_TRUE(rs.ExecuteSql(checkInsert("2403010000001"))) << rs.lastError().toStdString();
+    ASSERT_TRUE(succeeded(rs.ExecuteSql(checkInsert("2403010000001"))));
     ASSERT_EQ(server->command("error 1205 INSERT INTO MK_CHK_ROLLNUM"), "ok");
-    EXPECT_FALSE(rs.ExecuteSql(checkInsert("2403010000002")));
-    EXPECT_TRUE(rs.lastError().contains("deadlock victim")) << rs.lastError().toStdString();
+    const Result<> executed = rs.ExecuteSql(checkInsert("2403010000002"));
+    EXPECT_FALSE(executed);
+    EXPECT_TRUE(executed.error().contains("deadlock victim")) << executed.error().toStdString();
     // Gone before the station rolls back: the server did.
     EXPECT_TRUE(
         fileRows("SELECT 1 FROM MK_CHK_ROLLNUM WHERE ROLL_NUM LIKE '240301000000_'").isEmpty());
@@ -679,7 +683,7 @@ TEST_F(TdsRoad, ADeadlockVictimsTransactionIsRolledBackByTheServer)
 TEST_F(TdsRoad, AfterADeadlockTheNextRollIsRecordedInItsOwnTransaction)
 {
     DbSession session;
-    ASSERT_TRUE(connect(session)) << session.lastError().toStdString();
+    ASSERT_TRUE(succeeded(connect(session)));
     DbRecordset rs;
     rs.SetConnection(session.Connection());
     ASSERT_TRUE(rs.BeginTrans());
@@ -688,8 +692,8 @@ TEST_F(TdsRoad, AfterADeadlockTheNextRollIsRecordedInItsOwnTransaction)
     rs.RollbackTrans();
 
     ASSERT_TRUE(rs.BeginTrans());
-    EXPECT_TRUE(rs.ExecuteSql(checkInsert("2403010000002"))) << rs.lastError().toStdString();
-    EXPECT_TRUE(rs.CommitTrans()) << rs.lastError().toStdString();
+    EXPECT_TRUE(succeeded(rs.ExecuteSql(checkInsert("2403010000002"))));
+    EXPECT_TRUE(succeeded(rs.CommitTrans()));
     EXPECT_EQ(fileRows("SELECT ROLL_NUM FROM MK_CHK_ROLLNUM WHERE ROLL_NUM LIKE '240301000000_'"),
               QStringList{"2403010000002"});
     QStringList road;
@@ -708,7 +712,7 @@ TEST_F(TdsRoad, AfterADeadlockTheNextRollIsRecordedInItsOwnTransaction)
 TEST_F(TdsRoad, AFailedStatementsErrorNamesItsNumber)
 {
     DbSession session;
-    ASSERT_TRUE(connect(session)) << session.lastError().toStdString();
+    ASSERT_TRUE(succeeded(connect(session)));
     DbRecordset rs;
     rs.SetConnection(session.Connection());
     for (int number : {2627, 1205}) {
@@ -717,10 +721,11 @@ TEST_F(TdsRoad, AFailedStatementsErrorNamesItsNumber)
             server->command(QStringLiteral("error %1 INSERT INTO MK_CHK_ROLLNUM").arg(number)),
             "ok");
         ASSERT_TRUE(rs.BeginTrans());
-        EXPECT_FALSE(rs.ExecuteSql(checkInsert("2403010000001")));
+        const Result<> executed = rs.ExecuteSql(checkInsert("2403010000001"));
+        EXPECT_FALSE(executed);
         rs.RollbackTrans();
-        EXPECT_TRUE(rs.lastError().contains(QString::number(number)))
-            << rs.lastError().toStdString();
+        EXPECT_TRUE(executed.error().contains(QString::number(number)))
+            << executed.error().toStdString();
     }
 }
 
@@ -730,7 +735,7 @@ TEST_F(TdsRoad, AFailedStatementsErrorNamesItsNumber)
 TEST_F(TdsRoad, AKeptStatementIsExecutedWithoutPreparingItAgain)
 {
     DbSession session;
-    ASSERT_TRUE(connect(session)) << session.lastError().toStdString();
+    ASSERT_TRUE(succeeded(connect(session)));
     DbRecordset rs;
     rs.SetConnection(session.Connection());
     for (const char* roll : {"2403010000001", "2403010000002", "2403010000003"})
@@ -744,14 +749,13 @@ TEST_F(TdsRoad, AKeptStatementIsExecutedWithoutPreparingItAgain)
 TEST_F(TdsRoad, ValuesThatLookLikeSqlTravelAsThemselves)
 {
     DbSession session;
-    ASSERT_TRUE(connect(session)) << session.lastError().toStdString();
+    ASSERT_TRUE(succeeded(connect(session)));
     DbRecordset rs;
     rs.SetConnection(session.Connection());
     const QStringList values = valuesThatLookLikeSql();
     for (const QString& value : values) {
         SCOPED_TRACE(value.toStdString());
-        ASSERT_TRUE(rs.OpenQuery(RollStatements::rollExistenceQuery(value)))
-            << rs.lastError().toStdString();
+        ASSERT_TRUE(succeeded(rs.OpenQuery(RollStatements::rollExistenceQuery(value))));
         EXPECT_TRUE(rs.IsEOF());
     }
     const auto lookups = server->requests("rpc", "WHERE A.ROLL_NUM = @P1");
@@ -770,23 +774,21 @@ TEST_F(TdsRoad, ValuesThatLookLikeSqlTravelAsThemselves)
 TEST_F(TdsRoad, AValueOutsideThePlantsCodePageTravelsAsNvarchar)
 {
     DbSession session;
-    ASSERT_TRUE(connect(session)) << session.lastError().toStdString();
+    ASSERT_TRUE(succeeded(connect(session)));
     DbRecordset rs;
     rs.SetConnection(session.Connection());
-    ASSERT_TRUE(rs.OpenQuery(RollStatements::rollExistenceQuery(QStringLiteral("Trần 1"))))
-        << rs.lastError().toStdString();
+    ASSERT_TRUE(
+        succeeded(rs.OpenQuery(RollStatements::rollExistenceQuery(QStringLiteral("Trần 1")))));
     EXPECT_TRUE(rs.IsEOF());
-    EXPECT_TRUE(rs.OpenQuery(QStringLiteral(" SELECT GETDATE() "))) << rs.lastError().toStdString();
+    EXPECT_TRUE(succeeded(rs.OpenQuery(QStringLiteral(" SELECT GETDATE() "))));
     // Stored as the server converts it, found again as itself.
     ASSERT_TRUE(rs.BeginTrans());
-    EXPECT_TRUE(rs.ExecuteSql(
-        RollStatements::checkInsertStatement(QStringLiteral("R-1"), QStringLiteral("2024/03/05"),
-                                             QStringLiteral("트럭 51가"), QStringLiteral("60001"))))
-        << rs.lastError().toStdString();
-    EXPECT_TRUE(rs.CommitTrans()) << rs.lastError().toStdString();
-    ASSERT_TRUE(rs.OpenQuery(RollStatements::checkCountQuery(
-        QStringLiteral("2024/03/05"), QStringLiteral("트럭 51가"), QStringLiteral("60001"))))
-        << rs.lastError().toStdString();
+    EXPECT_TRUE(succeeded(rs.ExecuteSql(RollStatements::checkInsertStatement(
+        QStringLiteral("R-1"), QStringLiteral("2024/03/05"), QStringLiteral("트럭 51가"),
+        QStringLiteral("60001")))));
+    EXPECT_TRUE(succeeded(rs.CommitTrans()));
+    ASSERT_TRUE(succeeded(rs.OpenQuery(RollStatements::checkCountQuery(
+        QStringLiteral("2024/03/05"), QStringLiteral("트럭 51가"), QStringLiteral("60001")))));
     EXPECT_EQ(rs.FieldValue(0), "1");
     const auto counts = server->requests("rpc", "TRUCK_NO = @P2");
     ASSERT_FALSE(counts.empty());
@@ -798,7 +800,7 @@ TEST_F(TdsRoad, AValueOutsideThePlantsCodePageTravelsAsNvarchar)
 TEST_F(TdsRoad, AServerThatGoesAwayIsLostAndComesBackOnItsPort)
 {
     DbSession session;
-    ASSERT_TRUE(connect(session)) << session.lastError().toStdString();
+    ASSERT_TRUE(succeeded(connect(session)));
     DbRecordset rs;
     rs.SetConnection(session.Connection());
     ASSERT_EQ(server->command("away"), "ok");
@@ -808,7 +810,7 @@ TEST_F(TdsRoad, AServerThatGoesAwayIsLostAndComesBackOnItsPort)
     EXPECT_EQ(server->command("clients"), "ok 0");
     ASSERT_EQ(server->command("back"), "ok");
     DbSession again;
-    ASSERT_TRUE(connect(again)) << again.lastError().toStdString();
+    ASSERT_TRUE(succeeded(connect(again)));
     DbRecordset rs2;
     rs2.SetConnection(again.Connection());
     EXPECT_TRUE(rs2.OpenQuery(QStringLiteral(" SELECT GETDATE() ")));
@@ -818,7 +820,7 @@ TEST_F(TdsRoad, AServerThatGoesAwayIsLostAndComesBackOnItsPort)
 TEST_F(TdsRoad, FaultsLastOnceOrUntilCleared)
 {
     DbSession session;
-    ASSERT_TRUE(connect(session)) << session.lastError().toStdString();
+    ASSERT_TRUE(succeeded(connect(session)));
     DbRecordset rs;
     rs.SetConnection(session.Connection());
     const auto lookupFails = [&] {
@@ -835,11 +837,12 @@ TEST_F(TdsRoad, FaultsLastOnceOrUntilCleared)
 
     ASSERT_EQ(server->command("refuse-logins on"), "ok");
     DbSession refused;
-    EXPECT_FALSE(connect(refused));
-    EXPECT_TRUE(refused.lastError().contains("Login failed for user 'station'."));
+    const Result<> refusal = connect(refused);
+    EXPECT_FALSE(refusal);
+    EXPECT_TRUE(refusal.error().contains("Login failed for user 'station'."));
     ASSERT_EQ(server->command("refuse-logins off"), "ok");
     DbSession accepted;
-    EXPECT_TRUE(connect(accepted)) << accepted.lastError().toStdString();
+    EXPECT_TRUE(succeeded(connect(accepted)));
 
     // A distant server: every answer comes at least that much later.
     ASSERT_EQ(server->command("delay 300"), "ok");
@@ -872,7 +875,7 @@ TEST_F(TdsRoad, StationsReportAndCheckAreServedAtOnce)
     DbSession a, b, c;
     DbRecordset ra, rb, rc;
     for (auto [session, rs] : {std::pair{&a, &ra}, std::pair{&b, &rb}, std::pair{&c, &rc}}) {
-        ASSERT_TRUE(connect(*session)) << session->lastError().toStdString();
+        ASSERT_TRUE(succeeded(connect(*session)));
         rs->SetConnection(session->Connection());
     }
     ASSERT_TRUE(ra.BeginTrans());
@@ -881,7 +884,7 @@ TEST_F(TdsRoad, StationsReportAndCheckAreServedAtOnce)
     EXPECT_EQ(rb.RecordCount(), 21);
     ASSERT_TRUE(rc.OpenQuery(RollStatements::rollDetailQuery("2403010000002")));
     EXPECT_EQ(rc.FieldValue(4), "L2403A");
-    EXPECT_TRUE(ra.CommitTrans()) << ra.lastError().toStdString();
+    EXPECT_TRUE(succeeded(ra.CommitTrans()));
     ASSERT_TRUE(rb.OpenQuery(RollStatements::checkDuplicateQuery("2403010000001")));
     EXPECT_EQ(rb.FieldValue(0), "1");
     QSet<int> clients;

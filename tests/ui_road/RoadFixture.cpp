@@ -1,4 +1,5 @@
 #include "tests/ui_road/RoadFixture.h"
+#include "tests/support/ResultAssert.h"
 
 #include "base/StationError.h"
 #include "db/PlantSchema.h"
@@ -31,7 +32,7 @@ RoadFixture::RoadFixture()
     }
     session.setServerName(QStringLiteral("sqlite"));
     session.setDatabaseName(path);
-    EXPECT_TRUE(session.Connect()) << session.lastError().toStdString();
+    EXPECT_TRUE(succeeded(session.Connect()));
     queryRs.SetConnection(session.Connection());
 
     ctx.serverDateTime = [this] {
