@@ -50,6 +50,7 @@
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlite3.h>
+#include <valgrind/callgrind.h>
 #include <vector>
 
 namespace
@@ -1025,6 +1026,99 @@ __attribute__((noinline)) void profiledRosters(Plant* plant, int loads)
     }
 }
 
+// Instructions per case under callgrind (ROLLCHECK_BENCH_COUNT=N, run by
+// scripts/bench with --instr-atstart=no --collect-atstart=no): each case runs
+// twice uncounted (first paints, caches), then N times with only the timed
+// part of the timed case collected, and its counts are dumped under its name.
+// The untimed set-up of each iteration (taking the row out again, the field's
+// text) stays outside the count, as it stays outside the clock.
+struct CountedCase {
+    const char* name;
+    std::function<void()> setUp;
+    std::function<void()> step;
+};
+
+void countCases(const std::vector<CountedCase>& cases, int count)
+{
+    CALLGRIND_START_INSTRUMENTATION;
+    for (const CountedCase& c : cases) {
+        for (int n = 0; n < 2; ++n) {
+            c.setUp();
+            c.step();
+        }
+        CALLGRIND_ZERO_STATS;
+        for (int n = 0; n < count; ++n) {
+            c.setUp();
+            CALLGRIND_TOGGLE_COLLECT;
+            c.step();
+            CALLGRIND_TOGGLE_COLLECT;
+        }
+        CALLGRIND_DUMP_STATS_AT(c.name);
+    }
+}
+
+template <typename P> CountedCase countedAccepted(const char* name, P* plant)
+{
+    return {name,
+            [plant] {
+                plant->forgetThroughStation();
+                plant->mergeField()->setText(kMergeRoll);
+            },
+            [plant] {
+                typeRollAndEnter(*plant->station, 1, kMergeRoll);
+                QApplication::processEvents();
+            }};
+}
+
+template <typename P> CountedCase countedRefused(const char* name, P* plant)
+{
+    return {name, [plant] { plant->mergeField()->setText(kOtherLot); },
+            [plant] {
+                typeRollAndEnter(*plant->station, 1, kOtherLot);
+                QApplication::processEvents();
+            }};
+}
+
+template <typename P> CountedCase countedAcceptedFloor(const char* name, P* plant)
+{
+    return {name, [plant] { plant->forgetThroughFloor(); }, [plant] { plant->acceptedFloor(); }};
+}
+
+template <typename P> CountedCase countedRefusedFloor(const char* name, P* plant)
+{
+    return {name, [] {}, [plant] { plant->refusedFloor(); }};
+}
+
+std::vector<CountedCase> countedCases(Plant* p10k, Plant* p100k, Plant* p1m, OdbcPlant* odbc,
+                                      TdsPlant* tds)
+{
+    return {
+        countedAccepted("scan_accepted/1m", p1m),
+        countedAcceptedFloor("scan_accepted_floor/1m", p1m),
+        countedRefused("scan_refused/1m", p1m),
+        countedRefusedFloor("scan_refused_floor/1m", p1m),
+        countedAccepted("scan_accepted_odbc/1m", odbc),
+        countedAcceptedFloor("scan_accepted_odbc_floor/1m", odbc),
+        countedRefused("scan_refused_odbc/1m", odbc),
+        countedRefusedFloor("scan_refused_odbc_floor/1m", odbc),
+        countedAccepted("scan_accepted_tds/1m", tds),
+        countedAcceptedFloor("scan_accepted_tds_floor/1m", tds),
+        countedRefused("scan_refused_tds/1m", tds),
+        countedRefusedFloor("scan_refused_tds_floor/1m", tds),
+        countedAccepted("scan_accepted/10k", p10k),
+        countedAccepted("scan_accepted/100k", p100k),
+        {"clock_tick", [p10k] { p10k->station->context().state.IdleTime = 0; }, // no idle return
+         [p10k] { p10k->station->clock().Timer1_Timer(); }},
+        {"clock_tick_floor", [] {}, [p10k] { benchmark::DoNotOptimize(p10k->tick->run()); }},
+        {"roster", [] {},
+         [p10k] {
+             p10k->station->workers().LoadTeamRoster(kRosterTeam);
+             QApplication::processEvents();
+         }},
+        {"roster_floor", [] {}, [p10k] { p10k->rosterDisplay->show(p10k->roster->run()); }},
+    };
+}
+
 template <typename Fn, typename P> void add(const char* name, Fn fn, P* plant)
 {
     benchmark::RegisterBenchmark(name, fn, plant)
@@ -1101,11 +1195,20 @@ int main(int argc, char** argv)
     odbcPlant = std::make_unique<OdbcPlant>(QDir(dir).filePath(QStringLiteral("p1m")), drivers);
     OdbcPlant* odbc = odbcPlant.get();
     const bool profiling = qEnvironmentVariableIntValue("ROLLCHECK_BENCH_PROFILE") > 0;
-    if (!profiling)
+    const int counted = qEnvironmentVariableIntValue("ROLLCHECK_BENCH_COUNT");
+    if (!profiling && counted == 0)
         countTdsRequests(QDir(dir).filePath(QStringLiteral("p1m")), drivers);
     tdsPlant = std::make_unique<TdsPlant>(QDir(dir).filePath(QStringLiteral("p1m")), drivers,
                                           QStringLiteral("tds"), false);
     TdsPlant* tds = tdsPlant.get();
+
+    if (counted > 0) {
+        countCases(countedCases(p10k, p100k, p1m, odbc, tds), counted);
+        tdsPlant.reset();
+        odbcPlant.reset();
+        plants.clear();
+        return 0;
+    }
 
     // ROLLCHECK_BENCH_PROFILE=N [ROLLCHECK_BENCH_PROFILE_REFUSED=1]: N scans
     // for a profiler instead of the timed cases; ROLLCHECK_BENCH_PROFILE_CASE=tick
