@@ -30,6 +30,7 @@
 #include "station/WorkerRoster.h"
 #include "tests/support/TdsServer.h"
 #include "ui/StationForm.h"
+#include "ui/StationWidgets.h"
 
 #include <QApplication>
 #include <QDir>
@@ -38,6 +39,7 @@
 #include <QLineEdit>
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <QStyleHints>
 #include <QTableWidget>
 #include <QTimer>
 #include <algorithm>
@@ -126,6 +128,25 @@ public:
         }
         sqlite3_reset(stmt_);
         return rows_;
+    }
+
+    // Runs it and hands each row to `read` as the engine holds it, so a
+    // caller converts only the columns it shows. Returns the rows stepped.
+    template <typename Read> int forEachRow(const Read& read)
+    {
+        for (size_t i = 0; i < values_.size(); ++i)
+            sqlite3_bind_text(stmt_, int(i) + 1, values_[i].constData(), int(values_[i].size()),
+                              SQLITE_STATIC);
+        int rows = 0;
+        int rc;
+        while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW)
+            read(stmt_, rows++);
+        if (rc != SQLITE_DONE) {
+            std::fprintf(stderr, "bench: %s\n", sqlite3_errmsg(sqlite3_db_handle(stmt_)));
+            std::exit(3);
+        }
+        sqlite3_reset(stmt_);
+        return rows;
     }
 
 private:
@@ -340,6 +361,7 @@ public:
             label->setGeometry(QRect(shown->mapTo(&form, QPoint(0, 0)), shown->size()));
             label->setFont(shown->font());
             label->setAlignment(shown->alignment());
+            label->setTextFormat(Qt::PlainText); // as the station's: no rich-text guess
             labels_.push_back(label);
         };
         for (int k = 8; k <= 15; ++k)
@@ -347,7 +369,10 @@ public:
         copy(form.Rev_barcode());
         copy(form.LBLROLL1());
         const QLineEdit* shownField = form.TXTMEG_BARCODE(1);
-        field_ = new QLineEdit(&window_);
+        // The station's own sunken box, drawn by hand: Qt's framed line edit
+        // costs far more to paint, the selected roll above all, and a floor
+        // drawing more than the station would only flatter it.
+        field_ = new StationTextBox(&window_);
         field_->setGeometry(QRect(shownField->mapTo(&form, QPoint(0, 0)), shownField->size()));
         field_->setFont(shownField->font());
         window_.show();
@@ -405,16 +430,25 @@ public:
         window_.show();
         QApplication::processEvents();
     }
-    void show(const std::vector<QStringList>& workers)
+    // The roster read straight off the engine's rows: of the first 40 only
+    // the two columns shown (code, name) become text, as the station's own
+    // recordset converts a field only when it is read. Returns the rows read.
+    int show(Prepared& roster)
     {
-        for (size_t i = 0; i < workers.size() && i < 40; ++i) {
-            const int row = int(i % 5);
-            const int pair = int(i / 5);
-            table_->item(row, 2 * pair)->setText(workers[i][1]);
-            table_->item(row, 2 * pair + 1)
-                ->setText(workerDisplayText(workers[i][2], workers[i][1]));
-        }
+        const auto text = [](sqlite3_stmt* stmt, int column) {
+            return QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
+                sqlite3_column_bytes(stmt, column));
+        };
+        const int rows = roster.forEachRow([&](sqlite3_stmt* stmt, int i) {
+            if (i >= 40)
+                return;
+            const QString code = text(stmt, 1);
+            table_->item(i % 5, 2 * (i / 5))->setText(code);
+            table_->item(i % 5, 2 * (i / 5) + 1)->setText(workerDisplayText(text(stmt, 2), code));
+        });
         QApplication::processEvents();
+        return rows;
     }
 
 private:
@@ -816,10 +850,22 @@ template <typename P> void clockTick(benchmark::State& state, P* plant)
     }
 }
 
+// The server's time read as text straight off the engine's row: the one
+// thing a tick needs for the clock.
+QString readClock(Prepared& tick)
+{
+    QString now;
+    tick.forEachRow([&](sqlite3_stmt* stmt, int) {
+        now = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+                                sqlite3_column_bytes(stmt, 0));
+    });
+    return now;
+}
+
 void clockTickFloor(benchmark::State& state, Plant* plant)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(plant->tick->run());
+        benchmark::DoNotOptimize(readClock(*plant->tick));
 }
 
 // A case of the SQL Server road with every reply of the server delayed by
@@ -922,10 +968,8 @@ void roster(benchmark::State& state, Plant* plant)
 void rosterFloor(benchmark::State& state, Plant* plant)
 {
     for (auto _ : state) {
-        const std::vector<QStringList>& workers = plant->roster->run();
-        if (workers.size() != 41)
+        if (plant->rosterDisplay->show(*plant->roster) != 41)
             state.SkipWithError("team 2099 has not 41 active workers");
-        plant->rosterDisplay->show(workers);
     }
 }
 
@@ -1109,13 +1153,13 @@ std::vector<CountedCase> countedCases(Plant* p10k, Plant* p100k, Plant* p1m, Odb
         countedAccepted("scan_accepted/100k", p100k),
         {"clock_tick", [p10k] { p10k->station->context().state.IdleTime = 0; }, // no idle return
          [p10k] { p10k->station->clock().Timer1_Timer(); }},
-        {"clock_tick_floor", [] {}, [p10k] { benchmark::DoNotOptimize(p10k->tick->run()); }},
+        {"clock_tick_floor", [] {}, [p10k] { benchmark::DoNotOptimize(readClock(*p10k->tick)); }},
         {"roster", [] {},
          [p10k] {
              p10k->station->workers().LoadTeamRoster(kRosterTeam);
              QApplication::processEvents();
          }},
-        {"roster_floor", [] {}, [p10k] { p10k->rosterDisplay->show(p10k->roster->run()); }},
+        {"roster_floor", [] {}, [p10k] { p10k->rosterDisplay->show(*p10k->roster); }},
     };
 }
 
@@ -1175,6 +1219,9 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", offscreenPlatform(dir));
     addStationFaces(); // as the station does, before the application
     QApplication app(argc, argv);
+    // No blinking cursor: its timer repaints whichever field has the focus
+    // while a case runs, work of neither the station's scan nor its floor's.
+    QGuiApplication::styleHints()->setCursorFlashTime(0);
     benchmark::Initialize(&argc, argv);
 
     // The machine's ODBC drivers, read before the plant folders take over ODBCSYSINI.
