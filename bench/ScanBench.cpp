@@ -389,6 +389,10 @@ public:
         field_->clear();
         QApplication::processEvents();
     }
+    // The roll as the scanner leaves it in the field before Enter (untimed,
+    // as the station's field gets it), so that emptying the field repaints
+    // it as the station's does.
+    void typed(const QString& roll) { field_->setText(roll); }
     // A refused roll: its values, and the roll left selected in the field.
     void refused(const QStringList& detail, const QString& roll)
     {
@@ -816,6 +820,7 @@ template <typename P> void scanAcceptedFloor(benchmark::State& state, P* plant)
     for (auto _ : state) {
         state.PauseTiming();
         plant->forgetThroughFloor();
+        plant->scanDisplay->typed(kMergeRoll);
         state.ResumeTiming();
         plant->acceptedFloor();
     }
@@ -1001,6 +1006,7 @@ void scanTails(benchmark::State& state, Plant* plant)
             accepted.push_back(micros(t));
 
             plant->raw->exec(plant->forgetMerge);
+            plant->scanDisplay->typed(kMergeRoll);
             t = Clock::now();
             plant->acceptedFloor();
             acceptedFloor.push_back(micros(t));
@@ -1048,6 +1054,7 @@ __attribute__((noinline)) void profiledFloors(P* plant, int scans, bool refused)
             plant->refusedFloor();
         } else {
             plant->forgetThroughFloor();
+            plant->scanDisplay->typed(kMergeRoll);
             plant->acceptedFloor();
         }
     }
@@ -1125,7 +1132,12 @@ template <typename P> CountedCase countedRefused(const char* name, P* plant)
 
 template <typename P> CountedCase countedAcceptedFloor(const char* name, P* plant)
 {
-    return {name, [plant] { plant->forgetThroughFloor(); }, [plant] { plant->acceptedFloor(); }};
+    return {name,
+            [plant] {
+                plant->forgetThroughFloor();
+                plant->scanDisplay->typed(kMergeRoll);
+            },
+            [plant] { plant->acceptedFloor(); }};
 }
 
 template <typename P> CountedCase countedRefusedFloor(const char* name, P* plant)
