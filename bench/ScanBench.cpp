@@ -30,6 +30,7 @@
 #include "station/WorkerRoster.h"
 #include "tests/support/TdsServer.h"
 #include "ui/StationForm.h"
+#include "ui/StationWidgets.h"
 
 #include <QApplication>
 #include <QDir>
@@ -38,6 +39,7 @@
 #include <QLineEdit>
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <QStyleHints>
 #include <QTableWidget>
 #include <QTimer>
 #include <algorithm>
@@ -50,6 +52,7 @@
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlite3.h>
+#include <valgrind/callgrind.h>
 #include <vector>
 
 namespace
@@ -125,6 +128,25 @@ public:
         }
         sqlite3_reset(stmt_);
         return rows_;
+    }
+
+    // Runs it and hands each row to `read` as the engine holds it, so a
+    // caller converts only the columns it shows. Returns the rows stepped.
+    template <typename Read> int forEachRow(const Read& read)
+    {
+        for (size_t i = 0; i < values_.size(); ++i)
+            sqlite3_bind_text(stmt_, int(i) + 1, values_[i].constData(), int(values_[i].size()),
+                              SQLITE_STATIC);
+        int rows = 0;
+        int rc;
+        while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW)
+            read(stmt_, rows++);
+        if (rc != SQLITE_DONE) {
+            std::fprintf(stderr, "bench: %s\n", sqlite3_errmsg(sqlite3_db_handle(stmt_)));
+            std::exit(3);
+        }
+        sqlite3_reset(stmt_);
+        return rows;
     }
 
 private:
@@ -339,6 +361,7 @@ public:
             label->setGeometry(QRect(shown->mapTo(&form, QPoint(0, 0)), shown->size()));
             label->setFont(shown->font());
             label->setAlignment(shown->alignment());
+            label->setTextFormat(Qt::PlainText); // as the station's: no rich-text guess
             labels_.push_back(label);
         };
         for (int k = 8; k <= 15; ++k)
@@ -346,7 +369,10 @@ public:
         copy(form.Rev_barcode());
         copy(form.LBLROLL1());
         const QLineEdit* shownField = form.TXTMEG_BARCODE(1);
-        field_ = new QLineEdit(&window_);
+        // The station's own sunken box, drawn by hand: Qt's framed line edit
+        // costs far more to paint, the selected roll above all, and a floor
+        // drawing more than the station would only flatter it.
+        field_ = new StationTextBox(&window_);
         field_->setGeometry(QRect(shownField->mapTo(&form, QPoint(0, 0)), shownField->size()));
         field_->setFont(shownField->font());
         window_.show();
@@ -363,6 +389,10 @@ public:
         field_->clear();
         QApplication::processEvents();
     }
+    // The roll as the scanner leaves it in the field before Enter (untimed,
+    // as the station's field gets it), so that emptying the field repaints
+    // it as the station's does.
+    void typed(const QString& roll) { field_->setText(roll); }
     // A refused roll: its values, and the roll left selected in the field.
     void refused(const QStringList& detail, const QString& roll)
     {
@@ -404,16 +434,25 @@ public:
         window_.show();
         QApplication::processEvents();
     }
-    void show(const std::vector<QStringList>& workers)
+    // The roster read straight off the engine's rows: of the first 40 only
+    // the two columns shown (code, name) become text, as the station's own
+    // recordset converts a field only when it is read. Returns the rows read.
+    int show(Prepared& roster)
     {
-        for (size_t i = 0; i < workers.size() && i < 40; ++i) {
-            const int row = int(i % 5);
-            const int pair = int(i / 5);
-            table_->item(row, 2 * pair)->setText(workers[i][1]);
-            table_->item(row, 2 * pair + 1)
-                ->setText(workerDisplayText(workers[i][2], workers[i][1]));
-        }
+        const auto text = [](sqlite3_stmt* stmt, int column) {
+            return QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
+                sqlite3_column_bytes(stmt, column));
+        };
+        const int rows = roster.forEachRow([&](sqlite3_stmt* stmt, int i) {
+            if (i >= 40)
+                return;
+            const QString code = text(stmt, 1);
+            table_->item(i % 5, 2 * (i / 5))->setText(code);
+            table_->item(i % 5, 2 * (i / 5) + 1)->setText(workerDisplayText(text(stmt, 2), code));
+        });
         QApplication::processEvents();
+        return rows;
     }
 
 private:
@@ -781,6 +820,7 @@ template <typename P> void scanAcceptedFloor(benchmark::State& state, P* plant)
     for (auto _ : state) {
         state.PauseTiming();
         plant->forgetThroughFloor();
+        plant->scanDisplay->typed(kMergeRoll);
         state.ResumeTiming();
         plant->acceptedFloor();
     }
@@ -815,10 +855,22 @@ template <typename P> void clockTick(benchmark::State& state, P* plant)
     }
 }
 
+// The server's time read as text straight off the engine's row: the one
+// thing a tick needs for the clock.
+QString readClock(Prepared& tick)
+{
+    QString now;
+    tick.forEachRow([&](sqlite3_stmt* stmt, int) {
+        now = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+                                sqlite3_column_bytes(stmt, 0));
+    });
+    return now;
+}
+
 void clockTickFloor(benchmark::State& state, Plant* plant)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(plant->tick->run());
+        benchmark::DoNotOptimize(readClock(*plant->tick));
 }
 
 // A case of the SQL Server road with every reply of the server delayed by
@@ -921,10 +973,8 @@ void roster(benchmark::State& state, Plant* plant)
 void rosterFloor(benchmark::State& state, Plant* plant)
 {
     for (auto _ : state) {
-        const std::vector<QStringList>& workers = plant->roster->run();
-        if (workers.size() != 41)
+        if (plant->rosterDisplay->show(*plant->roster) != 41)
             state.SkipWithError("team 2099 has not 41 active workers");
-        plant->rosterDisplay->show(workers);
     }
 }
 
@@ -956,6 +1006,7 @@ void scanTails(benchmark::State& state, Plant* plant)
             accepted.push_back(micros(t));
 
             plant->raw->exec(plant->forgetMerge);
+            plant->scanDisplay->typed(kMergeRoll);
             t = Clock::now();
             plant->acceptedFloor();
             acceptedFloor.push_back(micros(t));
@@ -1003,6 +1054,7 @@ __attribute__((noinline)) void profiledFloors(P* plant, int scans, bool refused)
             plant->refusedFloor();
         } else {
             plant->forgetThroughFloor();
+            plant->scanDisplay->typed(kMergeRoll);
             plant->acceptedFloor();
         }
     }
@@ -1023,6 +1075,104 @@ __attribute__((noinline)) void profiledRosters(Plant* plant, int loads)
         plant->station->workers().LoadTeamRoster(kRosterTeam);
         QApplication::processEvents();
     }
+}
+
+// Instructions per case under callgrind (ROLLCHECK_BENCH_COUNT=N, run by
+// scripts/bench with --instr-atstart=no --collect-atstart=no): each case runs
+// twice uncounted (first paints, caches), then N times with only the timed
+// part of the timed case collected, and its counts are dumped under its name.
+// The untimed set-up of each iteration (taking the row out again, the field's
+// text) stays outside the count, as it stays outside the clock.
+struct CountedCase {
+    const char* name;
+    std::function<void()> setUp;
+    std::function<void()> step;
+};
+
+void countCases(const std::vector<CountedCase>& cases, int count)
+{
+    CALLGRIND_START_INSTRUMENTATION;
+    for (const CountedCase& c : cases) {
+        for (int n = 0; n < 2; ++n) {
+            c.setUp();
+            c.step();
+        }
+        CALLGRIND_ZERO_STATS;
+        for (int n = 0; n < count; ++n) {
+            c.setUp();
+            CALLGRIND_TOGGLE_COLLECT;
+            c.step();
+            CALLGRIND_TOGGLE_COLLECT;
+        }
+        CALLGRIND_DUMP_STATS_AT(c.name);
+    }
+}
+
+template <typename P> CountedCase countedAccepted(const char* name, P* plant)
+{
+    return {name,
+            [plant] {
+                plant->forgetThroughStation();
+                plant->mergeField()->setText(kMergeRoll);
+            },
+            [plant] {
+                typeRollAndEnter(*plant->station, 1, kMergeRoll);
+                QApplication::processEvents();
+            }};
+}
+
+template <typename P> CountedCase countedRefused(const char* name, P* plant)
+{
+    return {name, [plant] { plant->mergeField()->setText(kOtherLot); },
+            [plant] {
+                typeRollAndEnter(*plant->station, 1, kOtherLot);
+                QApplication::processEvents();
+            }};
+}
+
+template <typename P> CountedCase countedAcceptedFloor(const char* name, P* plant)
+{
+    return {name,
+            [plant] {
+                plant->forgetThroughFloor();
+                plant->scanDisplay->typed(kMergeRoll);
+            },
+            [plant] { plant->acceptedFloor(); }};
+}
+
+template <typename P> CountedCase countedRefusedFloor(const char* name, P* plant)
+{
+    return {name, [] {}, [plant] { plant->refusedFloor(); }};
+}
+
+std::vector<CountedCase> countedCases(Plant* p10k, Plant* p100k, Plant* p1m, OdbcPlant* odbc,
+                                      TdsPlant* tds)
+{
+    return {
+        countedAccepted("scan_accepted/1m", p1m),
+        countedAcceptedFloor("scan_accepted_floor/1m", p1m),
+        countedRefused("scan_refused/1m", p1m),
+        countedRefusedFloor("scan_refused_floor/1m", p1m),
+        countedAccepted("scan_accepted_odbc/1m", odbc),
+        countedAcceptedFloor("scan_accepted_odbc_floor/1m", odbc),
+        countedRefused("scan_refused_odbc/1m", odbc),
+        countedRefusedFloor("scan_refused_odbc_floor/1m", odbc),
+        countedAccepted("scan_accepted_tds/1m", tds),
+        countedAcceptedFloor("scan_accepted_tds_floor/1m", tds),
+        countedRefused("scan_refused_tds/1m", tds),
+        countedRefusedFloor("scan_refused_tds_floor/1m", tds),
+        countedAccepted("scan_accepted/10k", p10k),
+        countedAccepted("scan_accepted/100k", p100k),
+        {"clock_tick", [p10k] { p10k->station->context().state.IdleTime = 0; }, // no idle return
+         [p10k] { p10k->station->clock().Timer1_Timer(); }},
+        {"clock_tick_floor", [] {}, [p10k] { benchmark::DoNotOptimize(readClock(*p10k->tick)); }},
+        {"roster", [] {},
+         [p10k] {
+             p10k->station->workers().LoadTeamRoster(kRosterTeam);
+             QApplication::processEvents();
+         }},
+        {"roster_floor", [] {}, [p10k] { p10k->rosterDisplay->show(*p10k->roster); }},
+    };
 }
 
 template <typename Fn, typename P> void add(const char* name, Fn fn, P* plant)
@@ -1081,6 +1231,9 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", offscreenPlatform(dir));
     addStationFaces(); // as the station does, before the application
     QApplication app(argc, argv);
+    // No blinking cursor: its timer repaints whichever field has the focus
+    // while a case runs, work of neither the station's scan nor its floor's.
+    QGuiApplication::styleHints()->setCursorFlashTime(0);
     benchmark::Initialize(&argc, argv);
 
     // The machine's ODBC drivers, read before the plant folders take over ODBCSYSINI.
@@ -1101,11 +1254,20 @@ int main(int argc, char** argv)
     odbcPlant = std::make_unique<OdbcPlant>(QDir(dir).filePath(QStringLiteral("p1m")), drivers);
     OdbcPlant* odbc = odbcPlant.get();
     const bool profiling = qEnvironmentVariableIntValue("ROLLCHECK_BENCH_PROFILE") > 0;
-    if (!profiling)
+    const int counted = qEnvironmentVariableIntValue("ROLLCHECK_BENCH_COUNT");
+    if (!profiling && counted == 0)
         countTdsRequests(QDir(dir).filePath(QStringLiteral("p1m")), drivers);
     tdsPlant = std::make_unique<TdsPlant>(QDir(dir).filePath(QStringLiteral("p1m")), drivers,
                                           QStringLiteral("tds"), false);
     TdsPlant* tds = tdsPlant.get();
+
+    if (counted > 0) {
+        countCases(countedCases(p10k, p100k, p1m, odbc, tds), counted);
+        tdsPlant.reset();
+        odbcPlant.reset();
+        plants.clear();
+        return 0;
+    }
 
     // ROLLCHECK_BENCH_PROFILE=N [ROLLCHECK_BENCH_PROFILE_REFUSED=1]: N scans
     // for a profiler instead of the timed cases; ROLLCHECK_BENCH_PROFILE_CASE=tick

@@ -27,6 +27,56 @@ REPORT_RUNS = 5
 TDS_DELAYS = (0, 1, 10, 50)  # ms before every reply of the TDS server (bench/ScanBench.cpp)
 TDS_TARGET_DELAY = 50        # at this delay a scan answers within round trips x delay + slack
 TDS_TARGET_SLACK = 20        # ms
+COUNTED = 10       # iterations of each case counted under callgrind (per-iteration figures)
+
+
+def callgrind_totals(prefix):
+    """Instructions of the main thread in each dump callgrind wrote under prefix
+    (--separate-threads=yes: thread 1 is the main thread), by the dump's name."""
+    totals = {}
+    folder, base = os.path.split(prefix)
+    for name in sorted(os.listdir(folder)):
+        if not name.startswith(base) or not name.endswith("-01"):
+            continue
+        trigger, total = None, None
+        with open(os.path.join(folder, name)) as f:
+            for line in f:
+                if line.startswith("desc: Trigger: Client Request: "):
+                    trigger = line.split(": ", 3)[3].strip()
+                elif line.startswith("totals:") or (line.startswith("summary:") and total is None):
+                    total = int(line.split()[1])
+        if trigger is not None and total is not None:
+            totals[trigger] = total
+    return totals
+
+
+def valgrind(folder, tag, cmd, env, args):
+    prefix = os.path.join(folder, "callgrind." + tag)
+    with open(prefix + ".log", "w") as err:
+        subprocess.run(["valgrind", "--tool=callgrind", "--separate-threads=yes",
+                        "--callgrind-out-file=" + prefix + ".%p", *args, *cmd],
+                       env=env, check=True, stdout=subprocess.DEVNULL, stderr=err)
+    return callgrind_totals(prefix)
+
+
+def count_instructions(plants, station_cmd, station_env_, minimal_env):
+    """Instructions of every case under callgrind, one run each: the scans, ticks
+    and roster loads per iteration (only the timed part collected), and the
+    main thread's start-up to the first painted frame of the station and of
+    the bare window. Unlike times, they do not move with the machine's load."""
+    folder = os.path.join(plants, "counts")
+    os.makedirs(folder, exist_ok=True)
+    env = dict(os.environ, ROLLCHECK_BENCH_PLANTS=plants, ROLLCHECK_BENCH_COUNT=str(COUNTED))
+    counts = {name: total / COUNTED for name, total in
+              valgrind(folder, "cases", [tool("rollcheck-bench")], env,
+                       ["--instr-atstart=no", "--collect-atstart=no"]).items()}
+    for tag, cmd, cmd_env in (("start-up", station_cmd, station_env_),
+                              ("start-up_floor", [tool("rollcheck-bench-minimal")], minimal_env)):
+        totals = valgrind(folder, tag, cmd, cmd_env, [])
+        if "first-paint" not in totals:
+            raise SystemExit(f"{cmd[0]} under callgrind dumped no count at its first frame")
+        counts[tag] = totals["first-paint"]
+    return counts
 
 
 def tool(name):
@@ -284,46 +334,72 @@ def run(plants):
     if report_rolls < REPORT_ROLLS:
         raise SystemExit(f"the day report counted {report_rolls} rolls, not {REPORT_ROLLS}")
 
+    log("instructions under callgrind, one run of each case ...")
+    counts = count_instructions(plants, [tool("rollcheck-bench-station"), "paint"], env, minimal_env)
+
     m = medians
+    # name, time, time floor, target, unit, instruction count keys (case, floor)
+    # or None where the verdict stays on the time ratio.
     cases = [
-        ("scan accepted", m["scan_accepted/1m"], m["scan_accepted_floor/1m"], 1.5, "us"),
-        ("scan refused", m["scan_refused/1m"], m["scan_refused_floor/1m"], 1.5, "us"),
-        ("scan accepted, ODBC", m["scan_accepted_odbc/1m"], m["scan_accepted_odbc_floor/1m"], 1.5, "us"),
-        ("scan refused, ODBC", m["scan_refused_odbc/1m"], m["scan_refused_odbc_floor/1m"], 1.5, "us"),
-        ("scan accepted, SQL Server (TDS)", m["scan_accepted_tds/1m"], m["scan_accepted_tds_floor/1m"], 1.5,
-         "us"),
-        ("scan refused, SQL Server (TDS)", m["scan_refused_tds/1m"], m["scan_refused_tds_floor/1m"], 1.5, "us"),
+        ("scan accepted", m["scan_accepted/1m"], m["scan_accepted_floor/1m"], 1.3, "us",
+         ("scan_accepted/1m", "scan_accepted_floor/1m")),
+        ("scan refused", m["scan_refused/1m"], m["scan_refused_floor/1m"], 1.3, "us",
+         ("scan_refused/1m", "scan_refused_floor/1m")),
+        ("scan accepted, ODBC", m["scan_accepted_odbc/1m"], m["scan_accepted_odbc_floor/1m"], 1.3, "us",
+         ("scan_accepted_odbc/1m", "scan_accepted_odbc_floor/1m")),
+        ("scan refused, ODBC", m["scan_refused_odbc/1m"], m["scan_refused_odbc_floor/1m"], 1.3, "us",
+         ("scan_refused_odbc/1m", "scan_refused_odbc_floor/1m")),
+        ("scan accepted, SQL Server (TDS)", m["scan_accepted_tds/1m"], m["scan_accepted_tds_floor/1m"], 1.3,
+         "us", ("scan_accepted_tds/1m", "scan_accepted_tds_floor/1m")),
+        ("scan refused, SQL Server (TDS)", m["scan_refused_tds/1m"], m["scan_refused_tds_floor/1m"], 1.3, "us",
+         ("scan_refused_tds/1m", "scan_refused_tds_floor/1m")),
         (f"scan accepted p99 ({TAIL_SCANS} single)", m["tails/accepted_p99"], m["tails/accepted_floor_p99"], 2.0,
-         "us"),
-        (f"scan refused p99 ({TAIL_SCANS} single)", m["tails/refused_p99"], m["tails/refused_floor_p99"], 2.0, "us"),
-        ("scale 100k / 10k", m["scan_accepted/100k"], m["scan_accepted/10k"], 1.2, "us"),
-        ("scale 1M / 10k", m["scan_accepted/1m"], m["scan_accepted/10k"], 1.2, "us"),
-        ("clock tick", m["clock_tick"], m["clock_tick_floor"], 2.0, "us"),
-        ("roster", m["roster"], m["roster_floor"], 1.5, "us"),
-        ("start-up", statistics.median(station_starts) * 1000, statistics.median(minimal_starts) * 1000, 1.25,
-         "ms"),
-        ("memory", statistics.median(station_peaks) / 1024, statistics.median(minimal_peaks) / 1024, 1.25, "MiB"),
-        ("day report, 1M rolls", report_ms, report_floor_ms, 1.2, "ms"),
-        ("day report, program", program_ms, report_floor_ms, 1.5, "ms"),
+         "us", None),
+        (f"scan refused p99 ({TAIL_SCANS} single)", m["tails/refused_p99"], m["tails/refused_floor_p99"], 2.0, "us",
+         None),
+        ("scale 100k / 10k", m["scan_accepted/100k"], m["scan_accepted/10k"], 1.2, "us",
+         ("scan_accepted/100k", "scan_accepted/10k")),
+        ("scale 1M / 10k", m["scan_accepted/1m"], m["scan_accepted/10k"], 1.2, "us",
+         ("scan_accepted/1m", "scan_accepted/10k")),
+        ("clock tick", m["clock_tick"], m["clock_tick_floor"], 1.5, "us", ("clock_tick", "clock_tick_floor")),
+        ("roster", m["roster"], m["roster_floor"], 1.3, "us", ("roster", "roster_floor")),
+        ("start-up", statistics.median(station_starts) * 1000, statistics.median(minimal_starts) * 1000, 1.15,
+         "ms", ("start-up", "start-up_floor")),
+        ("memory", statistics.median(station_peaks) / 1024, statistics.median(minimal_peaks) / 1024, 1.2, "MiB",
+         None),
+        ("day report, 1M rolls", report_ms, report_floor_ms, 1.2, "ms", None),
+        ("day report, program", program_ms, report_floor_ms, 1.5, "ms", None),
     ]
     lines = []
     missed = False
-    for name, measured, floor, target, unit in cases:
+    for name, measured, floor, target, unit, counted in cases:
         ratio = measured / floor
-        ok = ratio <= target
+        if counted:
+            # The verdict is the instructions'; a floor beaten shows a floor
+            # that does more than it must, not a fast station.
+            ir, ir_floor = counts[counted[0]], counts[counted[1]]
+            verdict = ir / ir_floor
+            ok = 1.0 <= verdict <= target
+            result = "met" if ok else ("floor beaten" if verdict < 1.0 else "missed")
+            ir_cells = (instructions_text(ir), instructions_text(ir_floor), f"{verdict:.2f}")
+        else:
+            ok = ratio <= target
+            result = "met" if ok else "missed"
+            ir_cells = ("", "", "")
         missed |= not ok
-        lines.append((name, f"{measured:.1f} {unit}", f"{floor:.1f} {unit}", f"{ratio:.2f}", f"<= {target}",
-                      "met" if ok else "missed"))
+        lines.append((name, f"{measured:.1f} {unit}", f"{floor:.1f} {unit}", f"{ratio:.2f}", *ir_cells,
+                      f"<= {target}", result))
     whole = sum(1 for rows, lost, _, _ in bursts if rows == BURST_SCANS and lost == 0)
     burst_ok = whole == BURST_RUNS
     missed |= not burst_ok
     lines.append(("scanner burst", ", ".join(f"{rows} rows {lost} lost" for rows, lost, _, _ in bursts),
                   "typed in " + ", ".join(f"{t:.1f}" for _, _, t, _ in bursts) + " s, stored in "
                   + ", ".join(f"{d:.1f}" for _, _, _, d in bursts) + " s",
-                  f"{whole}/{BURST_RUNS} runs", f"{BURST_SCANS} rows, 0 lost, {BURST_RUNS} of {BURST_RUNS}",
+                  f"{whole}/{BURST_RUNS} runs", "", "", "", f"{BURST_SCANS} rows, 0 lost, {BURST_RUNS} of {BURST_RUNS}",
                   "met" if burst_ok else "missed"))
 
-    header = ("case", "measured", "floor", "ratio", "target", "result")
+    header = ("case", "measured", "floor", "time ratio", "instructions", "floor instructions",
+              "instruction ratio", "target", "result")
     table = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
     table += ["| " + " | ".join(line) + " |" for line in lines]
     distance, distance_lines = tds_at_distance(m, context)
@@ -333,13 +409,18 @@ def run(plants):
     write_doc(table + [""] + distance, model, cores, mem, context, elapsed)
     print("\n".join(table + [""] + distance))
     print()
-    for name, _, _, ratio, target, result in lines:
-        print(f"{name}: {ratio} (target {target.replace('<= ', '<= ')}) {result}")
+    for name, _, _, ratio, _, _, ir_ratio, target, result in lines:
+        shown = f"{ir_ratio} in instructions, {ratio} in time" if ir_ratio else ratio
+        print(f"{name}: {shown} (target {target}) {result}")
     for line in distance_lines:
         if line[-2] != "":
             print(f"scans at {line[0]} per reply: {line[1]} accepted, {line[2]} refused "
                   f"(target {line[-2]}) {line[-1]}")
     return 1 if missed else 0
+
+
+def instructions_text(value):
+    return f"{value / 1e6:.2f} M" if value >= 1e6 else f"{value / 1e3:.1f} k"
 
 
 def ms_text(value):
