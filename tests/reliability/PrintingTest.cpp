@@ -8,8 +8,8 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QThread>
 #include <QFile>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace
