@@ -1,5 +1,6 @@
 #include "station/RollChecking.h"
 
+#include "base/Log.h"
 #include "base/MessageBox.h"
 #include "base/PlantText.h"
 #include "db/DbRecordset.h"
@@ -291,15 +292,21 @@ bool RollChecking::RegisterRollCheck(qint16 index)
         // operator scans the roll again.
         const bool duplicate = inserted.kind() == FailureKind::DuplicateKey;
         transaction.rollback();
+        // The box says only that the roll was not saved; the log keeps why.
+        if (!duplicate)
+            stationLog(QStringLiteral("database: roll %1 not recorded: %2")
+                           .arg(escapeForLog(rollField), escapeForLog(inserted.error())));
         refuse(duplicate || recordedCount(rs, rollField) > 0 ? RollMessages::alreadyRecorded()
                                                              : RollMessages::insertFailed(),
                index);
         return false;
     }
 
-    if (!transaction.commit()) {
+    if (const Result<> committed = transaction.commit(); !committed) {
         // Rolled back (the commit met a lock past the wait): nothing was
         // written, the operator scans the roll again.
+        stationLog(QStringLiteral("database: roll %1 not recorded: %2")
+                       .arg(escapeForLog(rollField), escapeForLog(committed.error())));
         refuse(RollMessages::insertFailed(), index);
         return false;
     }

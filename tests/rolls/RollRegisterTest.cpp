@@ -3,6 +3,7 @@
 // register's failures.
 #include "db/SqliteDialect.h"
 #include "rules/RollMessages.h"
+#include "tests/app/CapturedLog.h"
 #include "tests/rolls/RollFixture.h"
 
 #include <sqlite3.h>
@@ -272,7 +273,13 @@ TEST_F(RollRegister, FailedInsertWarnsAndLeavesNothing)
                         " BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     TestStation& s = *station;
     s.openLoad(QStringLiteral("T1"));
+    CapturedLog log;
     s.enterRoll(0, QStringLiteral("R1"));
+    // The box says the roll was not saved; the log keeps the engine's cause.
+    const QString logged = log.text();
+    EXPECT_TRUE(logged.contains(QStringLiteral("database: roll R1 not recorded: ")) &&
+                logged.contains(QStringLiteral("refused")))
+        << logged.toStdString();
     ASSERT_EQ(s.messages.count(), 1);
     EXPECT_EQ(s.messages.last().text, RollMessages::insertFailed().text);
     EXPECT_EQ(s.messages.last().icon, MsgIcon::Exclamation);
