@@ -13,7 +13,14 @@
 #include "rules/ShiftRules.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <algorithm>
 #include <cstdlib>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -128,6 +135,87 @@ void PlantCheck::warned(const QString& item, const QString& detail)
     report_({true, item, detail, true});
 }
 
+namespace
+{
+
+// Whether the user (uid and groups) may do what `want` asks (4 read, 2 write,
+// 1 search) with a file of that status, as the kernel decides it.
+bool permits(const struct stat& st, uid_t uid, const std::vector<gid_t>& groups, int want)
+{
+    if (uid == 0)
+        return true;
+    int bits = st.st_mode & 07;
+    if (st.st_uid == uid)
+        bits = (st.st_mode >> 6) & 07;
+    else if (std::find(groups.begin(), groups.end(), st.st_gid) != groups.end())
+        bits = (st.st_mode >> 3) & 07;
+    return (bits & want) == want;
+}
+
+} // namespace
+
+// The station runs as its own user (the unit's User=, rollcheck; another
+// with ROLLCHECK_STATION_USER): a file that root may write can still refuse
+// every scan. The file and the files WAL keeps beside it must be readable
+// and writable for that user, and their folder writable (WAL makes them).
+void PlantCheck::checkStationAccess(const QString& file)
+{
+    const QString item = QStringLiteral("file access");
+    const QString folder = QFileInfo(file).absolutePath();
+    QString user = qEnvironmentVariable("ROLLCHECK_STATION_USER", QStringLiteral("rollcheck"));
+    uid_t uid = geteuid();
+    std::vector<gid_t> groups;
+    QString whose;
+    if (uid == 0) {
+        const struct passwd* entry = getpwnam(user.toLocal8Bit().constData());
+        if (!entry) {
+            warned(item, QStringLiteral("the station's user %1 does not exist on this machine: "
+                                        "the file's access was not checked for it")
+                             .arg(user));
+            return;
+        }
+        uid = entry->pw_uid;
+        int count = 64;
+        groups.resize(count);
+        if (getgrouplist(entry->pw_name, entry->pw_gid, groups.data(), &count) < 0) {
+            groups.resize(count);
+            getgrouplist(entry->pw_name, entry->pw_gid, groups.data(), &count);
+        }
+        groups.resize(std::max(count, 0));
+        whose = QStringLiteral("%1 (the station's user)").arg(user);
+    } else {
+        const struct passwd* entry = getpwuid(uid);
+        user = entry ? QString::fromLocal8Bit(entry->pw_name) : QString::number(uid);
+        groups.resize(std::max(getgroups(0, nullptr), 0));
+        groups.resize(std::max(getgroups(int(groups.size()), groups.data()), 0));
+        groups.push_back(getegid());
+        whose = QStringLiteral("%1, who runs this check (run it as root to check for the "
+                               "station's user)")
+                    .arg(user);
+    }
+
+    QStringList refused;
+    const auto need = [&](const QString& path, int want, const QString& what) {
+        struct stat st {
+        };
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+            return;
+        if (!permits(st, uid, groups, want))
+            refused << what.arg(path);
+    };
+    need(file, 6, QStringLiteral("%1 (read and write)"));
+    need(file + QStringLiteral("-wal"), 6, QStringLiteral("%1 (read and write)"));
+    need(file + QStringLiteral("-shm"), 6, QStringLiteral("%1 (read and write)"));
+    need(folder, 3, QStringLiteral("its folder %1 (write, for the WAL files)"));
+    if (refused.isEmpty()) {
+        ok(item, QStringLiteral("readable and writable for %1").arg(whose));
+        return;
+    }
+    failed(item, QStringLiteral("not for %1: %2; every scan would fail; give them to the user: "
+                                "chown %3: %4 %5")
+                     .arg(whose, refused.join(QStringLiteral(", ")), user, file, folder));
+}
+
 void PlantCheck::checkExitPassword(const QString& configPath)
 {
     // The default is printed in README: anyone who reads it can close the
@@ -207,8 +295,14 @@ bool PlantCheck::run(const QString& configPath)
     }
     ok(QStringLiteral("connection"),
        QStringLiteral("%1 (%2)").arg(where, millis(timer.nsecsElapsed())));
+    bool accessOk = true;
+    if (plant.embedded()) {
+        checkStationAccess(plant.databaseToOpen());
+        accessOk = allOk_;
+    }
+    // checkDatabase counts its own lines afresh.
     const bool databaseOk = checkDatabase(session, plant.password);
-    return allOk_ && databaseOk;
+    return accessOk && allOk_ && databaseOk;
 }
 
 bool PlantCheck::checkDatabase(DbSession& session, const QString& password)

@@ -62,6 +62,7 @@ private:
     void failed(const QString& item, const QString& detail);
     void warned(const QString& item, const QString& detail);
     void checkExitPassword(const QString& configPath);
+    void checkStationAccess(const QString& file);
     QString masked(const QString& serverText) const;
 
     bool checkClock(DbRecordset& rs);

@@ -49,7 +49,13 @@ protected:
         configure("sqlite", "plant.db");
     }
 
-    ToolRun check() { return runTool("rollcheck-config", {"check", "--dir", dir.path()}); }
+    // The station's user is the tests' own (root, as the tests run), unless named.
+    ToolRun check(const QString& stationUser = QStringLiteral("root"))
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ROLLCHECK_STATION_USER", stationUser);
+        return runTool("rollcheck-config", {"check", "--dir", dir.path()}, {}, env);
+    }
 
     QString plant() const { return dir.filePath("plant.db"); }
 
@@ -63,10 +69,11 @@ TEST_F(CheckTool, TheDemoPlantIsAllOkAndUnchanged)
     // Without --dir, the configuration is found where the station finds it.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("STATION_SYSTEM_DIR", dir.path());
+    env.insert("ROLLCHECK_STATION_USER", "root");
     const ToolRun r = runTool("rollcheck-config", {"check"}, {}, env);
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
     const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
-    EXPECT_EQ(lines.size(), 21) << r.out.toStdString();
+    EXPECT_EQ(lines.size(), 22) << r.out.toStdString();
     for (const QString& line : lines)
         EXPECT_TRUE(line.startsWith("ok      ")) << line.toStdString();
     EXPECT_TRUE(r.out.contains("ok      configuration " + dir.filePath(ConfigFileName)));
@@ -76,6 +83,42 @@ TEST_F(CheckTool, TheDemoPlantIsAllOkAndUnchanged)
         QRegularExpression("ok      statement roll detail: accepted \\([0-9.]+ ms\\)")));
     EXPECT_FALSE((r.out + r.err).contains(Password));
     EXPECT_EQ(contentDigest(plant()), before);
+}
+
+// The station runs as its own user: an embedded file only root may write
+// passes every other line and then refuses every scan. Checked for that user.
+TEST_F(CheckTool, TheEmbeddedFileMustBeTheStationUsersToWrite)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "checks for another user only as root";
+    ASSERT_NO_FATAL_FAILURE(demoPlant());
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                          QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                          QFile::ExeOther);
+    const ToolRun refused = check(QStringLiteral("nobody"));
+    EXPECT_EQ(refused.exitCode, 1) << refused.out.toStdString();
+    EXPECT_TRUE(refused.out.contains("FAILED  file access: not for nobody (the station's user): " +
+                                     plant() + " (read and write)"))
+        << refused.out.toStdString();
+    EXPECT_TRUE(refused.out.contains("chown nobody: " + plant() + " " + dir.path()))
+        << refused.out.toStdString();
+
+    // Given to the user, file, WAL files and folder pass.
+    for (const QString& path : {plant(), plant() + "-wal", plant() + "-shm", dir.path()}) {
+        if (!QFile::exists(path))
+            continue;
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+    }
+    const ToolRun given = check(QStringLiteral("nobody"));
+    EXPECT_TRUE(given.out.contains(
+        "ok      file access: readable and writable for nobody (the station's user)"))
+        << given.out.toStdString();
+
+    // A user that does not exist here: a warning, not a failure.
+    const ToolRun unknown = check(QStringLiteral("no-such-station-user"));
+    EXPECT_TRUE(unknown.out.contains("WARNING file access: the station's user "
+                                     "no-such-station-user does not exist"))
+        << unknown.out.toStdString();
 }
 
 // The default exit password is printed in README: the check warns while it
