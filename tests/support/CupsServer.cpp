@@ -71,7 +71,8 @@ CupsServer::CupsServer()
                   QStringLiteral("ServerRoot %1/conf\nServerBin %1/bin\nRequestRoot %1/spool\n"
                                  "CacheDir %1/cache\nStateDir %1/state\nTempDir %1/tmp\n"
                                  "ErrorLog %1/log/error_log\nAccessLog %1/log/access_log\n"
-                                 "PageLog %1/log/page_log\nUser lp\nGroup lp\nSystemGroup root\n")
+                                 "PageLog %1/log/page_log\nUser lp\nGroup lp\n"
+                                 "SystemGroup root\n")
                       .arg(root)
                       .toUtf8(),
                   QFile::ReadOwner | QFile::WriteOwner);
@@ -89,10 +90,14 @@ CupsServer::CupsServer()
         startError_ = QStringLiteral("cupsd did not start: ") + process_.errorString();
         return;
     }
-    // Up once it answers on its socket.
+    // Up once it says so on its socket (lpstat -r ends with status 0 either way).
     const QDeadlineTimer bound(30000);
     while (!bound.hasExpired() && process_.state() == QProcess::Running) {
-        if (runAdmin(QStringLiteral("lpstat"), {QStringLiteral("-r")}).isEmpty()) {
+        QProcess lpstat;
+        lpstat.start(QStringLiteral("lpstat"),
+                     {QStringLiteral("-h"), serverText(), QStringLiteral("-r")});
+        if (lpstat.waitForFinished(30000) &&
+            lpstat.readAllStandardOutput().contains("scheduler is running")) {
             started_ = true;
             return;
         }
