@@ -31,6 +31,16 @@ bool waitForLog(StationProcess& station, const QString& text, int boundMs = 3000
     return true;
 }
 
+// The station's settings beside its configuration: no tones, the bay's printer.
+void writePrintSettings(const PlantFolder& folder, const QString& printer)
+{
+    QFile ini(folder.path(QStringLiteral("rollcheck.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[sound]\nenabled = false\n[print]\nprinter = %1\ncopies = 1\n")
+                  .arg(printer)
+                  .toUtf8());
+}
+
 class Printing : public ::testing::Test
 {
 protected:
@@ -43,15 +53,6 @@ protected:
         folder_.writeConfig();
     }
     void TearDown() override { qunsetenv("CUPS_SERVER"); }
-
-    void writeIni(const QString& printer)
-    {
-        QFile ini(folder_.path(QStringLiteral("rollcheck.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[sound]\nenabled = false\n[print]\nprinter = %1\ncopies = 1\n")
-                      .arg(printer)
-                      .toUtf8());
-    }
 
     // A load of three rolls on truck T-77 by W1, ended with OK; the station's
     // answers, in order.
@@ -72,7 +73,7 @@ protected:
 
 TEST_F(Printing, OkPrintsTheLoadSheetOfTheTruckAndWorkerOnTheQueue)
 {
-    writeIni(Queue);
+    writePrintSettings(folder_, Queue);
     StationProcess station(folder_, folder_.path(QStringLiteral("run")));
     ASSERT_TRUE(station.started()) << station.log().toStdString();
     for (const QString& answer : loadAndConfirm(station))
@@ -95,7 +96,7 @@ TEST_F(Printing, OkPrintsTheLoadSheetOfTheTruckAndWorkerOnTheQueue)
 
 TEST_F(Printing, CancelAndAnEmptyLoadPrintNothing)
 {
-    writeIni(Queue);
+    writePrintSettings(folder_, Queue);
     StationProcess station(folder_, folder_.path(QStringLiteral("run")));
     ASSERT_TRUE(station.started()) << station.log().toStdString();
     station.command(QStringLiteral("worker"), QStringLiteral("W1"));
@@ -137,13 +138,7 @@ TEST_F(Printing, ASheetThatCannotGoOutIsLoggedAndTheStationGoesOn)
         qputenv("CUPS_SERVER", cups.serverText().toLocal8Bit());
         PlantFolder folder(10);
         folder.writeConfig();
-        {
-            QFile ini(folder.path(QStringLiteral("rollcheck.ini")));
-            ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-            ini.write(QStringLiteral("[sound]\nenabled = false\n[print]\nprinter = %1\n")
-                          .arg(c.printer)
-                          .toUtf8());
-        }
+        ASSERT_NO_FATAL_FAILURE(writePrintSettings(folder, c.printer));
         c.before(cups);
         StationProcess station(folder, folder.path(QStringLiteral("run")));
         ASSERT_TRUE(station.started()) << station.log().toStdString();
@@ -175,7 +170,7 @@ TEST_F(Printing, ASheetThatCannotGoOutIsLoggedAndTheStationGoesOn)
 
 TEST_F(Printing, TheReportToolPrintsTheSameSheetAgain)
 {
-    writeIni(Queue);
+    writePrintSettings(folder_, Queue);
     {
         StationProcess station(folder_, folder_.path(QStringLiteral("run")));
         ASSERT_TRUE(station.started()) << station.log().toStdString();

@@ -86,15 +86,15 @@ int main(int argc, char** argv)
         if (request.print) {
             // The queue the station prints on, unless one is named.
             const QString dir = request.configDir.isEmpty() ? GetSystemDir() : request.configDir;
-            const PrintSettings settings = ReadPrintSettingsFrom(
-                QDir(dir).filePath(QLatin1StringView(StationSettingsFileName)));
+            const QString settingsPath =
+                QDir(dir).filePath(QLatin1StringView(StationSettingsFileName));
+            const PrintSettings settings = ReadPrintSettingsFrom(settingsPath);
             const PrintTarget target{request.printQueue.isEmpty() ? settings.printer
                                                                   : request.printQueue,
                                      settings.copies};
             if (target.queue.isEmpty())
-                return fail(
-                    QStringLiteral("--print names no queue, and %1 sets no [print] printer")
-                        .arg(QDir(dir).filePath(QLatin1StringView(StationSettingsFileName))));
+                return fail(QStringLiteral("--print names no queue, and %1 sets no [print] printer")
+                                .arg(settingsPath));
             if (const Result<> printed = printSheet(made.value().sheet, target); !printed.ok())
                 return fail(QStringLiteral("the sheet was not printed: ") + printed.error());
             said += QStringLiteral("printed on queue %1\n").arg(target.queue);
