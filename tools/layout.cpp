@@ -1,7 +1,9 @@
-// rollcheck-layout: prints the screen centre of every control of the station
-// window ("NAME X Y", window at the screen origin), and of the roster's cells
+// rollcheck-layout: prints the centre of every control of the station window
+// ("NAME X Y") in the 1024 x 768 layout, and of the roster's cells
 // ("SS2_cell_COL_ROW X Y", both pages), so scripts that drive the station with
-// real input touch exactly where an operator would.
+// real input touch exactly where an operator would. On a 1024 x 768 screen
+// these are screen places; on another the layout is scaled to fit the screen
+// and centred, and so are they.
 #include "faces/StationFaces.h"
 #include "rules/ShiftRules.h"
 #include "ui/StationForm.h"
@@ -13,7 +15,7 @@
 static void printCentre(const StationForm& form, const QString& name, const QWidget* widget,
                         QPoint at)
 {
-    const QPoint centre = widget->mapTo(&form, at);
+    const QPoint centre = widget->mapTo(form.clientArea(), at);
     std::printf("%s %d %d\n", qPrintable(name), centre.x(), centre.y());
 }
 
@@ -30,7 +32,7 @@ int main(int argc, char** argv)
     QApplication::processEvents();
 
     for (const QWidget* w : form.findChildren<QWidget*>()) {
-        if (!w->objectName().isEmpty())
+        if (!w->objectName().isEmpty() && w != form.clientArea())
             printCentre(form, w->objectName(), w, w->rect().center());
     }
 

@@ -45,3 +45,16 @@ wait_for_line() {
         sleep 0.1
     done
 }
+
+# screen_place LAYOUT_FILE NAME: where control NAME stands on this X screen.
+# LAYOUT_FILE is rollcheck-layout's output (places in the 1024 x 768 layout);
+# on a panel of another size the station scales the layout by one factor to
+# fill the screen, the aspect kept, and centres it.
+screen_place() {
+    local size
+    size=$(xdotool getdisplaygeometry) || return 1
+    awk -v n="$2" -v size="$size" '
+        BEGIN { split(size, s, " "); f = s[1] / 1024; if (s[2] / 768 < f) f = s[2] / 768
+                ox = (s[1] - 1024 * f) / 2; oy = (s[2] - 768 * f) / 2 }
+        $1 == n { printf "%d %d\n", ox + $2 * f, oy + $3 * f }' "$1"
+}

@@ -3,9 +3,12 @@
 #include "base/Log.h"
 #include "faces/StationFaces.h"
 #include "station/Station.h"
+#include "ui/StationForm.h"
 #include "ui/StationWidgets.h"
 
 #include <QSocketNotifier>
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -52,7 +55,7 @@ StationApplication::StationApplication(int& argc, char** argv)
     setApplicationName(QStringLiteral("rollcheck"));
 }
 
-std::optional<QString> StationApplication::displayProblem(int argc, char** argv)
+StationApplication::DisplayProbe StationApplication::probeDisplay(int argc, char** argv)
 {
     // Qt takes the platform from -platform, else QT_QPA_PLATFORM, else X; a
     // list of platforms falls back by itself, and a Wayland session picks Wayland.
@@ -60,21 +63,55 @@ std::optional<QString> StationApplication::displayProblem(int argc, char** argv)
     if (platform.isEmpty())
         platform = qEnvironmentVariable("QT_QPA_PLATFORM");
     if (platform.isEmpty() && qEnvironmentVariable("XDG_SESSION_TYPE") == QStringLiteral("wayland"))
-        return std::nullopt;
+        return {};
     if (!platform.isEmpty() && platform.section(u':', 0, 0) != QStringLiteral("xcb"))
-        return std::nullopt;
+        return {};
 
     const char* option = optionValue(argc, argv, "-display");
     const QByteArray display = option ? QByteArray(option) : qgetenv("DISPLAY");
+    int screenNumber = 0;
     xcb_connection_t* connection =
-        xcb_connect(display.isEmpty() ? nullptr : display.constData(), nullptr);
-    const bool failed = xcb_connection_has_error(connection) != 0;
+        xcb_connect(display.isEmpty() ? nullptr : display.constData(), &screenNumber);
+    DisplayProbe probe;
+    if (xcb_connection_has_error(connection) != 0) {
+        probe.problem = display.isEmpty() ? QStringLiteral("no display is set (DISPLAY is empty)")
+                                          : QStringLiteral("the display %1 cannot be opened")
+                                                .arg(QString::fromLocal8Bit(display));
+    } else {
+        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
+        for (int i = 0; it.rem > 0 && i < screenNumber; ++i)
+            xcb_screen_next(&it);
+        if (it.rem > 0)
+            probe.screen = QSize(it.data->width_in_pixels, it.data->height_in_pixels);
+    }
     xcb_disconnect(connection);
-    if (!failed)
-        return std::nullopt;
-    return display.isEmpty() ? QStringLiteral("no display is set (DISPLAY is empty)")
-                             : QStringLiteral("the display %1 cannot be opened")
-                                   .arg(QString::fromLocal8Bit(display));
+    return probe;
+}
+
+double screenFitFactor(QSize screen)
+{
+    if (screen.isEmpty())
+        return 1.0;
+    const QSize layout = StationForm::kLayoutSize;
+    const double fit = std::min(double(screen.width()) / layout.width(),
+                                double(screen.height()) / layout.height());
+    // Qt rounds the scaled screen to whole pixels: a factor in 128ths (exact
+    // for the usual panels, 1280 x 1024: 1.25, 1920 x 1080: 1.40625) keeps
+    // the layout inside it.
+    return std::max(1.0, std::floor(fit * 128.0)) / 128.0;
+}
+
+void StationApplication::fitToScreen(QSize screen)
+{
+    const double factor = screenFitFactor(screen);
+    if (factor == 1.0 || qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
+        return;
+    // Only this factor: the platform's own guess from the screen's dots per
+    // inch would come on top of it.
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    qputenv("QT_SCALE_FACTOR", QByteArray::number(factor, 'g', 10));
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
 }
 
 void StationApplication::endOnTermination()

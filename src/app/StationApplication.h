@@ -1,10 +1,16 @@
 #pragma once
 
 #include <QApplication>
+#include <QSize>
 #include <QString>
 #include <optional>
 
 class Station;
+
+// The one factor that scales the 1024 x 768 layout to fill a screen of this
+// size in pixels, the aspect kept: in 128ths, so the scaled layout never
+// exceeds the screen; 1 for an unknown size.
+double screenFitFactor(QSize screen);
 
 // The station's application object. The station's handlers trap their own
 // errors (Station::handle); an exception that still reaches the event loop's
@@ -21,10 +27,23 @@ public:
 
     StationApplication(int& argc, char** argv);
 
-    // Why the X display the station would draw on cannot be opened; nothing
-    // where it can, or where the platform is not X. Asked before the
-    // application is made: Qt itself would abort without saying why.
-    static std::optional<QString> displayProblem(int argc, char** argv);
+    // What the station finds on the X display it would draw on, asked before
+    // the application is made: Qt itself would abort without saying why.
+    struct DisplayProbe {
+        // Why the display cannot be opened; nothing where it can, or where
+        // the platform is not X.
+        std::optional<QString> problem;
+        // The screen's size in pixels; empty where the platform is not X.
+        QSize screen;
+    };
+    static DisplayProbe probeDisplay(int argc, char** argv);
+
+    // The screen is laid out for 1024 x 768. On a panel of another size the
+    // whole screen is scaled by one factor to fill it (the aspect kept, the
+    // rest in the frame colour), so a touch lands where the scaled control
+    // is. Called before the application is made; an administrator's own
+    // QT_SCALE_FACTOR stays.
+    static void fitToScreen(QSize screen);
 
     // A SIGTERM (systemctl stop, a shutdown) logs the station's end line,
     // then ends the program as the signal would have.

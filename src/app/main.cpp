@@ -16,10 +16,12 @@ int main(int argc, char** argv)
     }
     // At boot the display may not be up yet, or it went away: the station
     // says so and ends with a status of its own, and the service tries again.
-    if (const auto problem = StationApplication::displayProblem(argc, argv)) {
-        stationLog(QStringLiteral("ended: %1").arg(*problem));
+    const StationApplication::DisplayProbe display = StationApplication::probeDisplay(argc, argv);
+    if (display.problem) {
+        stationLog(QStringLiteral("ended: %1").arg(*display.problem));
         return StationApplication::kNoDisplayStatus;
     }
+    StationApplication::fitToScreen(display.screen);
     StationApplication app(argc, argv);
     app.endOnTermination();
     QtMessageBox messages;

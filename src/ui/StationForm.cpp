@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QProxyStyle>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QTimer>
 #include <span>
 #include <utility>
@@ -64,8 +66,8 @@ void setBackColor(QWidget* widget, quint32 value)
 namespace
 {
 
-constexpr int kScreenWidth = 1024;
-constexpr int kScreenHeight = 768;
+constexpr int kScreenWidth = StationForm::kLayoutSize.width();
+constexpr int kScreenHeight = StationForm::kLayoutSize.height();
 
 Qt::Alignment alignmentOf(Align align)
 {
@@ -198,12 +200,18 @@ StationForm::StationForm(QWidget* parent, Build build)
 {
     setObjectName(QStringLiteral("FRMFAC"));
     setWindowTitle(QStringLiteral("TALVIX VIET"));
-    setFixedSize(kScreenWidth, kScreenHeight);
+    // The screen is laid out for 1024 x 768. On a larger panel the window
+    // fills the screen in its frame colour and the layout's area stands in its
+    // centre (scaled to fit by the application); never smaller than the layout.
+    setMinimumSize(kScreenWidth, kScreenHeight);
+    resize(kScreenWidth, kScreenHeight);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0x40, 0x40, 0x40));
     setPalette(pal);
     setFont(stationFont(Face::Gulim, 9, false));
+    clientArea_ = new QWidget(this);
+    clientArea_->setGeometry(0, 0, kScreenWidth, kScreenHeight);
 
     controls_.insert(objectName(), this);
     for (const ControlSpec& entry : controlCatalogue()) {
@@ -211,9 +219,7 @@ StationForm::StationForm(QWidget* parent, Build build)
             deferred_.push_back(&entry);
             continue;
         }
-        QWidget* container = controls_.value(QString::fromUtf8(entry.container));
-        Q_ASSERT_X(container, "StationForm", entry.container);
-        QWidget* w = createControl(entry, container);
+        QWidget* w = createControl(entry, containerOf(entry));
         applySpec(entry, w);
         addControl(entry, w);
     }
@@ -255,6 +261,16 @@ StationForm::StationForm(QWidget* parent, Build build)
 
 StationForm::~StationForm() = default;
 
+QWidget* StationForm::containerOf(const ControlSpec& entry) const
+{
+    // The window's own controls stand in the layout's area.
+    QWidget* container = qstrcmp(entry.container, "FRMFAC") == 0
+                             ? clientArea_
+                             : controls_.value(QString::fromUtf8(entry.container));
+    Q_ASSERT_X(container, "StationForm", entry.container);
+    return container;
+}
+
 void StationForm::addControl(const ControlSpec& entry, QWidget* w)
 {
     controls_.insert(w->objectName(), w);
@@ -272,9 +288,7 @@ void StationForm::buildDeferred()
     const std::vector<const ControlSpec*> pending = std::exchange(deferred_, {});
     const std::span<const ControlSpec> catalogue = controlCatalogue();
     for (const ControlSpec* entry : pending) {
-        QWidget* container = controls_.value(QString::fromUtf8(entry->container));
-        Q_ASSERT_X(container, "StationForm", entry->container);
-        QWidget* w = createControl(*entry, container);
+        QWidget* w = createControl(*entry, containerOf(*entry));
         applySpec(*entry, w);
         addControl(*entry, w);
         // Built with the form, it would show with its container; built into a
@@ -305,8 +319,18 @@ void StationForm::buildDeferred()
 
 void StationForm::showStation()
 {
-    setGeometry(0, 0, kScreenWidth, kScreenHeight);
+    // The whole screen also where no window manager makes a window full
+    // screen (the kiosk's display, Xvfb, the offscreen platform).
+    const QSize screenSize = screen() ? screen()->geometry().size() : kLayoutSize;
+    setGeometry(QRect(QPoint(0, 0), screenSize.expandedTo(kLayoutSize)));
     showFullScreen();
+}
+
+void StationForm::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    clientArea_->move(qMax(0, (width() - kScreenWidth) / 2),
+                      qMax(0, (height() - kScreenHeight) / 2));
 }
 
 QWidget* StationForm::control(const QString& name, int index) const

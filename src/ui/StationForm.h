@@ -31,6 +31,9 @@ public:
     // buildDeferred(); an accessor that reaches it builds it first.
     enum class Build { Whole, ScreenFirst };
 
+    // The screen the station is laid out for, in pixels.
+    static constexpr QSize kLayoutSize{1024, 768};
+
     explicit StationForm(QWidget* parent = nullptr, Build build = Build::Whole);
     ~StationForm() override;
 
@@ -40,8 +43,12 @@ public:
     void buildDeferred();
 
     // Shows the window as the station's screen: full screen at the origin,
-    // 1024 x 768, also under the offscreen platform and Xvfb.
+    // at least 1024 x 768, also under the offscreen platform and Xvfb.
     void showStation();
+
+    // The 1024 x 768 area the screen is laid out in, centred in the window:
+    // the container of the window's own controls (Picture1, Picture4).
+    QWidget* clientArea() const { return clientArea_; }
 
     // Any control by catalogue name and array index (-1 for a single control);
     // nullptr when there is none.
@@ -113,12 +120,16 @@ public:
     // without building the object name: for the handlers' accessors.
     QWidget* controlByName(std::string_view name, int index) const;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 signals:
     // A touch on a cell of the roster grid SS2 (see RosterGrid::cellTouched).
     void rosterCellTouched(int col, int row);
 
 private:
     void addControl(const ControlSpec& entry, QWidget* w);
+    QWidget* containerOf(const ControlSpec& entry) const;
 
     QHash<QString, QWidget*> controls_;
     // Catalogue rows a ScreenFirst form has not built yet.
@@ -126,6 +137,7 @@ private:
     // Catalogue name -> controls by array index + 1 (slot 0: a single control).
     std::unordered_map<std::string_view, std::vector<QWidget*>> byName_;
     QTimer* timer1_ = nullptr;
+    QWidget* clientArea_ = nullptr;
 };
 
 // Twips to pixels on the station's screen.

@@ -301,7 +301,11 @@ TEST_F(StationFormTest, ControlsStandWhereTheLayoutPutsThem)
                   e.index < 0 ? QString::fromLatin1(e.name)
                               : QStringLiteral("%1_%2").arg(QLatin1String(e.name)).arg(e.index));
         ASSERT_NE(w->parentWidget(), nullptr);
-        EXPECT_EQ(w->parentWidget()->objectName(), QLatin1String(e.container));
+        // The window's own controls stand in its 1024 x 768 layout area.
+        if (qstrcmp(e.container, "FRMFAC") == 0)
+            EXPECT_EQ(w->parentWidget(), form.clientArea());
+        else
+            EXPECT_EQ(w->parentWidget()->objectName(), QLatin1String(e.container));
         if (e.geometry.width() >= 0) {
             EXPECT_EQ(w->geometry(), e.geometry);
         } else if (e.geometry.height() >= 0) {
