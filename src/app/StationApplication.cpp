@@ -97,12 +97,19 @@ double screenFitFactor(QSize screen)
                                 double(screen.height()) / layout.height());
     // Qt rounds the scaled screen to whole pixels: a factor in 128ths (exact
     // for the usual panels, 1280 x 1024: 1.25, 1920 x 1080: 1.40625) keeps
-    // the layout inside it.
-    return std::max(1.0, std::floor(fit * 128.0)) / 128.0;
+    // the layout inside it. Below 1 Qt (6.4) leaves controls unpainted (the
+    // keypad, on 800 x 600), so a smaller screen is not scaled.
+    return std::max(128.0, std::floor(fit * 128.0)) / 128.0;
 }
 
 void StationApplication::fitToScreen(QSize screen)
 {
+    if (!screen.isEmpty() && (screen.width() < StationForm::kLayoutSize.width() ||
+                              screen.height() < StationForm::kLayoutSize.height()))
+        stationLog(QStringLiteral("display: the screen is %1 x %2, smaller than the station's "
+                                  "1024 x 768: its right or lower part does not show")
+                       .arg(screen.width())
+                       .arg(screen.height()));
     const double factor = screenFitFactor(screen);
     if (factor == 1.0 || qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
         return;

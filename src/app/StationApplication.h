@@ -9,7 +9,7 @@ class Station;
 
 // The one factor that scales the 1024 x 768 layout to fill a screen of this
 // size in pixels, the aspect kept: in 128ths, so the scaled layout never
-// exceeds the screen; 1 for an unknown size.
+// exceeds the screen; 1 for an unknown size or a smaller screen.
 double screenFitFactor(QSize screen);
 
 // The station's application object. The station's handlers trap their own
@@ -38,11 +38,11 @@ public:
     };
     static DisplayProbe probeDisplay(int argc, char** argv);
 
-    // The screen is laid out for 1024 x 768. On a panel of another size the
-    // whole screen is scaled by one factor to fill it (the aspect kept, the
-    // rest in the frame colour), so a touch lands where the scaled control
-    // is. Called before the application is made; an administrator's own
-    // QT_SCALE_FACTOR stays.
+    // The screen is laid out for 1024 x 768. On a larger panel the whole
+    // screen is scaled by one factor to fill it (the aspect kept, the rest in
+    // the frame colour), so a touch lands where the scaled control is; a
+    // smaller one is logged. Called before the application is made; an
+    // administrator's own QT_SCALE_FACTOR stays.
     static void fitToScreen(QSize screen);
 
     // A SIGTERM (systemctl stop, a shutdown) logs the station's end line,
