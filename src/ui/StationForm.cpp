@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QProxyStyle>
 #include <QTimer>
+#include <algorithm>
 #include <span>
 #include <utility>
 
@@ -206,9 +207,16 @@ StationForm::StationForm(QWidget* parent, Build build)
     setFont(stationFont(Face::Gulim, 9, false));
 
     controls_.insert(objectName(), this);
+    // Containers whose controls a ScreenFirst form leaves for later.
+    std::vector<std::string_view> later;
+    const auto isLater = [&later](const char* container) {
+        return std::find(later.begin(), later.end(), std::string_view(container)) != later.end();
+    };
     for (const ControlSpec& entry : controlCatalogue()) {
-        if (build == Build::ScreenFirst && entry.kind == ControlKind::Grid) {
+        if (build == Build::ScreenFirst &&
+            (entry.kind == ControlKind::Grid || isLater(entry.container))) {
             deferred_.push_back(&entry);
+            later.push_back(entry.name); // and what lies inside it
             continue;
         }
         QWidget* container = controls_.value(QString::fromUtf8(entry.container));
@@ -216,8 +224,35 @@ StationForm::StationForm(QWidget* parent, Build build)
         QWidget* w = createControl(entry, container);
         applySpec(entry, w);
         addControl(entry, w);
+        if (build == Build::ScreenFirst && entry.kind == ControlKind::Panel &&
+            (entry.start == Start::Hidden || entry.start == Start::HiddenDisabled))
+            later.push_back(entry.name);
     }
+    if (deferred_.empty())
+        finishControls();
 
+    for (const ControlSpec& entry : controlCatalogue())
+        if (entry.kind == ControlKind::PictureBox && entry.picture != Picture::None)
+            if (auto* box =
+                    qobject_cast<PictureBox*>(control(QString::fromUtf8(entry.name), entry.index)))
+                box->setPicture(entry.picture);
+    // The main area takes the focus only when the station gives it (the roster
+    // load does): a touch on a label or panel must leave a roll field focused,
+    // or the next scan would go nowhere.
+    Picture1()->setFocusPolicy(Qt::NoFocus);
+
+    timer1_ = new QTimer(this);
+    timer1_->setObjectName(QStringLiteral("Timer1"));
+    timer1_->setInterval(500);
+}
+
+StationForm::~StationForm() = default;
+
+void StationForm::finishControls()
+{
+    if (finished_)
+        return;
+    finished_ = true;
     // The text boxes: sunken, one line high, the scanner's fields limited.
     // The password box shows "*" for each character through a style of its
     // own, which the form owns: a style sheet did it before, and with it came
@@ -237,23 +272,7 @@ StationForm::StationForm(QWidget* parent, Build build)
         TXTMEG_BARCODE(i)->setInputMethodHints(Qt::ImhLatinOnly | Qt::ImhPreferUppercase |
                                                Qt::ImhNoPredictiveText);
     }
-
-    for (const ControlSpec& entry : controlCatalogue())
-        if (entry.kind == ControlKind::PictureBox && entry.picture != Picture::None)
-            if (auto* box =
-                    qobject_cast<PictureBox*>(control(QString::fromUtf8(entry.name), entry.index)))
-                box->setPicture(entry.picture);
-    // The main area takes the focus only when the station gives it (the roster
-    // load does): a touch on a label or panel must leave a roll field focused,
-    // or the next scan would go nowhere.
-    Picture1()->setFocusPolicy(Qt::NoFocus);
-
-    timer1_ = new QTimer(this);
-    timer1_->setObjectName(QStringLiteral("Timer1"));
-    timer1_->setInterval(500);
 }
-
-StationForm::~StationForm() = default;
 
 void StationForm::addControl(const ControlSpec& entry, QWidget* w)
 {
@@ -270,6 +289,8 @@ void StationForm::addControl(const ControlSpec& entry, QWidget* w)
 void StationForm::buildDeferred()
 {
     const std::vector<const ControlSpec*> pending = std::exchange(deferred_, {});
+    if (pending.empty())
+        return;
     const std::span<const ControlSpec> catalogue = controlCatalogue();
     for (const ControlSpec* entry : pending) {
         QWidget* container = controls_.value(QString::fromUtf8(entry->container));
@@ -301,6 +322,24 @@ void StationForm::buildDeferred()
             }
         }
     }
+    finishControls();
+    emit deferredControlsBuilt();
+}
+
+QString StationForm::shownText(std::string_view name, int index) const
+{
+    if (!deferred_.empty())
+        for (const ControlSpec* entry : deferred_)
+            if (entry->index == index && name == entry->name)
+                return QString::fromUtf8(entry->caption);
+    QWidget* w = controlByName(name, index);
+    if (auto* label = qobject_cast<QLabel*>(w))
+        return label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(w))
+        return button->text();
+    if (auto* box = qobject_cast<QLineEdit*>(w))
+        return box->text();
+    return {};
 }
 
 void StationForm::showStation()

@@ -345,12 +345,13 @@ TEST_F(StationFormTest, EveryCatalogueRowIsOneControlFoundByItsName)
     EXPECT_EQ(form.control(QStringLiteral("NOSUCH")), nullptr);
 }
 
-// A form whose roster grid is built after the first screen must end up as
-// one built whole: the same controls, in the same places, stacking and focus
-// order (which decides where Qt moves the focus), shown alike, whether the
-// grid is built when asked for, by an accessor that reaches it first, or
-// while the worker panel it lies in is already on the screen.
-TEST(StationFormBuildTest, GridBuiltLaterTakesItsPlaceAsIfBuiltWithTheForm)
+// A form whose roster grid and hidden panels' controls are built after the
+// first screen must end up as one built whole: the same controls, in the same
+// places, stacking and focus order (which decides where Qt moves the focus),
+// shown alike, the text boxes with their limits and modes, whether they are
+// built when asked for, by an accessor that reaches one first, or while the
+// worker panel is already on the screen.
+TEST(StationFormBuildTest, ControlsBuiltLaterTakeTheirPlaceAsIfBuiltWithTheForm)
 {
     // Qt moves the focus (Tab, a hidden or disabled focus widget, the window
     // activated) only among the widgets that take it: their order is what counts.
@@ -391,6 +392,9 @@ TEST(StationFormBuildTest, GridBuiltLaterTakesItsPlaceAsIfBuiltWithTheForm)
         StationForm whole;
         StationForm later(nullptr, StationForm::Build::ScreenFirst);
         EXPECT_EQ(later.findChild<RosterGrid*>(), nullptr);
+        // Of the first screen's controls, none lies in a hidden panel.
+        EXPECT_TRUE(later.findChildren<QLineEdit*>().isEmpty());
+        EXPECT_TRUE(later.SPFAB_MERGE()->children().isEmpty());
         if (c.workerPanelShown)
             for (StationForm* form : {&whole, &later}) {
                 form->SPWORKER()->show();
@@ -407,6 +411,10 @@ TEST(StationFormBuildTest, GridBuiltLaterTakesItsPlaceAsIfBuiltWithTheForm)
         EXPECT_EQ(later.SS2()->isVisible(), whole.SS2()->isVisible());
         EXPECT_EQ(later.SS2()->font(), whole.SS2()->font());
         EXPECT_EQ(later.SS2()->columnCount(), whole.SS2()->columnCount());
+        EXPECT_EQ(later.TXTPW()->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(later.TXTPW()->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter), '*');
+        for (int i = 0; i <= 1; ++i)
+            EXPECT_EQ(later.TXTMEG_BARCODE(i)->maxLength(), 13);
         QSignalSpy touched(&later, &StationForm::rosterCellTouched);
         emit later.SS2()->cellTouched(2, 1);
         ASSERT_EQ(touched.size(), 1);
