@@ -26,7 +26,6 @@
 #include <QWidget>
 #include <cstdio>
 #include <cstring>
-#include <qdrawutil.h>
 #include <vector>
 
 namespace
@@ -257,10 +256,7 @@ private:
         const QColor face(QLatin1String(c.back));
         for (const QRect& r : seen)
             p.fillRect(r, face);
-        QPalette bevel;
-        bevel.setColor(QPalette::Light, face.lighter(150));
-        bevel.setColor(QPalette::Dark, face.darker(170));
-        qDrawShadePanel(&p, box, bevel, false, 2);
+        drawPanelBevel(p, box, face, 2);
     }
 
     std::vector<Shown> controls_;

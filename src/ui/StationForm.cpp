@@ -47,13 +47,24 @@ quint32 backColorValue(const QWidget* widget)
 
 void setBackColor(QWidget* widget, quint32 value)
 {
-    const QColor color = colorOfValue(value);
-    QPalette pal = widget->palette();
-    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        pal.setColor(group, QPalette::Button, color);
-        pal.setColor(group, QPalette::Window, color);
+    // The forty keys lie on one strip in one colour: the palette made for
+    // the first is given to the next ones as well, when their own palette is
+    // the one it was made from, instead of a fresh copy of every colour each.
+    static QPalette madeFrom;
+    static QPalette made;
+    static quint32 madeFor = 0;
+    const QPalette& own = widget->palette();
+    if (madeFor != value || own.resolveMask() != madeFrom.resolveMask() || own != madeFrom) {
+        madeFrom = own;
+        made = own;
+        const QColor color = colorOfValue(value);
+        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            made.setColor(group, QPalette::Button, color);
+            made.setColor(group, QPalette::Window, color);
+        }
+        madeFor = value;
     }
-    widget->setPalette(pal);
+    widget->setPalette(made);
     if (!paintsButtonFace(widget))
         widget->setAutoFillBackground(true);
     widget->update();
@@ -151,8 +162,8 @@ void applySpec(const ControlSpec& entry, QWidget* w)
         box->setAlignment(alignmentOf(entry.align));
     } else if (auto* button = qobject_cast<QPushButton*>(w)) {
         button->setText(caption);
-        if (entry.legend)
-            button->setProperty("legend", QString::fromUtf8(entry.legend));
+        if (auto* pictured = qobject_cast<StationButton*>(w); pictured && entry.legend)
+            pictured->setLegend(QString::fromUtf8(entry.legend));
     }
     if (entry.start == Start::Disabled || entry.start == Start::HiddenDisabled)
         w->setEnabled(false);

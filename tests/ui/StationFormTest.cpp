@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <qdrawutil.h>
 
 namespace
 {
@@ -309,7 +310,8 @@ TEST_F(StationFormTest, ControlsStandWhereTheLayoutPutsThem)
             EXPECT_EQ(w->height(), e.geometry.height());
         }
         EXPECT_EQ(captionOf(w), QString::fromUtf8(e.caption));
-        EXPECT_EQ(w->property("legend").toString(),
+        const auto* button = qobject_cast<StationButton*>(w);
+        EXPECT_EQ(button ? button->legend() : QString(),
                   e.legend ? QString::fromUtf8(e.legend) : QString());
         EXPECT_EQ(w->isHidden(), e.shown == Shown::Hidden);
         EXPECT_EQ(w->isEnabled(), e.usable == Usable::Enabled);
@@ -632,6 +634,43 @@ TEST_F(PanelStackingTest, TouchesReachThePanelTouchedAndNoOther)
                        form.LBL()->mapFrom(form.Picture1(), overShift));
     EXPECT_EQ(doubled.size(), 1);
     EXPECT_EQ(form.Picture1()->childAt(form.BTN_S(1)->geometry().center()), form.BTN_S(1));
+}
+
+// The panels' bevel is filled as rows and columns: the pixels must be the ones
+// Qt's qDrawShadePanel strokes as lines, for every panel of the form (and a
+// few sizes beyond), whatever lies under it.
+TEST(PanelBevelTest, FilledBevelIsTheShadePanelsPixels)
+{
+    std::vector<std::pair<QSize, QColor>> panels;
+    for (const ControlSpec& c : controlCatalogue())
+        if (c.kind == ControlKind::Panel)
+            panels.emplace_back(QSize(twips(c.width), twips(c.height)),
+                                QColor(QString::fromLatin1(c.back)));
+    for (const QSize size : {QSize(5, 5), QSize(6, 40), QSize(40, 6)})
+        panels.emplace_back(size, QColor(0xE0, 0xE0, 0xE0));
+    for (const auto& [size, face] : panels) {
+        SCOPED_TRACE(QStringLiteral("%1x%2 %3")
+                         .arg(size.width())
+                         .arg(size.height())
+                         .arg(face.name())
+                         .toStdString());
+        const QRect box(QPoint(3, 4), size);
+        QImage stroked(size + QSize(8, 8), QImage::Format_RGB32);
+        stroked.fill(QColor(0x12, 0x34, 0x56));
+        QImage filled = stroked.copy();
+        {
+            QPalette bevel;
+            bevel.setColor(QPalette::Light, face.lighter(150));
+            bevel.setColor(QPalette::Dark, face.darker(170));
+            QPainter p(&stroked);
+            qDrawShadePanel(&p, box, bevel, false, 2);
+        }
+        {
+            QPainter p(&filled);
+            drawPanelBevel(p, box, face, 2);
+        }
+        EXPECT_TRUE(filled == stroked);
+    }
 }
 
 TEST(BackColourTest, ValueRoundTripsAndShowsOnScreen)
