@@ -3,6 +3,9 @@
 //
 //   rollcheck-bench-station paint
 //       prints "painted" once the window's first frame is painted, then ends.
+//   rollcheck-bench-station grab FILE
+//       the same, saving the first frame (as the screen holds it) to FILE
+//       first: the start-up's yardstick must show the same frame.
 //   rollcheck-bench-station scans N BASE MERGE
 //       opens a load with BASE, scans MERGE N times (its row is taken out
 //       again after each accepted scan, so every scan is accepted), prints
@@ -22,6 +25,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +41,21 @@ void startedForPaint(Station& station)
 {
     station.form().installEventFilter(new FirstPaint(
         [] {
+            std::printf("painted\n");
+            std::fflush(stdout);
+        },
+        &station));
+}
+
+void startedForGrab(Station& station)
+{
+    QWidget* window = &station.form();
+    window->installEventFilter(new FirstPaint(
+        [window] {
+            if (!window->screen()->grabWindow(window->winId()).save(args.value(2))) {
+                std::fprintf(stderr, "cannot save the frame to %s\n", qPrintable(args.value(2)));
+                std::exit(1);
+            }
             std::printf("painted\n");
             std::fflush(stdout);
         },
@@ -86,6 +105,10 @@ int main(int argc, char** argv)
         CountingMessageBox messages;
         return runStation(app, messages, startedForPaint);
     }
+    if (mode == QLatin1String("grab") && args.size() == 3) {
+        CountingMessageBox messages;
+        return runStation(app, messages, startedForGrab);
+    }
     if (mode == QLatin1String("scans") && args.size() == 5) {
         CountingMessageBox messages;
         const int status = runStation(app, messages, startedForScans);
@@ -99,7 +122,8 @@ int main(int argc, char** argv)
         QtMessageBox messages;
         return runStation(app, messages, startedReady);
     }
-    std::fprintf(stderr,
-                 "usage: rollcheck-bench-station paint | scans N BASE MERGE | ready BASE\n");
+    std::fprintf(
+        stderr,
+        "usage: rollcheck-bench-station paint | grab FILE | scans N BASE MERGE | ready BASE\n");
     return 2;
 }

@@ -16,6 +16,7 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BIN = os.path.join(ROOT, os.environ.get("ROLLCHECK_BENCH_BUILD", "build"), "bin")
 STARTS = 11        # start-up runs of each program, alternated
+FRAME_TOLERANCE = 0.001  # share of the first frame's pixels its yardstick may draw differently
 MEMORY_SCANS = 1000
 BURST_SCANS = 200
 BURST_RUNS = 5
@@ -59,11 +60,11 @@ def valgrind(folder, tag, cmd, env, args):
     return callgrind_totals(prefix)
 
 
-def count_instructions(plants, station_cmd, station_env_, minimal_env):
+def count_instructions(plants, station_cmd, station_env_, floor_env):
     """Instructions of every case under callgrind, one run each: the scans, ticks
     and roster loads per iteration (only the timed part collected), and the
     main thread's start-up to the first painted frame of the station and of
-    the bare window. Unlike times, they do not move with the machine's load."""
+    its yardstick. Unlike times, they do not move with the machine's load."""
     folder = os.path.join(plants, "counts")
     os.makedirs(folder, exist_ok=True)
     env = dict(os.environ, ROLLCHECK_BENCH_PLANTS=plants, ROLLCHECK_BENCH_COUNT=str(COUNTED))
@@ -71,7 +72,7 @@ def count_instructions(plants, station_cmd, station_env_, minimal_env):
               valgrind(folder, "cases", [tool("rollcheck-bench")], env,
                        ["--instr-atstart=no", "--collect-atstart=no"]).items()}
     for tag, cmd, cmd_env in (("start-up", station_cmd, station_env_),
-                              ("start-up_floor", [tool("rollcheck-bench-minimal")], minimal_env)):
+                              ("start-up_floor", [tool("rollcheck-bench-firstframe")], floor_env)):
         totals = valgrind(folder, tag, cmd, cmd_env, [])
         if "first-paint" not in totals:
             raise SystemExit(f"{cmd[0]} under callgrind dumped no count at its first frame")
@@ -107,6 +108,44 @@ def station_env(folder, platform_value):
     if platform_value:
         env["QT_QPA_PLATFORM"] = platform_value
     return env
+
+
+def read_ppm(path):
+    """Width, height and the RGB bytes of a binary PPM (what Qt writes for .ppm)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    fields, pos = [], 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        if data[pos:pos + 1] == b"#":
+            pos = data.index(b"\n", pos)
+            continue
+        end = pos
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[pos:end])
+        pos = end
+    width, height = int(fields[1]), int(fields[2])
+    return width, height, data[pos + 1:pos + 1 + 3 * width * height]
+
+
+def compare_first_frames(folder, station_env_, floor_env):
+    """The share of pixels in which the yardstick's first frame differs from
+    the station's, both as the screen holds them: the yardstick must show the
+    same screen, or it measures the least work for another one."""
+    station_ppm, floor_ppm = os.path.join(folder, "station-frame.ppm"), os.path.join(folder, "floor-frame.ppm")
+    for cmd, cmd_env in (([tool("rollcheck-bench-station"), "grab", station_ppm], station_env_),
+                         ([tool("rollcheck-bench-firstframe"), "grab", floor_ppm], floor_env)):
+        subprocess.run(cmd, env=cmd_env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    width, height, station = read_ppm(station_ppm)
+    floor_size = read_ppm(floor_ppm)
+    if floor_size[:2] != (width, height):
+        raise SystemExit(f"the yardstick's frame is {floor_size[0]} x {floor_size[1]}, the station's "
+                         f"{width} x {height}")
+    floor = floor_size[2]
+    differing = sum(1 for i in range(0, len(station), 3) if station[i:i + 3] != floor[i:i + 3])
+    return width, height, differing / (width * height)
 
 
 def time_to_paint(cmd, env):
@@ -307,13 +346,18 @@ def run(plants):
     env = station_env(demo, offscreen)
     minimal_env = dict(os.environ, QT_QPA_PLATFORM=offscreen)
 
+    log("the station's first frame against its yardstick's ...")
+    frame_width, frame_height, frame_differing = compare_first_frames(plants, env, minimal_env)
+    if frame_differing > FRAME_TOLERANCE:
+        raise SystemExit(f"the start-up's yardstick draws {frame_differing:.2%} of the first frame's pixels "
+                         "otherwise than the station")
+
     log("start-up to the first painted frame ...")
-    station_starts, minimal_starts, minimal_peaks = [], [], []
+    station_starts, floor_starts, minimal_peaks = [], [], []
     for _ in range(STARTS):
         station_starts.append(time_to_paint([tool("rollcheck-bench-station"), "paint"], env)[0])
-        t, peak = time_to_paint([tool("rollcheck-bench-minimal")], minimal_env)
-        minimal_starts.append(t)
-        minimal_peaks.append(peak)
+        floor_starts.append(time_to_paint([tool("rollcheck-bench-firstframe")], minimal_env)[0])
+        minimal_peaks.append(time_to_paint([tool("rollcheck-bench-minimal")], minimal_env)[1])
 
     log(f"peak memory after {MEMORY_SCANS} scans ...")
     station_peaks = []
@@ -363,7 +407,7 @@ def run(plants):
          ("scan_accepted/1m", "scan_accepted/10k")),
         ("clock tick", m["clock_tick"], m["clock_tick_floor"], 1.5, "us", ("clock_tick", "clock_tick_floor")),
         ("roster", m["roster"], m["roster_floor"], 1.3, "us", ("roster", "roster_floor")),
-        ("start-up", statistics.median(station_starts) * 1000, statistics.median(minimal_starts) * 1000, 1.15,
+        ("start-up", statistics.median(station_starts) * 1000, statistics.median(floor_starts) * 1000, 1.15,
          "ms", ("start-up", "start-up_floor")),
         ("memory", statistics.median(station_peaks) / 1024, statistics.median(minimal_peaks) / 1024, 1.2, "MiB",
          None),
@@ -403,11 +447,13 @@ def run(plants):
     table = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
     table += ["| " + " | ".join(line) + " |" for line in lines]
     distance, distance_lines = tds_at_distance(m, context)
+    frame_note = (f"The start-up's yardstick and the station's first frame, both grabbed offscreen at "
+                  f"{frame_width} x {frame_height}: {frame_differing:.4%} of the pixels differ.")
     missed |= any(line[-1] == "missed" for line in distance_lines)
     model, cores, mem = machine()
     elapsed = time.time() - started
-    write_doc(table + [""] + distance, model, cores, mem, context, elapsed)
-    print("\n".join(table + [""] + distance))
+    write_doc(table + ["", frame_note, ""] + distance, model, cores, mem, context, elapsed)
+    print("\n".join(table + ["", frame_note, ""] + distance))
     print()
     for name, _, _, ratio, _, _, ir_ratio, target, result in lines:
         shown = f"{ir_ratio} in instructions, {ratio} in time" if ir_ratio else ratio

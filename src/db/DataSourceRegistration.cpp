@@ -5,19 +5,15 @@
 #include "base/Result.h"
 #include "db/IniText.h"
 #include "db/OdbcDriver.h"
+#include "db/OdbcLibraries.h"
 #include "db/ServerAddress.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
 #include <cstring>
-#include <odbcinst.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-// Exported by libodbcinst (odbcinst -j prints it); its header declares it
-// only for unixODBC's own sources. The folder of the system odbc.ini.
-extern "C" char* odbcinst_system_file_path(char* buffer);
 
 namespace
 {
@@ -86,7 +82,7 @@ DataSourceFiles LocateDataSourceFiles()
     QString folder = qEnvironmentVariable("ODBCSYSINI");
     if (folder.isEmpty()) {
         char buffer[FILENAME_MAX + 1] = {};
-        folder = QFile::decodeName(odbcinst_system_file_path(buffer));
+        folder = QFile::decodeName(odbcInstaller().systemFilePath(buffer));
     }
     files.odbcIni = folder + QStringLiteral("/odbc.ini");
 

@@ -137,15 +137,18 @@ Result<> DbSession::connectEmbedded()
         return Result<>::failure(error);
     };
     // A file that is no SQLite database, or one without the plant's tables,
-    // fails here rather than at the first roll.
+    // fails here rather than at the first roll: one statement, prepared once
+    // and run for each table (each preparation costs more than its run).
     sqlite3* handle = embedded_->handle();
+    sqlite3_stmt* stmt = nullptr;
+    const int prepared = sqlite3_prepare_v2(
+        handle, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE", -1,
+        &stmt, nullptr);
     int found = 0;
     for (const char* const* name = plantTableNames(); *name; ++name) {
-        sqlite3_stmt* stmt = nullptr;
-        int rc = sqlite3_prepare_v2(
-            handle, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE",
-            -1, &stmt, nullptr);
+        int rc = prepared;
         if (rc == SQLITE_OK) {
+            sqlite3_reset(stmt);
             sqlite3_bind_text(stmt, 1, *name, -1, SQLITE_STATIC);
             rc = sqlite3_step(stmt);
             if (rc == SQLITE_ROW)
@@ -156,11 +159,13 @@ Result<> DbSession::connectEmbedded()
             sqlite3_finalize(stmt);
             return fail(error);
         }
-        sqlite3_finalize(stmt);
-        if (rc == SQLITE_DONE)
+        if (rc == SQLITE_DONE) {
+            sqlite3_finalize(stmt);
             return fail(QStringLiteral("not a plant database (table %1 missing): %2")
                             .arg(QString::fromLatin1(*name), database_));
+        }
     }
+    sqlite3_finalize(stmt);
     if (found == 0)
         return fail(QString());
     // Only now, on a plant file the connection has read: the mode is kept in

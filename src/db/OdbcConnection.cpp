@@ -1,13 +1,12 @@
 #include "db/OdbcConnection.h"
 
+#include "db/OdbcLibraries.h"
 #include "db/SqliteDialect.h"
 
 #include <QSqlDriver>
 #include <QVarLengthArray>
 #include <algorithm>
 #include <cstring>
-#include <sql.h>
-#include <sqlext.h>
 
 namespace
 {
@@ -64,7 +63,8 @@ bool isLinkFailure(const char* state)
 bool connectionDead(SQLHDBC hdbc)
 {
     SQLUINTEGER dead = SQL_CD_FALSE;
-    const SQLRETURN r = SQLGetConnectAttr(hdbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr);
+    const SQLRETURN r =
+        odbcDriverManager().SQLGetConnectAttr(hdbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr);
     return SQL_SUCCEEDED(r) && dead == SQL_CD_TRUE;
 }
 
@@ -113,7 +113,7 @@ struct OdbcConnection::Entry {
     ~Entry()
     {
         if (stmt != SQL_NULL_HSTMT)
-            SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+            odbcDriverManager().SQLFreeHandle(SQL_HANDLE_STMT, stmt);
     }
 };
 
@@ -153,24 +153,26 @@ EngineOutcome OdbcConnection::runBatch(const QString& sql)
 {
     if (!batch_) {
         batch_ = std::make_unique<Entry>();
-        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, hdbc_, &batch_->stmt))) {
+        if (!SQL_SUCCEEDED(
+                odbcDriverManager().SQLAllocHandle(SQL_HANDLE_STMT, hdbc_, &batch_->stmt))) {
             batch_->stmt = SQL_NULL_HSTMT;
             batch_.reset();
             return failure(hdbc_, SQL_HANDLE_DBC);
         }
         if (queryTimeout_ > 0)
-            SQLSetStmtAttr(batch_->stmt, SQL_ATTR_QUERY_TIMEOUT,
-                           reinterpret_cast<SQLPOINTER>(SQLULEN(queryTimeout_)), 0);
+            odbcDriverManager().SQLSetStmtAttr(batch_->stmt, SQL_ATTR_QUERY_TIMEOUT,
+                                               reinterpret_cast<SQLPOINTER>(SQLULEN(queryTimeout_)),
+                                               0);
     }
     QByteArray text = sql.toUtf8();
     EngineOutcome outcome;
-    const SQLRETURN executed = SQLExecDirect(batch_->stmt, reinterpret_cast<SQLCHAR*>(text.data()),
-                                             SQLINTEGER(text.size()));
+    const SQLRETURN executed = odbcDriverManager().SQLExecDirect(
+        batch_->stmt, reinterpret_cast<SQLCHAR*>(text.data()), SQLINTEGER(text.size()));
     if (executed == SQL_SUCCESS || executed == SQL_SUCCESS_WITH_INFO || executed == SQL_NO_DATA)
         outcome = readResults(*batch_, nullptr);
     else
         outcome = failure(batch_->stmt, SQL_HANDLE_STMT);
-    SQLFreeStmt(batch_->stmt, SQL_CLOSE);
+    odbcDriverManager().SQLFreeStmt(batch_->stmt, SQL_CLOSE);
     return outcome;
 }
 
@@ -194,9 +196,9 @@ EngineOutcome OdbcConnection::failure(void* handle, int handleType)
     SQLINTEGER native = 0;
     SQLCHAR text[1024];
     SQLSMALLINT length = 0;
-    for (SQLSMALLINT record = 1;
-         SQL_SUCCEEDED(SQLGetDiagRec(SQLSMALLINT(handleType), handle, record, state, &native, text,
-                                     SQLSMALLINT(sizeof text), &length));
+    for (SQLSMALLINT record = 1; SQL_SUCCEEDED(
+             odbcDriverManager().SQLGetDiagRec(SQLSMALLINT(handleType), handle, record, state,
+                                               &native, text, SQLSMALLINT(sizeof text), &length));
          ++record) {
         if (!outcome.message.isEmpty())
             outcome.message += u' ';
@@ -243,8 +245,8 @@ bool OdbcConnection::describe(Entry& entry, short columns)
     entry.readings.clear();
     for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(columns); ++c) {
         SQLSMALLINT type = SQL_UNKNOWN_TYPE;
-        if (!SQL_SUCCEEDED(SQLDescribeCol(entry.stmt, c, nullptr, 0, nullptr, &type, nullptr,
-                                          nullptr, nullptr)))
+        if (!SQL_SUCCEEDED(odbcDriverManager().SQLDescribeCol(entry.stmt, c, nullptr, 0, nullptr,
+                                                              &type, nullptr, nullptr, nullptr)))
             return false;
         entry.readings.push_back(readingOf(type));
     }
@@ -257,7 +259,7 @@ EngineOutcome OdbcConnection::readResults(Entry& entry, ResultRows* rows)
     bool haveRows = false;
     for (;;) {
         SQLSMALLINT columns = 0;
-        if (!SQL_SUCCEEDED(SQLNumResultCols(entry.stmt, &columns)))
+        if (!SQL_SUCCEEDED(odbcDriverManager().SQLNumResultCols(entry.stmt, &columns)))
             return failure(entry.stmt, SQL_HANDLE_STMT);
         if (columns > 0 && rows && !haveRows) {
             // A kept statement's first result has the same columns every time.
@@ -267,14 +269,15 @@ EngineOutcome OdbcConnection::readResults(Entry& entry, ResultRows* rows)
             rows->setColumns(columns);
             SQLRETURN fetched;
             QByteArray longValue;
-            while (SQL_SUCCEEDED(fetched = SQLFetch(entry.stmt))) {
+            while (SQL_SUCCEEDED(fetched = odbcDriverManager().SQLFetch(entry.stmt))) {
                 for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(columns); ++c) {
                     const Reading reading = entry.readings[c - 1];
                     const bool binary = reading == Reading::Binary;
                     char buffer[256];
                     SQLLEN got = 0;
-                    SQLRETURN r = SQLGetData(entry.stmt, c, binary ? SQL_C_BINARY : SQL_C_CHAR,
-                                             buffer, sizeof buffer, &got);
+                    SQLRETURN r = odbcDriverManager().SQLGetData(entry.stmt, c,
+                                                                 binary ? SQL_C_BINARY : SQL_C_CHAR,
+                                                                 buffer, sizeof buffer, &got);
                     if (!SQL_SUCCEEDED(r))
                         return failure(entry.stmt, SQL_HANDLE_STMT);
                     if (got == SQL_NULL_DATA) {
@@ -288,8 +291,9 @@ EngineOutcome OdbcConnection::readResults(Entry& entry, ResultRows* rows)
                     if (r == SQL_SUCCESS_WITH_INFO && (got == SQL_NO_TOTAL || got > room)) {
                         // A long value comes in parts.
                         longValue = QByteArray(buffer, room);
-                        while ((r = SQLGetData(entry.stmt, c, binary ? SQL_C_BINARY : SQL_C_CHAR,
-                                               buffer, sizeof buffer, &got)) != SQL_NO_DATA) {
+                        while ((r = odbcDriverManager().SQLGetData(
+                                    entry.stmt, c, binary ? SQL_C_BINARY : SQL_C_CHAR, buffer,
+                                    sizeof buffer, &got)) != SQL_NO_DATA) {
                             if (!SQL_SUCCEEDED(r))
                                 return failure(entry.stmt, SQL_HANDLE_STMT);
                             const bool more =
@@ -317,7 +321,7 @@ EngineOutcome OdbcConnection::readResults(Entry& entry, ResultRows* rows)
             }
             haveRows = true;
         }
-        const SQLRETURN more = SQLMoreResults(entry.stmt);
+        const SQLRETURN more = odbcDriverManager().SQLMoreResults(entry.stmt);
         if (more == SQL_NO_DATA)
             return {};
         if (!SQL_SUCCEEDED(more))
@@ -348,7 +352,8 @@ EngineOutcome OdbcConnection::run(const Statement& statement, ResultRows* rows)
         fresh = std::make_unique<Entry>();
         entry = fresh.get();
         entry->shape = statement.shape();
-        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, hdbc_, &entry->stmt))) {
+        if (!SQL_SUCCEEDED(
+                odbcDriverManager().SQLAllocHandle(SQL_HANDLE_STMT, hdbc_, &entry->stmt))) {
             entry->stmt = SQL_NULL_HSTMT;
             return failure(hdbc_, SQL_HANDLE_DBC);
         }
@@ -356,19 +361,21 @@ EngineOutcome OdbcConnection::run(const Statement& statement, ResultRows* rows)
         // connection's is for connecting): a stalled server would otherwise
         // hold the screen for ever.
         if (queryTimeout_ > 0)
-            SQLSetStmtAttr(entry->stmt, SQL_ATTR_QUERY_TIMEOUT,
-                           reinterpret_cast<SQLPOINTER>(SQLULEN(queryTimeout_)), 0);
+            odbcDriverManager().SQLSetStmtAttr(entry->stmt, SQL_ATTR_QUERY_TIMEOUT,
+                                               reinterpret_cast<SQLPOINTER>(SQLULEN(queryTimeout_)),
+                                               0);
         QString text = statement.shape().fixedTexts().join(u'?');
         if (sqlite_)
             text = sqlitedialect::toSqlite(text);
         QByteArray sql = text.toUtf8();
         if (sql.contains('\0'))
             return EngineOutcome::failed(QStringLiteral("the statement holds a NUL character"));
-        if (!SQL_SUCCEEDED(SQLPrepare(entry->stmt, reinterpret_cast<SQLCHAR*>(sql.data()),
-                                      SQLINTEGER(sql.size()))))
+        if (!SQL_SUCCEEDED(odbcDriverManager().SQLPrepare(
+                entry->stmt, reinterpret_cast<SQLCHAR*>(sql.data()), SQLINTEGER(sql.size()))))
             return failure(entry->stmt, SQL_HANDLE_STMT);
         SQLSMALLINT places = 0;
-        if (SQL_SUCCEEDED(SQLNumParams(entry->stmt, &places)) && places != values.size())
+        if (SQL_SUCCEEDED(odbcDriverManager().SQLNumParams(entry->stmt, &places)) &&
+            places != values.size())
             return EngineOutcome::failed(
                 QStringLiteral("the statement's places and values do not agree"));
     }
@@ -413,10 +420,10 @@ EngineOutcome OdbcConnection::run(const Statement& statement, ResultRows* rows)
                                               : (longText ? SQL_WLONGVARCHAR : SQL_WVARCHAR);
             const SQLULEN columnSize = longText ? SQLULEN(ascii ? size : text.size())
                                                 : SQLULEN(ascii ? kVarcharSize : kNvarcharSize);
-            if (!SQL_SUCCEEDED(SQLBindParameter(entry->stmt, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT,
-                                                ascii ? SQL_C_CHAR : SQL_C_WCHAR, sqlType,
-                                                columnSize, 0, value.buffer.data(),
-                                                SQLLEN(value.buffer.size()), &value.length))) {
+            if (!SQL_SUCCEEDED(odbcDriverManager().SQLBindParameter(
+                    entry->stmt, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT,
+                    ascii ? SQL_C_CHAR : SQL_C_WCHAR, sqlType, columnSize, 0, value.buffer.data(),
+                    SQLLEN(value.buffer.size()), &value.length))) {
                 const EngineOutcome failed = failure(entry->stmt, SQL_HANDLE_STMT);
                 forget();
                 return failed;
@@ -427,14 +434,14 @@ EngineOutcome OdbcConnection::run(const Statement& statement, ResultRows* rows)
     }
 
     EngineOutcome outcome;
-    const SQLRETURN executed = SQLExecute(entry->stmt);
+    const SQLRETURN executed = odbcDriverManager().SQLExecute(entry->stmt);
     if (executed == SQL_SUCCESS || executed == SQL_SUCCESS_WITH_INFO || executed == SQL_NO_DATA)
         outcome = readResults(*entry, rows);
     else
         outcome = failure(entry->stmt, SQL_HANDLE_STMT);
     // Closed at once: a kept statement holds no cursor or lock between uses.
     // Its bindings stay (above).
-    SQLFreeStmt(entry->stmt, SQL_CLOSE);
+    odbcDriverManager().SQLFreeStmt(entry->stmt, SQL_CLOSE);
 
     if (!outcome.done())
         forget();

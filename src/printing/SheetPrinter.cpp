@@ -1,38 +1,51 @@
 #include "printing/SheetPrinter.h"
 
 #include "print/SheetPdf.h"
+#include "printing/QueuePrinter.h"
 
-#include <QPrinter>
-#include <QPrinterInfo>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLibrary>
 #include <QThread>
+
+namespace
+{
+
+// The print support module, loaded once, at the first sheet, from the
+// programs' private folder beside their own (build/lib/rollcheck beside
+// build/bin, PREFIX/lib/rollcheck beside PREFIX/bin); null with the reason
+// in why when it cannot be.
+PrintOnQueue printOnQueue(QString& why)
+{
+    static QString failure;
+    static const PrintOnQueue print = [] {
+        QLibrary module(QDir(QCoreApplication::applicationDirPath())
+                            .filePath(QStringLiteral("../lib/rollcheck/rollcheck_queue_printer")));
+        const auto found = reinterpret_cast<PrintOnQueue>(module.resolve(kPrintOnQueueSymbol));
+        if (!found)
+            failure = module.errorString();
+        return found; // the module stays loaded
+    }();
+    why = failure;
+    return print;
+}
+
+} // namespace
 
 Result<> printSheet(const Sheet& sheet, const PrintTarget& target)
 {
     if (target.queue.isEmpty())
         return Result<>::failure(QStringLiteral("no printer is set"));
-    const QPrinterInfo info = QPrinterInfo::printerInfo(target.queue);
-    if (info.isNull()) {
-        if (QPrinterInfo::availablePrinterNames().isEmpty())
-            return Result<>::failure(
-                QStringLiteral("no print server answers with a queue (queue %1)")
-                    .arg(target.queue));
+    QString error;
+    const PrintOnQueue print = printOnQueue(error);
+    if (!print)
         return Result<>::failure(
-            QStringLiteral("the print server has no queue %1").arg(target.queue));
-    }
-    // CUPS reports a stopped queue as an error state: a job would wait there.
-    if (info.state() == QPrinter::Error)
-        return Result<>::failure(QStringLiteral("the queue %1 is stopped").arg(target.queue));
-
-    QPrinter printer(info, QPrinter::HighResolution);
-    printer.setResolution(sheetResolution());
-    printer.setPageLayout(sheetPageLayout());
-    printer.setFullPage(false);
-    printer.setDocName(sheet.title);
-    printer.setCreator(QStringLiteral("rollcheck"));
-    printer.setCopyCount(target.copies);
-    if (!paintSheet(printer, sheet) || printer.printerState() == QPrinter::Error)
-        return Result<>::failure(
-            QStringLiteral("the queue %1 refused the sheet").arg(target.queue));
+            QStringLiteral("the print support cannot be loaded: %1").arg(error));
+    print({target.queue, target.copies, sheet.title, sheetResolution(), sheetPageLayout(),
+           [&sheet](QPagedPaintDevice& device) { return paintSheet(device, sheet); }},
+          error);
+    if (!error.isEmpty())
+        return Result<>::failure(error);
     return {};
 }
 

@@ -57,9 +57,17 @@ ScanFeedback::ScanFeedback(StationForm& form, std::function<void(ScanCue)> tones
     acceptedMarkTimer_.setInterval(kAcceptedMarkMs);
     QObject::connect(&acceptedMarkTimer_, &QTimer::timeout, &acceptedMarkTimer_,
                      [this] { acceptedMarkEnded(); });
-    // The fields' bands now, before any key reaches the fields.
-    for (qint16 index : {kBaseRoll, kMergeRoll})
-        setScanMark(form_.TXTMEG_BARCODE(index), ScanMark::None);
+    // The fields' bands now, before any key reaches the fields (and before
+    // the station's own filter on them), or as soon as the form builds them.
+    const auto makeBands = [this] {
+        for (qint16 index : {kBaseRoll, kMergeRoll})
+            setScanMark(form_.TXTMEG_BARCODE(index), ScanMark::None);
+    };
+    if (form_.hasDeferredControls())
+        QObject::connect(&form_, &StationForm::deferredControlsBuilt, &acceptedMarkTimer_,
+                         makeBands);
+    else
+        makeBands();
 }
 
 void ScanFeedback::accepted(qint16 index)

@@ -123,10 +123,28 @@ void Station::wireControls()
     for (int i = 1; i <= 4; ++i) {
         connect(f.BTN_S(i), &QPushButton::clicked, this,
                 guarded([this, i] { buttons_->BTN_S_Click(qint16(i)); }));
-        connect(f.cmdWORKER_TEAM(i), &QPushButton::clicked, this,
-                guarded([this, i] { workers_->cmdWORKER_TEAM_Click(qint16(i)); }));
         filterEvents(f.BTN_S(i));
     }
+    connect(f.LBL(), &TouchLabel::doubleClicked, this,
+            guarded([this] { buttons_->LBL_DblClick(); }));
+    connect(f.SPWORKER(), &Panel::clicked, this, guarded([this] { workers_->SPWORKER_Click(); }));
+    connect(&f, &StationForm::rosterCellTouched, this,
+            [this](int col, int row) { handle([&] { workers_->SS2_Click(col, row); }); });
+    connect(f.Timer1(), &QTimer::timeout, this, guarded([this] { clock_->Timer1_Timer(); }));
+    // The controls inside the panels hidden at start are wired as the form
+    // builds them: after the first frame, or at their first use.
+    if (f.hasDeferredControls())
+        connect(&f, &StationForm::deferredControlsBuilt, this, &Station::wirePanelControls);
+    else
+        wirePanelControls();
+}
+
+void Station::wirePanelControls()
+{
+    StationForm& f = *form_;
+    for (int i = 1; i <= 4; ++i)
+        connect(f.cmdWORKER_TEAM(i), &QPushButton::clicked, this,
+                guarded([this, i] { workers_->cmdWORKER_TEAM_Click(qint16(i)); }));
     for (int i = 0; i <= 1; ++i) {
         connect(f.cmdMOVE(i), &QPushButton::clicked, this,
                 guarded([this, i] { workers_->cmdMOVE_Click(qint16(i)); }));
@@ -134,22 +152,16 @@ void Station::wireControls()
     }
     filterEvents(f.TXTTRUCK_NO());
     filterEvents(f.TXTPW());
-    connect(f.LBL(), &TouchLabel::doubleClicked, this,
-            guarded([this] { buttons_->LBL_DblClick(); }));
     connect(f.cmdEXIT(), &QPushButton::clicked, this,
             guarded([this] { buttons_->cmdEXIT_Click(); }));
     connect(f.LBLWORKER(), &QPushButton::clicked, this,
             guarded([this] { workers_->LBLWORKER_Click(); }));
-    connect(f.SPWORKER(), &Panel::clicked, this, guarded([this] { workers_->SPWORKER_Click(); }));
-    connect(&f, &StationForm::rosterCellTouched, this,
-            [this](int col, int row) { handle([&] { workers_->SS2_Click(col, row); }); });
     connect(f.BTNCLOSE(), &QPushButton::clicked, this,
             guarded([this] { workers_->BTNCLOSE_Click(); }));
     connect(f.CmdMer_OK(), &QPushButton::clicked, this,
             guarded([this] { rolls_->CmdMer_OK_Click(); }));
     connect(f.CmdMer_Cancel(), &QPushButton::clicked, this,
             guarded([this] { rolls_->CmdMer_Cancel_Click(); }));
-    connect(f.Timer1(), &QTimer::timeout, this, guarded([this] { clock_->Timer1_Timer(); }));
 }
 
 static int keyCodeOf(const QKeyEvent* key)
@@ -222,17 +234,12 @@ void Station::routeEvent(QObject* watched, QEvent* event)
         return;
     }
 
+    // Only the text boxes have handlers of their own for these: a button's
+    // event never asks for them (and never builds the panels they lie in).
+    const bool box = qobject_cast<QLineEdit*>(watched) != nullptr;
     if (event->type() == QEvent::FocusIn) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (watched == f->TXTPW())
-            keypad_->TXTPW_GotFocus();
-        else if (watched == f->TXTTRUCK_NO())
-            keypad_->TXTTRUCK_NO_GotFocus();
-        else if (watched == f->TXTMEG_BARCODE(0))
-            keypad_->TXTMEG_BARCODE_GotFocus(0);
-        else if (watched == f->TXTMEG_BARCODE(1))
-            keypad_->TXTMEG_BARCODE_GotFocus(1);
-        else
+        if (!box) {
             // Only a press is the operator's touch. Qt also hands a team-group
             // button the focus by itself (when the window is activated, a
             // panel hidden, a box closed); counted as a touch, that would put
@@ -240,7 +247,15 @@ void Station::routeEvent(QObject* watched, QEvent* event)
             for (int i = 1; i <= 4; ++i)
                 if (watched == f->BTN_S(i) && reason == Qt::MouseFocusReason)
                     keypad_->BTN_S_GotFocus(qint16(i));
-    } else if (event->type() == QEvent::KeyPress) {
+        } else if (watched == f->TXTPW())
+            keypad_->TXTPW_GotFocus();
+        else if (watched == f->TXTTRUCK_NO())
+            keypad_->TXTTRUCK_NO_GotFocus();
+        else if (watched == f->TXTMEG_BARCODE(0))
+            keypad_->TXTMEG_BARCODE_GotFocus(0);
+        else if (watched == f->TXTMEG_BARCODE(1))
+            keypad_->TXTMEG_BARCODE_GotFocus(1);
+    } else if (event->type() == QEvent::KeyPress && box) {
         // The key-down handlers run before the key changes the field.
         const auto* key = static_cast<QKeyEvent*>(event);
         if (watched == f->TXTTRUCK_NO())
@@ -302,8 +317,8 @@ void Station::adoptStartCaptions()
     StationState& state = context_->state;
     state.checkDate = form_->LBLDATE()->text();
     state.shiftName = form_->LBLDN()->text();
-    state.workerCode = form_->LBLWORK_CODE()->text();
-    state.workerName = form_->LBLWORKER()->text();
+    state.workerCode = form_->shownText("LBLWORK_CODE");
+    state.workerName = form_->shownText("LBLWORKER");
 }
 
 void Station::activateBeforePress(QObject* receiver)

@@ -123,6 +123,7 @@ private:
     void afterFirstFrame();
 
     void wireControls();
+    void wirePanelControls();
     void filterEvents(QObject* control);
 
     MessageBox& messages_;

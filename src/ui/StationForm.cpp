@@ -9,6 +9,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 #include <span>
 #include <utility>
 
@@ -48,13 +49,24 @@ quint32 backColorValue(const QWidget* widget)
 
 void setBackColor(QWidget* widget, quint32 value)
 {
-    const QColor color = colorOfValue(value);
-    QPalette pal = widget->palette();
-    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        pal.setColor(group, QPalette::Button, color);
-        pal.setColor(group, QPalette::Window, color);
+    // The forty keys lie on one strip in one colour: the palette made for
+    // the first is given to the next ones as well, when their own palette is
+    // the one it was made from, instead of a fresh copy of every colour each.
+    static QPalette madeFrom;
+    static QPalette made;
+    static quint32 madeFor = 0;
+    const QPalette& own = widget->palette();
+    if (madeFor != value || own.resolveMask() != madeFrom.resolveMask() || own != madeFrom) {
+        madeFrom = own;
+        made = own;
+        const QColor color = colorOfValue(value);
+        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            made.setColor(group, QPalette::Button, color);
+            made.setColor(group, QPalette::Window, color);
+        }
+        madeFor = value;
     }
-    widget->setPalette(pal);
+    widget->setPalette(made);
     if (!paintsButtonFace(widget))
         widget->setAutoFillBackground(true);
     widget->update();
@@ -152,8 +164,8 @@ void applySpec(const ControlSpec& entry, QWidget* w)
         box->setAlignment(alignmentOf(entry.align));
     } else if (auto* button = qobject_cast<QPushButton*>(w)) {
         button->setText(caption);
-        if (entry.legend)
-            button->setProperty("legend", QString::fromUtf8(entry.legend));
+        if (auto* pictured = qobject_cast<StationButton*>(w); pictured && entry.legend)
+            pictured->setLegend(QString::fromUtf8(entry.legend));
     }
     if (entry.start == Start::Disabled || entry.start == Start::HiddenDisabled)
         w->setEnabled(false);
@@ -214,16 +226,50 @@ StationForm::StationForm(QWidget* parent, Build build)
     clientArea_->setGeometry(0, 0, kScreenWidth, kScreenHeight);
 
     controls_.insert(objectName(), this);
+    // Containers whose controls a ScreenFirst form leaves for later.
+    std::vector<std::string_view> later;
+    const auto isLater = [&later](const char* container) {
+        return std::find(later.begin(), later.end(), std::string_view(container)) != later.end();
+    };
     for (const ControlSpec& entry : controlCatalogue()) {
-        if (build == Build::ScreenFirst && entry.kind == ControlKind::Grid) {
+        if (build == Build::ScreenFirst &&
+            (entry.kind == ControlKind::Grid || isLater(entry.container))) {
             deferred_.push_back(&entry);
+            later.push_back(entry.name); // and what lies inside it
             continue;
         }
         QWidget* w = createControl(entry, containerOf(entry));
         applySpec(entry, w);
         addControl(entry, w);
+        if (build == Build::ScreenFirst && entry.kind == ControlKind::Panel &&
+            (entry.start == Start::Hidden || entry.start == Start::HiddenDisabled))
+            later.push_back(entry.name);
     }
+    if (deferred_.empty())
+        finishControls();
 
+    for (const ControlSpec& entry : controlCatalogue())
+        if (entry.kind == ControlKind::PictureBox && entry.picture != Picture::None)
+            if (auto* box =
+                    qobject_cast<PictureBox*>(control(QString::fromUtf8(entry.name), entry.index)))
+                box->setPicture(entry.picture);
+    // The main area takes the focus only when the station gives it (the roster
+    // load does): a touch on a label or panel must leave a roll field focused,
+    // or the next scan would go nowhere.
+    Picture1()->setFocusPolicy(Qt::NoFocus);
+
+    timer1_ = new QTimer(this);
+    timer1_->setObjectName(QStringLiteral("Timer1"));
+    timer1_->setInterval(500);
+}
+
+StationForm::~StationForm() = default;
+
+void StationForm::finishControls()
+{
+    if (finished_)
+        return;
+    finished_ = true;
     // The text boxes: sunken, one line high, the scanner's fields limited.
     // The password box shows "*" for each character through a style of its
     // own, which the form owns: a style sheet did it before, and with it came
@@ -243,23 +289,7 @@ StationForm::StationForm(QWidget* parent, Build build)
         TXTMEG_BARCODE(i)->setInputMethodHints(Qt::ImhLatinOnly | Qt::ImhPreferUppercase |
                                                Qt::ImhNoPredictiveText);
     }
-
-    for (const ControlSpec& entry : controlCatalogue())
-        if (entry.kind == ControlKind::PictureBox && entry.picture != Picture::None)
-            if (auto* box =
-                    qobject_cast<PictureBox*>(control(QString::fromUtf8(entry.name), entry.index)))
-                box->setPicture(entry.picture);
-    // The main area takes the focus only when the station gives it (the roster
-    // load does): a touch on a label or panel must leave a roll field focused,
-    // or the next scan would go nowhere.
-    Picture1()->setFocusPolicy(Qt::NoFocus);
-
-    timer1_ = new QTimer(this);
-    timer1_->setObjectName(QStringLiteral("Timer1"));
-    timer1_->setInterval(500);
 }
-
-StationForm::~StationForm() = default;
 
 QWidget* StationForm::containerOf(const ControlSpec& entry) const
 {
@@ -286,6 +316,8 @@ void StationForm::addControl(const ControlSpec& entry, QWidget* w)
 void StationForm::buildDeferred()
 {
     const std::vector<const ControlSpec*> pending = std::exchange(deferred_, {});
+    if (pending.empty())
+        return;
     const std::span<const ControlSpec> catalogue = controlCatalogue();
     for (const ControlSpec* entry : pending) {
         QWidget* w = createControl(*entry, containerOf(*entry));
@@ -315,6 +347,24 @@ void StationForm::buildDeferred()
             }
         }
     }
+    finishControls();
+    emit deferredControlsBuilt();
+}
+
+QString StationForm::shownText(std::string_view name, int index) const
+{
+    if (!deferred_.empty())
+        for (const ControlSpec* entry : deferred_)
+            if (entry->index == index && name == entry->name)
+                return QString::fromUtf8(entry->caption);
+    QWidget* w = controlByName(name, index);
+    if (auto* label = qobject_cast<QLabel*>(w))
+        return label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(w))
+        return button->text();
+    if (auto* box = qobject_cast<QLineEdit*>(w))
+        return box->text();
+    return {};
 }
 
 void StationForm::showStation()

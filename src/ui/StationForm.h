@@ -25,10 +25,14 @@ class StationForm : public QWidget
 {
     Q_OBJECT
 public:
-    // Whole: every control is built with the form. ScreenFirst: the roster
-    // grid, which the first screen does not show and which costs as much to
-    // build as a tenth of the way to the first frame, is left for
-    // buildDeferred(); an accessor that reaches it builds it first.
+    // Whole: every control is built with the form. ScreenFirst: what the
+    // first screen does not show is left for buildDeferred(): the roster
+    // grid (as costly to build as a tenth of the way to the first frame) and
+    // the controls inside the panels hidden at start (the worker, password
+    // and checking panels, about ninety controls, their text boxes laying
+    // out text in faces the first screen never uses); the panels themselves
+    // are built, to be placed. An accessor that reaches a control not built
+    // yet builds them all first.
     enum class Build { Whole, ScreenFirst };
 
     // The screen the station is laid out for, in pixels.
@@ -41,6 +45,11 @@ public:
     // the stacking and focus order as if built with the form; nothing when
     // there are none.
     void buildDeferred();
+    bool hasDeferredControls() const { return !deferred_.empty(); }
+
+    // The text a label, button or text box shows, by catalogue name and
+    // array index; for a control not built yet, its catalogue caption.
+    QString shownText(std::string_view name, int index = -1) const;
 
     // Shows the window as the station's screen: full screen at the origin,
     // at least 1024 x 768, also under the offscreen platform and Xvfb.
@@ -126,10 +135,15 @@ protected:
 signals:
     // A touch on a cell of the roster grid SS2 (see RosterGrid::cellTouched).
     void rosterCellTouched(int col, int row);
+    // buildDeferred() has built the controls left out: they can be wired.
+    void deferredControlsBuilt();
 
 private:
     void addControl(const ControlSpec& entry, QWidget* w);
     QWidget* containerOf(const ControlSpec& entry) const;
+    // The text boxes' limits and modes and the opaque marks, once every
+    // control but the grid is built.
+    void finishControls();
 
     QHash<QString, QWidget*> controls_;
     // Catalogue rows a ScreenFirst form has not built yet.
@@ -138,6 +152,7 @@ private:
     std::unordered_map<std::string_view, std::vector<QWidget*>> byName_;
     QTimer* timer1_ = nullptr;
     QWidget* clientArea_ = nullptr;
+    bool finished_ = false;
 };
 
 // Twips to pixels on the station's screen.

@@ -10,7 +10,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyleOption>
-#include <qdrawutil.h>
 
 QFont stationFont(Face face, double points, bool bold)
 {
@@ -21,6 +20,31 @@ QFont stationFont(Face face, double points, bool bold)
     font.setBold(bold);
     font.setStyleStrategy(QFont::PreferAntialias);
     return font;
+}
+
+void drawPanelBevel(QPainter& painter, const QRect& rect, const QColor& face, int width)
+{
+    // Few and large fills: under the clip of a panel with panels inside it,
+    // each fill costs the painter a pass over every row it spans.
+    const QColor light = face.lighter(150);
+    const QColor dark = face.darker(170);
+    const int x = rect.x();
+    const int y = rect.y();
+    const int w = rect.width();
+    const int h = rect.height();
+    // Light: the top rows and the left columns, stepped at the top right.
+    painter.fillRect(QRect(x, y, w - width, width), light);
+    for (int i = 0; i + 1 < width; ++i)
+        painter.fillRect(QRect(x + w - width, y + i, width - 1 - i, 1), light);
+    painter.fillRect(QRect(x, y + width, width, h - 1 - width), light);
+    // Dark over it: the bottom rows and the right columns, stepped at the
+    // bottom left and at the top right.
+    painter.fillRect(QRect(x + width - 1, y + h - width, w - width + 1, width), dark);
+    for (int i = 0; i + 1 < width; ++i)
+        painter.fillRect(QRect(x + i, y + h - 1 - i, width - 1 - i, 1), dark);
+    painter.fillRect(QRect(x + w - width, y + width - 1, width, h - 2 * width + 1), dark);
+    for (int i = 0; i + 1 < width; ++i)
+        painter.fillRect(QRect(x + w - 1 - i, y + i, 1, width - 1 - i), dark);
 }
 
 QString screenText(const QString& text)
@@ -65,6 +89,12 @@ StationButton::StationButton(Picture picture, QWidget* parent)
 {
 }
 
+void StationButton::setLegend(const QString& legend)
+{
+    legend_ = legend;
+    update();
+}
+
 void StationButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -93,7 +123,7 @@ void StationButton::paintEvent(QPaintEvent*)
         content.translate(1, 1);
     p.setClipRect(r.adjusted(2, 2, -2, -2));
     if (picture_ != Picture::None) {
-        drawButtonPicture(p, content, picture_, property("legend").toString(), isEnabled());
+        drawButtonPicture(p, content, picture_, legend_, isEnabled());
         return;
     }
     p.setFont(font());
@@ -136,6 +166,10 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent)
 void PictureBox::setPicture(Picture picture)
 {
     picture_ = picture;
+    // Both pictures cover every pixel of their box: filling the box with its
+    // colour first, a picture's worth of pixels, would change none.
+    setAttribute(Qt::WA_OpaquePaintEvent,
+                 picture == Picture::Background || picture == Picture::IdlePage);
     update();
 }
 
@@ -268,11 +302,7 @@ void Panel::paintEvent(QPaintEvent*)
 {
     // A raised bevel in the panel's own colour, as the plant's 3-D panels have.
     QPainter p(this);
-    const QColor face = palette().color(QPalette::Window);
-    QPalette bevel = palette();
-    bevel.setColor(QPalette::Light, face.lighter(150));
-    bevel.setColor(QPalette::Dark, face.darker(170));
-    qDrawShadePanel(&p, rect(), bevel, false, lineWidth());
+    drawPanelBevel(p, rect(), palette().color(QPalette::Window), lineWidth());
 }
 
 // ---------------------------------------------------------------------------

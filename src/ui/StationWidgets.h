@@ -9,18 +9,28 @@
 #include <QPixmap>
 #include <QPushButton>
 
+class QPainter;
+
 // The station's faces (faces/StationFaces.h): Noto Sans CJK KR stands in for
 // 굴림 (Gulim) and Noto Sans Mono CJK KR for 굴림체 (GulimChe); both carry
 // Hangul and the Vietnamese letters in one face.
 QFont stationFont(Face face, double points, bool bold);
+
+// The raised bevel of the station's 3-D panels round rect, width pixels wide
+// (rect more than twice as wide and high): the top and left edges in the
+// face's light shade, the bottom and right in its dark one, stepped where
+// they meet; the pixels of Qt's qDrawShadePanel, filled as rectangles:
+// stroked as lines, the first screen's two panels cost the painter a million
+// instructions.
+void drawPanelBevel(QPainter& painter, const QRect& rect, const QColor& face, int width);
 
 // Text as the screen shows it: a CR LF pair (as the roster's two-line worker
 // text holds it) breaks the line.
 QString screenText(const QString& text);
 
 // A 3-D push button in the station's style. It shows either its caption or,
-// for picture buttons, a picture drawn from its legend (the dynamic property
-// "legend"); a picture button has no caption. The background colour is the
+// for picture buttons, a picture drawn from its legend; a picture button has
+// no caption. The background colour is the
 // palette's Button colour, which setBackColor sets.
 class StationButton : public QPushButton
 {
@@ -28,12 +38,16 @@ class StationButton : public QPushButton
 public:
     explicit StationButton(Picture picture, QWidget* parent = nullptr);
     Picture picture() const { return picture_; }
+    // The picture's legend: lines separated by '\n', or a key's legend.
+    const QString& legend() const { return legend_; }
+    void setLegend(const QString& legend);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     Picture picture_;
+    QString legend_;
 };
 
 // A label that places its text the way the station's fixed-size boxes expect:

@@ -162,6 +162,27 @@ TEST(StationStartup, ActivationArmsTheIdleReturnAndExitEndsWithStatusZero)
     EXPECT_FALSE(station.form().Timer1()->isActive());
 }
 
+// The first screen comes up before the controls it does not show (those of
+// the hidden panels, the roster grid) are built: they follow once it is
+// painted, without anyone asking for them, and are wired as if built first.
+TEST(StationStartup, ControlsTheFirstScreenDoesNotShowFollowItsFirstFrame)
+{
+    StationFixture fixture;
+    fixture.writeConfig(QStringLiteral("plant.db"), QStringLiteral("2468"));
+    RecordingMessageBox boxes;
+    StationProgram station(boxes);
+    ASSERT_EQ(endStatus(station), -1);
+    StationForm& form = station.form();
+    station.showStation();
+    EXPECT_TRUE(form.hasDeferredControls()) << "built before the first frame";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.hasDeferredControls(); }, 10000));
+
+    form.showPanel(form.SP2());
+    form.TXTPW()->setText(QStringLiteral("2468"));
+    QTest::mouseClick(form.cmdEXIT(), Qt::LeftButton);
+    EXPECT_EQ(station.endStatus(), 0);
+}
+
 // A close from outside (a window manager, the end of the X session) still
 // shuts the station down, but not with the Exit button's status 0: the kiosk's
 // service starts a station again after any other end.

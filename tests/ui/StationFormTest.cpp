@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <qdrawutil.h>
 
 namespace
 {
@@ -313,7 +314,8 @@ TEST_F(StationFormTest, ControlsStandWhereTheLayoutPutsThem)
             EXPECT_EQ(w->height(), e.geometry.height());
         }
         EXPECT_EQ(captionOf(w), QString::fromUtf8(e.caption));
-        EXPECT_EQ(w->property("legend").toString(),
+        const auto* button = qobject_cast<StationButton*>(w);
+        EXPECT_EQ(button ? button->legend() : QString(),
                   e.legend ? QString::fromUtf8(e.legend) : QString());
         EXPECT_EQ(w->isHidden(), e.shown == Shown::Hidden);
         EXPECT_EQ(w->isEnabled(), e.usable == Usable::Enabled);
@@ -349,12 +351,13 @@ TEST_F(StationFormTest, EveryCatalogueRowIsOneControlFoundByItsName)
     EXPECT_EQ(form.control(QStringLiteral("NOSUCH")), nullptr);
 }
 
-// A form whose roster grid is built after the first screen must end up as
-// one built whole: the same controls, in the same places, stacking and focus
-// order (which decides where Qt moves the focus), shown alike, whether the
-// grid is built when asked for, by an accessor that reaches it first, or
-// while the worker panel it lies in is already on the screen.
-TEST(StationFormBuildTest, GridBuiltLaterTakesItsPlaceAsIfBuiltWithTheForm)
+// A form whose roster grid and hidden panels' controls are built after the
+// first screen must end up as one built whole: the same controls, in the same
+// places, stacking and focus order (which decides where Qt moves the focus),
+// shown alike, the text boxes with their limits and modes, whether they are
+// built when asked for, by an accessor that reaches one first, or while the
+// worker panel is already on the screen.
+TEST(StationFormBuildTest, ControlsBuiltLaterTakeTheirPlaceAsIfBuiltWithTheForm)
 {
     // Qt moves the focus (Tab, a hidden or disabled focus widget, the window
     // activated) only among the widgets that take it: their order is what counts.
@@ -395,6 +398,9 @@ TEST(StationFormBuildTest, GridBuiltLaterTakesItsPlaceAsIfBuiltWithTheForm)
         StationForm whole;
         StationForm later(nullptr, StationForm::Build::ScreenFirst);
         EXPECT_EQ(later.findChild<RosterGrid*>(), nullptr);
+        // Of the first screen's controls, none lies in a hidden panel.
+        EXPECT_TRUE(later.findChildren<QLineEdit*>().isEmpty());
+        EXPECT_TRUE(later.SPFAB_MERGE()->children().isEmpty());
         if (c.workerPanelShown)
             for (StationForm* form : {&whole, &later}) {
                 form->SPWORKER()->show();
@@ -411,6 +417,10 @@ TEST(StationFormBuildTest, GridBuiltLaterTakesItsPlaceAsIfBuiltWithTheForm)
         EXPECT_EQ(later.SS2()->isVisible(), whole.SS2()->isVisible());
         EXPECT_EQ(later.SS2()->font(), whole.SS2()->font());
         EXPECT_EQ(later.SS2()->columnCount(), whole.SS2()->columnCount());
+        EXPECT_EQ(later.TXTPW()->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(later.TXTPW()->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter), '*');
+        for (int i = 0; i <= 1; ++i)
+            EXPECT_EQ(later.TXTMEG_BARCODE(i)->maxLength(), 13);
         QSignalSpy touched(&later, &StationForm::rosterCellTouched);
         emit later.SS2()->cellTouched(2, 1);
         ASSERT_EQ(touched.size(), 1);
@@ -628,6 +638,43 @@ TEST_F(PanelStackingTest, TouchesReachThePanelTouchedAndNoOther)
                        form.LBL()->mapFrom(form.Picture1(), overShift));
     EXPECT_EQ(doubled.size(), 1);
     EXPECT_EQ(form.Picture1()->childAt(form.BTN_S(1)->geometry().center()), form.BTN_S(1));
+}
+
+// The panels' bevel is filled as rows and columns: the pixels must be the ones
+// Qt's qDrawShadePanel strokes as lines, for every panel of the form (and a
+// few sizes beyond), whatever lies under it.
+TEST(PanelBevelTest, FilledBevelIsTheShadePanelsPixels)
+{
+    std::vector<std::pair<QSize, QColor>> panels;
+    for (const ControlSpec& c : controlCatalogue())
+        if (c.kind == ControlKind::Panel)
+            panels.emplace_back(QSize(twips(c.width), twips(c.height)),
+                                QColor(QString::fromLatin1(c.back)));
+    for (const QSize size : {QSize(5, 5), QSize(6, 40), QSize(40, 6)})
+        panels.emplace_back(size, QColor(0xE0, 0xE0, 0xE0));
+    for (const auto& [size, face] : panels) {
+        SCOPED_TRACE(QStringLiteral("%1x%2 %3")
+                         .arg(size.width())
+                         .arg(size.height())
+                         .arg(face.name())
+                         .toStdString());
+        const QRect box(QPoint(3, 4), size);
+        QImage stroked(size + QSize(8, 8), QImage::Format_RGB32);
+        stroked.fill(QColor(0x12, 0x34, 0x56));
+        QImage filled = stroked.copy();
+        {
+            QPalette bevel;
+            bevel.setColor(QPalette::Light, face.lighter(150));
+            bevel.setColor(QPalette::Dark, face.darker(170));
+            QPainter p(&stroked);
+            qDrawShadePanel(&p, box, bevel, false, 2);
+        }
+        {
+            QPainter p(&filled);
+            drawPanelBevel(p, box, face, 2);
+        }
+        EXPECT_TRUE(filled == stroked);
+    }
 }
 
 TEST(BackColourTest, ValueRoundTripsAndShowsOnScreen)
