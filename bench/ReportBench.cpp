@@ -4,7 +4,8 @@
 //
 //   rollcheck-bench-report PLANT.db YYYY/MM/DD RUNS
 //
-// Prints "report-ms M" and "floor-ms F", the medians, and "rolls N".
+// Prints "report-ms M" and "floor-ms F", the medians of the reading thread's
+// processor time, and "rolls N".
 #include "bench/BenchPlant.h"
 #include "db/DbRecordset.h"
 #include "db/DbSession.h"
@@ -13,8 +14,8 @@
 
 #include <QCoreApplication>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace
@@ -26,12 +27,22 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+double threadMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The processor time the reading thread spends on the work (both sides read
+// on this one thread): on a shared machine the wall time of these
+// eight-second reads moved by a quarter from one run to the next, with the
+// time the machine gave to others.
 double millisecondsOf(const auto& work)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = threadMilliseconds();
     work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
+    return threadMilliseconds() - start;
 }
 
 // The statement's text with each value written in as a literal, as a person

@@ -25,6 +25,8 @@
 #include "faces/StationFaces.h"
 #include "rules/RollStatements.h"
 #include "rules/RosterText.h"
+#include "station/RollChecking.h"
+#include "station/ScanFeedback.h"
 #include "station/StationClock.h"
 #include "station/StationContext.h"
 #include "station/WorkerRoster.h"
@@ -1108,10 +1110,29 @@ void countCases(const std::vector<CountedCase>& cases, int count)
     }
 }
 
+// The green mark of an accepted scan goes after a second, on a timer. Timed,
+// scans come far faster and it never goes within a case, nor does the last
+// case's within the next; counted under callgrind, some fifty times slower,
+// it went within one scan of a run or another, and that run counted
+// thousands of instructions more per scan. Before each counted scan the
+// mark's timer is settled as it stands in the timed runs: an accepted scan
+// finds the mark of the one before still on; any other case finds it gone.
+template <typename P> void keepAcceptedMark(P* plant)
+{
+    plant->station->rolls().feedback().acceptedMarkTimer().stop();
+}
+template <typename P> void endAcceptedMark(P* plant)
+{
+    ScanFeedback& feedback = plant->station->rolls().feedback();
+    if (feedback.acceptedMarkTimer().isActive())
+        feedback.acceptedMarkEnded();
+}
+
 template <typename P> CountedCase countedAccepted(const char* name, P* plant)
 {
     return {name,
             [plant] {
+                keepAcceptedMark(plant);
                 plant->forgetThroughStation();
                 plant->mergeField()->setText(kMergeRoll);
             },
@@ -1123,7 +1144,11 @@ template <typename P> CountedCase countedAccepted(const char* name, P* plant)
 
 template <typename P> CountedCase countedRefused(const char* name, P* plant)
 {
-    return {name, [plant] { plant->mergeField()->setText(kOtherLot); },
+    return {name,
+            [plant] {
+                endAcceptedMark(plant);
+                plant->mergeField()->setText(kOtherLot);
+            },
             [plant] {
                 typeRollAndEnter(*plant->station, 1, kOtherLot);
                 QApplication::processEvents();
@@ -1163,10 +1188,14 @@ std::vector<CountedCase> countedCases(Plant* p10k, Plant* p100k, Plant* p1m, Odb
         countedRefusedFloor("scan_refused_tds_floor/1m", tds),
         countedAccepted("scan_accepted/10k", p10k),
         countedAccepted("scan_accepted/100k", p100k),
-        {"clock_tick", [p10k] { p10k->station->context().state.IdleTime = 0; }, // no idle return
+        {"clock_tick",
+         [p10k] {
+             endAcceptedMark(p10k);
+             p10k->station->context().state.IdleTime = 0; // no idle return
+         },
          [p10k] { p10k->station->clock().Timer1_Timer(); }},
         {"clock_tick_floor", [] {}, [p10k] { benchmark::DoNotOptimize(readClock(*p10k->tick)); }},
-        {"roster", [] {},
+        {"roster", [p10k] { endAcceptedMark(p10k); },
          [p10k] {
              p10k->station->workers().LoadTeamRoster(kRosterTeam);
              QApplication::processEvents();

@@ -284,12 +284,18 @@ def day_report(folder):
     subprocess.run([tool("rollcheck-bench"), "--write-config-only", folder], check=True,
                    env=dict(os.environ, ROLLCHECK_BENCH_PLANTS=os.path.dirname(folder)),
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # The program's processor time (user and system), as the in-process case
+    # counts its reading thread's: on a shared machine wall times of these
+    # seconds-long reads move by a quarter with what else the machine does.
     program = []
     for _ in range(3):
-        start = time.perf_counter()
-        subprocess.run([tool("rollcheck-report"), "day", "--date", REPORT_DATE, "--dir", folder], check=True,
-                       stdout=subprocess.DEVNULL)
-        program.append((time.perf_counter() - start) * 1000)
+        proc = subprocess.Popen([tool("rollcheck-report"), "day", "--date", REPORT_DATE, "--dir", folder],
+                                stdout=subprocess.DEVNULL)
+        _, status, usage = os.wait4(proc.pid, 0)
+        proc.returncode = os.waitstatus_to_exitcode(status)
+        if proc.returncode != 0:
+            raise SystemExit(f"rollcheck-report day ended with {proc.returncode}")
+        program.append((usage.ru_utime + usage.ru_stime) * 1000)
     return float(figures["report-ms"]), float(figures["floor-ms"]), statistics.median(program), int(figures["rolls"])
 
 
