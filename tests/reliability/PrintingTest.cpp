@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -213,6 +214,22 @@ TEST_F(Printing, TheReportToolPrintsTheSameSheetAgain)
     EXPECT_EQ(nowhere.exitCode, 1);
     EXPECT_TRUE(nowhere.err.contains(QStringLiteral("has no queue nowhere")))
         << nowhere.err.toStdString();
+
+    // A copy of the tool with no print module beside it, as a broken install
+    // leaves it: the sheet is not printed, and the tool says why.
+    const QString bin = folder_.path(QStringLiteral("no-module/bin"));
+    ASSERT_TRUE(QDir().mkpath(bin));
+    ASSERT_TRUE(QFile::copy(toolDir() + QStringLiteral("/rollcheck-report"),
+                            bin + QStringLiteral("/rollcheck-report")));
+    QProcess broken;
+    broken.setProcessEnvironment(env);
+    broken.start(bin + QStringLiteral("/rollcheck-report"), load + QStringList{"--print"});
+    ASSERT_TRUE(broken.waitForFinished(120000));
+    const QString why = QString::fromUtf8(broken.readAllStandardError());
+    EXPECT_EQ(broken.exitCode(), 1) << why.toStdString();
+    EXPECT_TRUE(why.contains(QStringLiteral("the print support cannot be loaded")))
+        << why.toStdString();
+    EXPECT_EQ(cups_.printedJobs(Queue).size(), 2);
 }
 
 } // namespace
