@@ -88,28 +88,6 @@ bool opaque(const ControlSpec& c)
     return c.kind == ControlKind::PictureBox || c.kind == ControlKind::Panel;
 }
 
-// The station's label text: lines centred vertically by their glyphs, as
-// its labels and buttons place them (ui/StationWidgets.cpp).
-void drawBoxText(QPainter& p, const QRect& box, const QString& text, Qt::Alignment align)
-{
-    const QStringList lines = screenText(text).split(QLatin1Char('\n'));
-    const QFontMetricsF fm(p.font());
-    const qreal em = QFontInfo(p.font()).pixelSize();
-    const qreal lineStep = em * 1.2;
-    const qreal block = em + lineStep * (lines.size() - 1);
-    qreal baseline = box.top() + (box.height() - block) / 2.0 + em * 0.88;
-    for (const QString& line : lines) {
-        const qreal w = fm.horizontalAdvance(line);
-        qreal x = box.left();
-        if (align & Qt::AlignHCenter)
-            x = box.left() + (box.width() - w) / 2.0;
-        else if (align & Qt::AlignRight)
-            x = box.right() + 1 - w;
-        p.drawText(QPointF(x, baseline), line);
-        baseline += lineStep;
-    }
-}
-
 Qt::Alignment alignmentOf(Align align)
 {
     return align == Align::Centre  ? Qt::AlignHCenter
@@ -122,17 +100,7 @@ void drawButton(QPainter& p, const ControlSpec& c, const QRect& r, const QPalett
 {
     const QColor face(QLatin1String(c.back));
     p.fillRect(r, face);
-    const QColor light = face.lighter(135);
-    const QColor shadow = face.darker(150);
-    const QColor dark(0x30, 0x30, 0x30);
-    const auto ring = [&p](const QRect& box, const QColor& topLeft, const QColor& bottomRight) {
-        p.fillRect(QRect(box.left(), box.top(), box.width(), 1), topLeft);
-        p.fillRect(QRect(box.left(), box.top(), 1, box.height()), topLeft);
-        p.fillRect(QRect(box.left(), box.bottom(), box.width(), 1), bottomRight);
-        p.fillRect(QRect(box.right(), box.top(), 1, box.height()), bottomRight);
-    };
-    ring(r, Qt::white, dark);
-    ring(r.adjusted(1, 1, -1, -1), light, shadow);
+    drawButtonBevel(p, r, face, false);
     const bool enabled = c.start == Start::Shown;
     p.setClipRect(r.adjusted(2, 2, -2, -2));
     const QRect content = r.adjusted(3, 3, -3, -3);

@@ -55,12 +55,6 @@ QString screenText(const QString& text)
     return shown;
 }
 
-namespace
-{
-
-// Draws lines of text centred vertically by their glyphs rather than by the
-// face's line box: Noto's line box is far taller than the boxes the layout
-// gives, while the glyphs themselves fit.
 void drawBoxText(QPainter& p, const QRect& box, const QString& text, Qt::Alignment align)
 {
     const QStringList lines = screenText(text).split(QLatin1Char('\n'));
@@ -82,7 +76,22 @@ void drawBoxText(QPainter& p, const QRect& box, const QString& text, Qt::Alignme
     }
 }
 
-} // namespace
+void drawButtonBevel(QPainter& p, const QRect& r, const QColor& face, bool down)
+{
+    // Each edge is a row or column of pixels, filled as a rectangle: as a
+    // line, each cost the painter ten times as much, eight times per key.
+    const QColor light = face.lighter(135);
+    const QColor shadow = face.darker(150);
+    const QColor dark(0x30, 0x30, 0x30);
+    const auto ring = [&p](const QRect& box, const QColor& topLeft, const QColor& bottomRight) {
+        p.fillRect(QRect(box.left(), box.top(), box.width(), 1), topLeft);
+        p.fillRect(QRect(box.left(), box.top(), 1, box.height()), topLeft);
+        p.fillRect(QRect(box.left(), box.bottom(), box.width(), 1), bottomRight);
+        p.fillRect(QRect(box.right(), box.top(), 1, box.height()), bottomRight);
+    };
+    ring(r, down ? dark : QColor(Qt::white), down ? QColor(Qt::white) : dark);
+    ring(r.adjusted(1, 1, -1, -1), down ? shadow : light, down ? light : shadow);
+}
 
 StationButton::StationButton(Picture picture, QWidget* parent)
     : QPushButton(parent), picture_(picture)
@@ -102,21 +111,8 @@ void StationButton::paintEvent(QPaintEvent*)
     const QColor face = palette().color(QPalette::Button);
     p.fillRect(r, face);
 
-    // A classic two-pixel 3-D bevel; pressed buttons sink. Each edge is a
-    // row or column of pixels, filled as a rectangle: as a line, each cost
-    // the painter ten times as much, eight times per key.
     const bool down = isDown() || isChecked();
-    const QColor light = face.lighter(135);
-    const QColor shadow = face.darker(150);
-    const QColor dark(0x30, 0x30, 0x30);
-    const auto ring = [&p](const QRect& box, const QColor& topLeft, const QColor& bottomRight) {
-        p.fillRect(QRect(box.left(), box.top(), box.width(), 1), topLeft);
-        p.fillRect(QRect(box.left(), box.top(), 1, box.height()), topLeft);
-        p.fillRect(QRect(box.left(), box.bottom(), box.width(), 1), bottomRight);
-        p.fillRect(QRect(box.right(), box.top(), 1, box.height()), bottomRight);
-    };
-    ring(r, down ? dark : QColor(Qt::white), down ? QColor(Qt::white) : dark);
-    ring(r.adjusted(1, 1, -1, -1), down ? shadow : light, down ? light : shadow);
+    drawButtonBevel(p, r, face, down);
 
     QRect content = r.adjusted(3, 3, -3, -3);
     if (down)

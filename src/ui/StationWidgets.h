@@ -24,9 +24,19 @@ QFont stationFont(Face face, double points, bool bold);
 // instructions.
 void drawPanelBevel(QPainter& painter, const QRect& rect, const QColor& face, int width);
 
+// A button's classic two-pixel 3-D bevel round rect, in shades of its face;
+// a pressed button's sinks.
+void drawButtonBevel(QPainter& painter, const QRect& rect, const QColor& face, bool down);
+
 // Text as the screen shows it: a CR LF pair (as the roster's two-line worker
 // text holds it) breaks the line.
 QString screenText(const QString& text);
+
+// Draws lines of text (screenText) centred vertically by their glyphs rather
+// than by the face's line box: Noto's line box is far taller than the boxes
+// the layout gives, while the glyphs themselves fit. The labels and buttons
+// place their captions so.
+void drawBoxText(QPainter& p, const QRect& box, const QString& text, Qt::Alignment align);
 
 // A 3-D push button in the station's style. It shows either its caption or,
 // for picture buttons, a picture drawn from its legend; a picture button has
