@@ -41,6 +41,7 @@ Result<> OpenPlantSession(DbSession& session, const PlantDatabase& plant)
     const DatabaseSettings bounds = ReadDatabaseSettingsFrom(
         QFileInfo(plant.configPath).dir().filePath(QLatin1StringView(StationSettingsFileName)));
     session.setTimeouts(bounds.loginTimeout, bounds.statementTimeout);
+    session.setSecurity(bounds.security);
     return session.Connect();
 }
 
@@ -52,5 +53,6 @@ void RegisterDataSource()
     const DataSourceFiles files = LocateDataSourceFiles();
     facts.login = ReadConfigField(2);
     facts.server = ReadConfigField(1);
+    facts.security = ReadDatabaseSettingsFrom(StationSettingsPath()).security;
     RegisterDataSource(facts, files);
 }

@@ -45,6 +45,29 @@ DatabaseSettings ReadDatabaseSettingsFrom(const QString& path)
     };
     seconds("database/login_timeout", database.loginTimeout);
     seconds("database/statement_timeout", database.statementTimeout);
+
+    // QSettings splits a value at its commas: a path may hold one.
+    const auto text = [&ini](const char* key) {
+        const QVariant value = ini.value(QLatin1StringView(key));
+        return value.typeId() == QMetaType::QStringList ? value.toStringList().join(u',')
+                                                        : value.toString().trimmed();
+    };
+    const auto truth = [&text](const char* key, bool& value) {
+        const QString word = text(key).toLower();
+        if (word == u"true" || word == u"yes" || word == u"on" || word == u"1")
+            value = true;
+        else if (word == u"false" || word == u"no" || word == u"off" || word == u"0")
+            value = false;
+    };
+    ServerSecurity& security = database.security;
+    ServerSecurity::parseEncryption(text("database/encryption"), &security.encryption);
+    if (ini.contains(QStringLiteral("database/ca_file")))
+        security.caFile = text("database/ca_file");
+    truth("database/check_certificate_hostname", security.checkHostname);
+    truth("database/enable_tls_v1", security.enableTlsV1);
+    if (const QString version = text("database/tds_version");
+        ServerSecurity::tdsVersions().contains(version))
+        security.tdsVersion = version;
     return database;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/ServerSecurity.h"
+
 #include <QString>
 
 // Settings of the station that are no secret live in rollcheck.ini beside the
@@ -12,6 +14,12 @@
 //   [database]
 //   login_timeout = 10      ; seconds to reach and log in to the plant's server
 //   statement_timeout = 30  ; seconds any one statement may take
+//   encryption = require    ; off, request, require (FreeTDS's words)
+//   ca_file = system        ; the CAs the server's certificate is verified
+//                           ; with: a PEM file, or system; empty: not verified
+//   check_certificate_hostname = true ; the certificate must name the server
+//   enable_tls_v1 = false   ; true: an old server's TLS 1.0 is accepted
+//   tds_version = 7.4       ; 7.0 .. 7.4
 //
 //   [print]
 //   printer =          ; a CUPS queue for the load sheet at OK; empty: none
@@ -29,9 +37,11 @@ struct SoundSettings {
 // The bounds of the plant's SQL Server road, in seconds (1 .. 3600). A
 // station must never wait on a server without bound: 0, which ODBC takes as
 // "wait for ever", and values that are no number keep the default.
+// A security setting that is not understood keeps its safe default.
 struct DatabaseSettings {
     int loginTimeout = 10;
     int statementTimeout = 30;
+    ServerSecurity security;
 };
 
 // The load sheet printed when the operator ends a load with OK: off while no

@@ -19,7 +19,6 @@ namespace
 {
 
 const QString DataSourceName = QStringLiteral("TALVIX_VIET");
-const QString TdsVersion = QStringLiteral("7.0");
 
 // A file's text; a file not there yet is the empty text.
 Result<QString> readTextFile(const QString& path)
@@ -109,7 +108,9 @@ void RegisterDataSource(const DataSourceFacts& facts, const DataSourceFiles& fil
            {QStringLiteral("LastUser"), facts.login},
            {QStringLiteral("Server"), facts.server},
            {QStringLiteral("Port"), port},
-           {QStringLiteral("TDS_Version"), TdsVersion}}},
+           {QStringLiteral("TDS_Version"), facts.security.tdsVersion},
+           {QStringLiteral("Encryption"),
+            ServerSecurity::encryptionWord(facts.security.encryption)}}},
          {QStringLiteral("ODBC Data Sources"), {{DataSourceName, QStringLiteral("SQL Server")}}}},
         QString());
 
@@ -118,10 +119,26 @@ void RegisterDataSource(const DataSourceFacts& facts, const DataSourceFiles& fil
     if (facts.server.trimmed().isEmpty() || facts.server.contains(u'[') ||
         facts.server.contains(u']'))
         return;
-    updateIniFile(files.freeTdsConf,
-                  {{facts.server,
-                    {{QStringLiteral("host"), address.host},
-                     {QStringLiteral("port"), port},
-                     {QStringLiteral("tds version"), TdsVersion}}}},
-                  QStringLiteral("\t"));
+    // A setting FreeTDS would read as more lines than written is not written.
+    const ServerSecurity& security = facts.security;
+    if (security.freeTdsSection(QStringLiteral("s"), address.host, address.port).isEmpty()) {
+        stationLog(QStringLiteral("data source: the server name or a [database] setting cannot "
+                                  "go into %1; not updated")
+                       .arg(files.freeTdsConf));
+        return;
+    }
+    const auto yesNo = [](bool value) {
+        return value ? QStringLiteral("yes") : QStringLiteral("no");
+    };
+    updateIniFile(
+        files.freeTdsConf,
+        {{facts.server,
+          {{QStringLiteral("host"), address.host},
+           {QStringLiteral("port"), port},
+           {QStringLiteral("tds version"), security.tdsVersion},
+           {QStringLiteral("encryption"), ServerSecurity::encryptionWord(security.encryption)},
+           {QStringLiteral("ca file"), security.caFile},
+           {QStringLiteral("check certificate hostname"), yesNo(security.checkHostname)},
+           {QStringLiteral("enable tls v1"), yesNo(security.enableTlsV1)}}}},
+        QStringLiteral("\t"));
 }

@@ -1,14 +1,18 @@
 #pragma once
 
+#include "db/ServerSecurity.h"
+
 #include <QString>
 
 // Writes where other programs at the plant (the report tools) find the
 // production database:
 //  - the ODBC system data source "TALVIX_VIET" in unixODBC's odbc.ini
-//    (Database, Description, Driver, LastUser, Server, Port, TDS_Version) and
-//    "TALVIX_VIET" = "SQL Server" under [ODBC Data Sources];
+//    (Database, Description, Driver, LastUser, Server, Port, TDS_Version,
+//    Encryption) and "TALVIX_VIET" = "SQL Server" under [ODBC Data Sources];
 //  - a section named after the server in FreeTDS's freetds.conf (host, port,
-//    tds version 7.0).
+//    tds version, encryption, ca file, check certificate hostname, enable tls
+//    v1), where FreeTDS finds it for that data source: a report tool takes
+//    the same road as the station, encrypted and verified alike.
 // Every other line and comment of both files is kept. The login password is
 // written nowhere. A file that cannot be written (no rights, read-only file
 // or file system) is skipped silently. Running it again with the same
@@ -17,9 +21,10 @@
 
 // What the registration writes, read from the configuration file.
 struct DataSourceFacts {
-    QString server;   // field 1; "host,port" names another port than 14580
-    QString login;    // field 2
-    QString database; // field 4
+    QString server;          // field 1; "host,port" names another port than 14580
+    QString login;           // field 2
+    QString database;        // field 4
+    ServerSecurity security; // rollcheck.ini's [database] choices
 };
 
 // Where it writes.

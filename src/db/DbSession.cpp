@@ -6,12 +6,15 @@
 #include "db/OdbcDriver.h"
 #include "db/PlantSchema.h"
 #include "db/ServerAddress.h"
+#include "db/ServerHandshake.h"
 #include "db/SqliteDialect.h"
 
 #include <QAtomicInt>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <sqlite3.h>
 
 namespace
@@ -38,6 +41,31 @@ QString odbcValue(const QString& value)
     escaped.replace(u'}', QStringLiteral("}}"));
     return u'{' + escaped + u'}';
 }
+
+// FREETDSCONF names a file of the station's own while FreeTDS reads it (only
+// while it connects), and what it named before afterwards.
+class FreeTdsConfHeld
+{
+public:
+    explicit FreeTdsConfHeld(const QString& path)
+        : had_(qEnvironmentVariableIsSet("FREETDSCONF")), old_(qgetenv("FREETDSCONF"))
+    {
+        qputenv("FREETDSCONF", QFile::encodeName(path));
+    }
+    ~FreeTdsConfHeld()
+    {
+        if (had_)
+            qputenv("FREETDSCONF", old_);
+        else
+            qunsetenv("FREETDSCONF");
+    }
+    FreeTdsConfHeld(const FreeTdsConfHeld&) = delete;
+    FreeTdsConfHeld& operator=(const FreeTdsConfHeld&) = delete;
+
+private:
+    bool had_;
+    QByteArray old_;
+};
 
 } // namespace
 
@@ -71,6 +99,11 @@ void DbSession::setTimeouts(int loginSeconds, int querySeconds)
 {
     loginTimeout_ = loginSeconds;
     queryTimeout_ = querySeconds;
+}
+
+void DbSession::setSecurity(const ServerSecurity& security)
+{
+    security_ = security;
 }
 
 DbConnection DbSession::Connection() const
@@ -110,7 +143,54 @@ Result<> DbSession::Connect()
     closeConnection();
     if (isEmbedded())
         return connectEmbedded();
-    return ConnectOdbc(freeTdsConnectionString(server_, database_, login_, password_));
+    return connectPlantServer();
+}
+
+Result<> DbSession::connectPlantServer()
+{
+    if (const QString refused = settingsRefusal(security_); !refused.isEmpty())
+        return Result<>::failure(refused);
+    const ServerAddress address = parseServerText(server_);
+    const QString section = security_.freeTdsSection(address.host, address.host, address.port);
+    if (section.isEmpty())
+        return Result<>::failure(
+            QStringLiteral("the server name or a [database] setting holds a character FreeTDS "
+                           "cannot be given: %1")
+                .arg(server_));
+    // FreeTDS agrees to encrypt the login only where the server offers no
+    // more, whatever it was asked: a session that must be encrypted whole
+    // looks at the server's offer first (one round trip, nothing secret sent).
+    if (security_.encryption == ServerSecurity::Encryption::Require) {
+        const ServerHandshake offer =
+            lookAtHandshake(address, security_, loginTimeout_, HandshakeDepth::PreLogin);
+        if (const QString refused = handshakeRefusal(offer, security_); !refused.isEmpty())
+            return Result<>::failure(refused);
+        // Not reached, or silent: FreeTDS would only wait as long again.
+        if (offer.reach == ServerHandshake::Reach::Unreachable)
+            return Result<>::failure(offer.error);
+    }
+    QTemporaryDir folder;
+    QFile conf(folder.filePath(QStringLiteral("freetds.conf")));
+    if (!folder.isValid() || !conf.open(QIODevice::WriteOnly) ||
+        conf.write("[global]\n" + section.toUtf8()) < 0 || !conf.flush())
+        return Result<>::failure(
+            QStringLiteral("FreeTDS's settings cannot be written: %1").arg(conf.errorString()));
+    conf.close();
+    Result<> opened;
+    {
+        const FreeTdsConfHeld held(conf.fileName());
+        opened =
+            ConnectOdbc(freeTdsConnectionString(server_, database_, login_, password_, security_));
+    }
+    if (opened.ok() || security_.encryption == ServerSecurity::Encryption::Off)
+        return opened;
+    // FreeTDS says only that the connection failed; the handshake says why.
+    const ServerHandshake handshake =
+        lookAtHandshake(address, security_, loginTimeout_, HandshakeDepth::Tls);
+    const QString cause = handshakeRefusal(handshake, security_);
+    if (cause.isEmpty())
+        return opened;
+    return Result<>::failure(opened.error() + QStringLiteral(" (") + cause + u')');
 }
 
 Result<> DbSession::connectEmbedded()
@@ -178,14 +258,16 @@ Result<> DbSession::connectEmbedded()
 }
 
 QString DbSession::freeTdsConnectionString(const QString& server, const QString& database,
-                                           const QString& login, const QString& password)
+                                           const QString& login, const QString& password,
+                                           const ServerSecurity& security)
 {
     const ServerAddress address = parseServerText(server);
     return QStringLiteral("DRIVER=%1;SERVER=%2;PORT=%3;DATABASE=%4;UID=%5;PWD=%6;"
-                          "ClientCharset=UTF-8;TDS_Version=7.4")
+                          "ClientCharset=UTF-8;TDS_Version=%7;Encryption=%8")
         .arg(odbcValue(installedFreeTdsDriver()), odbcValue(address.host),
              QString::number(address.port), odbcValue(database), odbcValue(login),
-             odbcValue(password));
+             odbcValue(password), odbcValue(security.tdsVersion),
+             ServerSecurity::encryptionWord(security.encryption));
 }
 
 Result<> DbSession::ConnectOdbc(const QString& connectionString)

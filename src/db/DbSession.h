@@ -3,6 +3,7 @@
 #include "base/Result.h"
 #include "db/DbConnection.h"
 #include "db/JournalMode.h"
+#include "db/ServerSecurity.h"
 
 #include <QString>
 #include <memory>
@@ -48,18 +49,28 @@ public:
     // every statement. Set before Connect.
     void setTimeouts(int loginSeconds, int querySeconds);
 
+    // How the road to SQL Server is protected (db/ServerSecurity.h); the
+    // safe form unless set before Connect.
+    void setSecurity(const ServerSecurity& security);
+    const ServerSecurity& security() const { return security_; }
+
     // Opens an ODBC connection from a connection string of its own (support
     // tools, and tests through the SQLite3 ODBC driver). Connect uses it for
     // SQL Server with the FreeTDS string.
     Result<> ConnectOdbc(const QString& connectionString);
 
     // The DSN-less FreeTDS string for a server text (parseServerText: "host"
-    // or "host,port"), database, login and password.
+    // or "host,port"), database, login and password, with the encryption
+    // and TDS version of the security settings. The CA file, the name check
+    // and TLS 1.0 FreeTDS takes only from a freetds.conf section named as the
+    // host: Connect writes one of its own (ServerSecurity::freeTdsSection).
     static QString freeTdsConnectionString(const QString& server, const QString& database,
-                                           const QString& login, const QString& password);
+                                           const QString& login, const QString& password,
+                                           const ServerSecurity& security = {});
 
 private:
     Result<> connectEmbedded();
+    Result<> connectPlantServer();
     void closeConnection();
 
     QString connectionName_;
@@ -75,4 +86,5 @@ private:
     JournalMode journal_;
     int loginTimeout_ = 10;
     int queryTimeout_ = 30;
+    ServerSecurity security_;
 };

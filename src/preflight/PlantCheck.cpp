@@ -2,16 +2,19 @@
 
 #include "config/ConfigFile.h"
 #include "config/PlantSession.h"
+#include "config/StationSettings.h"
 #include "db/DbRecordset.h"
 #include "db/DbSession.h"
 #include "db/DbTransaction.h"
 #include "db/OdbcDriver.h"
 #include "db/ServerAddress.h"
+#include "db/ServerHandshake.h"
 #include "preflight/PlantRequirements.h"
 #include "rules/RollStatements.h"
 #include "rules/RosterText.h"
 #include "rules/ShiftRules.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <algorithm>
@@ -278,6 +281,14 @@ bool PlantCheck::run(const QString& configPath)
                     .arg(address.port)
                     .arg(plant.database, plant.login, installedFreeTdsDriver());
     }
+    // Each protection the settings leave out, whether the server is reached or not.
+    if (!plant.embedded()) {
+        const QString ini =
+            QFileInfo(plant.configPath).dir().filePath(QLatin1StringView(StationSettingsFileName));
+        for (const QString& warning : ReadDatabaseSettingsFrom(ini).security.warnings())
+            warned(QStringLiteral("security"),
+                   warning + QStringLiteral(" (rollcheck.ini, [database])"));
+    }
     // Opened as the station opens it, with the bounds it keeps.
     DbSession session;
     QElapsedTimer timer;
@@ -295,6 +306,8 @@ bool PlantCheck::run(const QString& configPath)
     }
     ok(QStringLiteral("connection"),
        QStringLiteral("%1 (%2)").arg(where, millis(timer.nsecsElapsed())));
+    if (!plant.embedded())
+        checkHandshake(session, parseServerText(plant.server));
     bool accessOk = true;
     if (plant.embedded()) {
         checkStationAccess(plant.databaseToOpen());
@@ -303,6 +316,14 @@ bool PlantCheck::run(const QString& configPath)
     // checkDatabase counts its own lines afresh.
     const bool databaseOk = checkDatabase(session, plant.password);
     return accessOk && allOk_ && databaseOk;
+}
+
+void PlantCheck::checkHandshake(const DbSession& session, const ServerAddress& address)
+{
+    // What the road to the server was agreed as, seen before the first shift.
+    const ServerSecurity& security = session.security();
+    const ServerHandshake handshake = lookAtHandshake(address, security, 10, HandshakeDepth::Tls);
+    ok(QStringLiteral("handshake"), handshakeSummary(handshake, security));
 }
 
 bool PlantCheck::checkDatabase(DbSession& session, const QString& password)

@@ -11,6 +11,7 @@ class DbRecordset;
 class DbSession;
 struct PlantDatabase;
 struct PlantTable;
+struct ServerAddress;
 
 // One line of the pre-flight report: an item and what was found.
 struct CheckLine {
@@ -63,6 +64,7 @@ private:
     void warned(const QString& item, const QString& detail);
     void checkExitPassword(const QString& configPath);
     void checkStationAccess(const QString& file);
+    void checkHandshake(const DbSession& session, const ServerAddress& address);
     QString masked(const QString& serverText) const;
 
     bool checkClock(DbRecordset& rs);

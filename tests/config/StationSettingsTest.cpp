@@ -95,4 +95,48 @@ TEST(StationSettings, TheFileLivesInTheSystemDirectory)
         qputenv("STATION_SYSTEM_DIR", kept);
 }
 
+TEST(StationSettings, ServerSecurityFromTheFileOrItsSafeDefaults)
+{
+    using E = ServerSecurity::Encryption;
+    QTemporaryDir dir;
+    const struct {
+        const char* text; // nullptr: no file
+        E encryption;
+        const char* caFile;
+        bool checkHostname;
+        bool tlsV1;
+        const char* tdsVersion;
+    } cases[] = {
+        {nullptr, E::Require, "system", true, false, "7.4"},
+        {"[database]\nlogin_timeout = 5\n", E::Require, "system", true, false, "7.4"},
+        {"[database]\nencryption = request\nca_file = /etc/ssl/plant-ca.pem\n", E::Request,
+         "/etc/ssl/plant-ca.pem", true, false, "7.4"},
+        {"[database]\nencryption = OFF\ntds_version = 7.0\n", E::Off, "system", true, false, "7.0"},
+        // An empty CA file is the named opt-out of verification.
+        {"[database]\nca_file =\ncheck_certificate_hostname = false\nenable_tls_v1 = yes\n",
+         E::Require, "", false, true, "7.4"},
+        // A path with a comma stays whole.
+        {"[database]\nca_file = /srv/ca,plant.pem\n", E::Require, "/srv/ca,plant.pem", true, false,
+         "7.4"},
+        // What is not understood keeps the safe default, never a weaker one.
+        {"[database]\nencryption = yes\ntds_version = 8.0\ncheck_certificate_hostname = "
+         "perhaps\nenable_tls_v1 = sure\n",
+         E::Require, "system", true, false, "7.4"},
+        {"[database]\ntds_version = 7.3 ; the plant's 2008\n", E::Require, "system", true, false,
+         "7.3"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "(no file)");
+        const QString path = iniFile(dir, ++n, c.text);
+        ASSERT_FALSE(path.isEmpty());
+        const ServerSecurity security = ReadDatabaseSettingsFrom(path).security;
+        EXPECT_EQ(security.encryption, c.encryption);
+        EXPECT_EQ(security.caFile, QString::fromUtf8(c.caFile));
+        EXPECT_EQ(security.checkHostname, c.checkHostname);
+        EXPECT_EQ(security.enableTlsV1, c.tlsV1);
+        EXPECT_EQ(security.tdsVersion, QString::fromUtf8(c.tdsVersion));
+    }
+}
+
 } // namespace

@@ -46,6 +46,10 @@ const QByteArray SampleOdbcIni = "# Data sources of this workstation\n"
                                  "Driver = SQLite3\n"
                                  "Database = /var/lib/stock.db\n";
 
+// What a registered alias carries with no rollcheck.ini: the station's safe form.
+const QByteArray SafeChoices = "\ttds version = 7.4\n\tencryption = require\n\tca file = system\n"
+                               "\tcheck certificate hostname = yes\n\tenable tls v1 = no\n";
+
 QByteArray readAll(const QString& path)
 {
     QFile file(path);
@@ -143,7 +147,7 @@ TEST_F(Registration, WritesTheDataSourceAndAliasKeepingEverythingElse)
     for (const char* line :
          {"[TALVIX_VIET]", "Database=TALVIX", "Description=DSN for TALVIX Report",
           "Driver=MSSQL over TDS", "LastUser=report_user", "Server=plantdb.local", "Port=14580",
-          "TDS_Version=7.0"})
+          "TDS_Version=7.4", "Encryption=require"})
         EXPECT_TRUE(shown.contains(QLatin1StringView(line))) << line << "\n" << shown.toStdString();
     // The station's own connection goes through the same driver.
     EXPECT_TRUE(DbSession::freeTdsConnectionString("plantdb.local", "TALVIX", "u", "p")
@@ -155,8 +159,8 @@ TEST_F(Registration, WritesTheDataSourceAndAliasKeepingEverythingElse)
         << odbc.toStdString();
 
     const QByteArray tds = readAll(freeTdsConf());
-    EXPECT_EQ(tds, SampleFreeTdsConf + "\n[plantdb.local]\n\thost = plantdb.local\n\tport = 14580\n"
-                                       "\ttds version = 7.0\n");
+    EXPECT_EQ(tds, SampleFreeTdsConf +
+                       "\n[plantdb.local]\n\thost = plantdb.local\n\tport = 14580\n" + SafeChoices);
 }
 
 TEST_F(Registration, SecondRunLeavesTheFilesAsTheFirst)
@@ -201,11 +205,41 @@ TEST_F(Registration, ExistingAliasIsUpdatedInPlaceKeepingItsModeAndOtherLines)
     EXPECT_EQ(readAll(freeTdsConf()),
               SampleFreeTdsConf +
                   "\n[PlantDB.local]\n\t# the plant's server\n\thost = plantdb.local\n"
-                  "\tport = 14580\n\tclient charset = UTF-8\n\ttds version = 7.0\n\n# end\n");
+                  "\tport = 14580\n\tclient charset = UTF-8\n" +
+                  SafeChoices + "\n# end\n");
     struct stat st {
     };
     ASSERT_EQ(::stat(QFile::encodeName(freeTdsConf()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(Registration, TheStationsSecurityChoicesGoToTheReportToolsToo)
+{
+    // A report tool reaches the server as the station does: the same
+    // encryption, CA file, name check, TLS 1.0 and TDS version.
+    writeAll(systemDir.filePath("rollcheck.ini"),
+             "[database]\nencryption = request\nca_file = /etc/ssl/plant-ca.pem\n"
+             "check_certificate_hostname = false\nenable_tls_v1 = true\ntds_version = 7.3\n");
+    configure("plantdb.local");
+    RegisterDataSource();
+    const QString shown = odbcinstShows("TALVIX_VIET");
+    for (const char* line : {"TDS_Version=7.3", "Encryption=request"})
+        EXPECT_TRUE(shown.contains(QLatin1StringView(line))) << line << "\n" << shown.toStdString();
+    EXPECT_TRUE(readAll(freeTdsConf())
+                    .endsWith("\n[plantdb.local]\n\thost = plantdb.local\n\tport = 14580\n"
+                              "\ttds version = 7.3\n\tencryption = request\n\tca file = "
+                              "/etc/ssl/plant-ca.pem\n\tcheck certificate hostname = no\n"
+                              "\tenable tls v1 = yes\n"))
+        << readAll(freeTdsConf()).toStdString();
+
+    // A CA path that would add a line of its own to freetds.conf is not written there.
+    writeAll(systemDir.filePath("rollcheck.ini"),
+             "[database]\nca_file = \"/tmp/a.pem\n\tdump file = "
+             "/tmp/x\"\n");
+    const QByteArray before = readAll(freeTdsConf());
+    configure("plantdb.local");
+    RegisterDataSource();
+    EXPECT_EQ(readAll(freeTdsConf()), before);
 }
 
 TEST_F(Registration, ServerWithItsOwnPortKeepsItEverywhere)
@@ -215,9 +249,9 @@ TEST_F(Registration, ServerWithItsOwnPortKeepsItEverywhere)
     const QString shown = odbcinstShows("TALVIX_VIET");
     EXPECT_TRUE(shown.contains("Server=10.1.2.3,1433")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("Port=1433")) << shown.toStdString();
-    EXPECT_TRUE(readAll(freeTdsConf())
-                    .endsWith("\n[10.1.2.3,1433]\n\thost = 10.1.2.3\n\tport = 1433\n"
-                              "\ttds version = 7.0\n"));
+    EXPECT_TRUE(
+        readAll(freeTdsConf())
+            .endsWith("\n[10.1.2.3,1433]\n\thost = 10.1.2.3\n\tport = 1433\n" + SafeChoices));
 }
 
 TEST_F(Registration, PortTheSessionCannotUseGivesThePlantsPortEverywhere)
@@ -230,8 +264,7 @@ TEST_F(Registration, PortTheSessionCannotUseGivesThePlantsPortEverywhere)
     const QString shown = odbcinstShows("TALVIX_VIET");
     EXPECT_TRUE(shown.contains("Port=14580")) << shown.toStdString();
     EXPECT_TRUE(readAll(freeTdsConf())
-                    .endsWith("\n[10.1.2.3,0]\n\thost = 10.1.2.3\n\tport = 14580\n"
-                              "\ttds version = 7.0\n"));
+                    .endsWith("\n[10.1.2.3,0]\n\thost = 10.1.2.3\n\tport = 14580\n" + SafeChoices));
 }
 
 TEST_F(Registration, ReadOnlyFileIsSkippedAndTheRestStillWritten)

@@ -142,10 +142,10 @@ TEST(FreeTdsPath, ServerTextPicksThePort)
     const QString driver = QStringLiteral("DRIVER=") + installedFreeTdsDriver() + u';';
     EXPECT_EQ(DbSession::freeTdsConnectionString("db1", "PLANT", "sa", "pw"),
               driver + "SERVER=db1;PORT=14580;DATABASE=PLANT;UID=sa;PWD=pw;ClientCharset=UTF-8;TDS_"
-                       "Version=7.4");
+                       "Version=7.4;Encryption=require");
     EXPECT_EQ(DbSession::freeTdsConnectionString("10.0.0.5, 1433", "PLANT", "sa", "p;w}"),
               driver + "SERVER=10.0.0.5;PORT=1433;DATABASE=PLANT;UID=sa;PWD={p;w}}};ClientCharset="
-                       "UTF-8;TDS_Version=7.4");
+                       "UTF-8;TDS_Version=7.4;Encryption=require");
 }
 
 TEST(FreeTdsPath, AServerThatRefusesGivesFalse)
@@ -156,6 +156,11 @@ TEST(FreeTdsPath, AServerThatRefusesGivesFalse)
     probe.close();
     DbSession session;
     session.setTimeouts(2, 2);
+    // Through FreeTDS itself: a session that must be encrypted whole looks at
+    // the server first, and would not reach the driver.
+    ServerSecurity requested;
+    requested.encryption = ServerSecurity::Encryption::Request;
+    session.setSecurity(requested);
     session.setServerName(QStringLiteral("127.0.0.1,%1").arg(port));
     session.setDatabaseName("PLANT");
     session.setUserID("station");
@@ -173,13 +178,21 @@ TEST(FreeTdsPath, AServerThatNeverAnswersGivesUpAtTheLoginTimeout)
     // reads or answers the login.
     LoopbackListener silent;
     ASSERT_NE(silent.port(), 0);
-    DbSession session;
-    session.setTimeouts(1, 1);
-    session.setServerName(QStringLiteral("127.0.0.1,%1").arg(silent.port()));
-    session.setDatabaseName("PLANT");
-    session.setUserID("station");
-    session.setPassword("secret");
-    EXPECT_FALSE(session.Connect());
+    // FreeTDS's own wait, and the look at the server's offer that a session
+    // to be encrypted whole takes first: each bounded.
+    for (const auto encryption :
+         {ServerSecurity::Encryption::Request, ServerSecurity::Encryption::Require}) {
+        DbSession session;
+        session.setTimeouts(1, 1);
+        ServerSecurity security;
+        security.encryption = encryption;
+        session.setSecurity(security);
+        session.setServerName(QStringLiteral("127.0.0.1,%1").arg(silent.port()));
+        session.setDatabaseName("PLANT");
+        session.setUserID("station");
+        session.setPassword("secret");
+        EXPECT_FALSE(session.Connect());
+    }
 }
 
 } // namespace
