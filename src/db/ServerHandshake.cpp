@@ -455,7 +455,8 @@ QString handshakeRefusal(const ServerHandshake& handshake, const ServerSecurity&
                    "the server closed the connection at the pre-login, as a server older than "
                    "SQL Server 2000 (TDS 7.0) does: tds_version = %1 asks for more; "
                    "tds_version = 7.0 with encryption = off reaches it, without any encryption "
-                   "(rollcheck.ini, [database])")
+                   "(rollcheck.ini, [database]); a server that insists on TDS 8.0's strict "
+                   "encryption does the same, and FreeTDS 1.3 does not speak it")
             .arg(security.tdsVersion);
     if (handshake.reach != ServerHandshake::Reach::Answered)
         return {};
