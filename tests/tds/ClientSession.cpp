@@ -97,7 +97,8 @@ QJsonObject ClientSession::entry(const char* kind, const QString& text) const
 
 void ClientSession::run()
 {
-    if (preLogin() && login()) {
+    tds::Message first;
+    if (preLogin(first) && login(first)) {
         tds::Message message;
         while (link_->read(message)) {
             bool go = true;
@@ -127,33 +128,69 @@ void ClientSession::run()
     link_.reset();
 }
 
-bool ClientSession::preLogin()
+bool ClientSession::preLogin(tds::Message& next)
 {
-    tds::Message message;
-    if (!link_->read(message) || message.type != tds::PreLogin)
+    if (!link_->read(next))
         return false;
-    // VERSION 15.0.2000, ENCRYPTION not supported, no instance, no MARS.
+    // A TDS 7.0 client logs in at once, without a pre-login.
+    if (next.type == tds::Login7)
+        return true;
+    // SQL Server 7.0 knows no pre-login and hangs up on one.
+    if (next.type != tds::PreLogin || server_.version == tds::Version::Tds70)
+        return false;
+
+    // VERSION, ENCRYPTION, INSTOPT (the default instance) and, from TDS 7.2
+    // (SQL Server 2005), MARS off.
+    const bool mars = server_.version >= tds::Version::Tds72;
+    const int options = mars ? 4 : 3;
+    const int dataAt = options * 5 + 1;
     tds::Tokens reply;
-    const char options[] = {0x00, 0x00, 0x15, 0x00, 0x06, 0x01, 0x00, 0x1b, 0x00, 0x01,      0x02,
-                            0x00, 0x1c, 0x00, 0x01, 0x04, 0x00, 0x1d, 0x00, 0x01, char(0xff)};
-    reply.raw(QByteArray(options, sizeof options));
-    reply.raw(QByteArray("\x0f\x00\x07\xd0\x00\x00", 6));
+    const auto option = [&](quint8 token, int offset, int length) {
+        reply.u8(token);
+        reply.u8(offset >> 8);
+        reply.u8(offset & 0xff);
+        reply.u8(length >> 8);
+        reply.u8(length & 0xff);
+    };
+    option(0, dataAt, 6);
+    option(1, dataAt + 6, 1);
+    option(2, dataAt + 7, 1);
+    if (mars)
+        option(4, dataAt + 8, 1);
+    reply.u8(0xff);
+    reply.raw(tds::productVersion(server_.version));
+    reply.u16(0);   // sub-build
     reply.u8(0x02); // ENCRYPT_NOT_SUP
     reply.u8(0x00); // instance: the default one
-    reply.u8(0x00); // MARS off
+    if (mars)
+        reply.u8(0x00);
     if (const int delay = server_.faults.delayMs(); delay > 0)
         if (link_->waitWatching(delay) == tds::Link::Waited::Closed)
             return false;
-    return link_->send(reply.bytes);
+    if (!link_->send(reply.bytes))
+        return false;
+    return link_->read(next);
 }
 
-bool ClientSession::login()
+qsizetype ClientSession::afterHeaders(const tds::Message& message) const
 {
-    tds::Message message;
-    if (!link_->read(message) || message.type != tds::Login7)
+    if (version_ < tds::Version::Tds72)
+        return 0;
+    // ALL_HEADERS: its whole length first, itself included.
+    tds::Cursor in(message.body);
+    const quint32 length = in.u32();
+    if (!in.ok() || length < 4 || length > quint32(message.body.size()))
+        return -1;
+    return qsizetype(length);
+}
+
+bool ClientSession::login(const tds::Message& message)
+{
+    if (message.type != tds::Login7)
         return false;
     tds::Cursor in(message.body);
-    in.seek(8);
+    in.seek(4);
+    version_ = std::min(tds::versionOfLogin(in.u32()), server_.version);
     const quint32 packetSize = in.u32();
     const auto field = [&](int offsetAt, bool password = false) {
         tds::Cursor at(message.body, offsetAt);
@@ -176,6 +213,7 @@ bool ClientSession::login()
         entry("login", QStringLiteral("LOGIN7 user=%1 database=%2").arg(user_, database));
     record.insert(QStringLiteral("user"), user_);
     record.insert(QStringLiteral("database"), database);
+    record.insert(QStringLiteral("tds_version"), tds::versionName(version_));
     bool loggedIn = false;
     const bool go = answer(
         record, record.value(QStringLiteral("text")).toString(),
@@ -247,12 +285,23 @@ bool ClientSession::login()
             out.envChangeText(1, held, QStringLiteral("master"));
             out.message(5701, 2, 0, QStringLiteral("Changed database context to '%1'.").arg(held),
                         server_.serverName);
-            QByteArray collation(1, 5);
-            collation.append(values::PlantCollation, 5);
-            out.envChange(7, collation, QByteArray(1, 0));
+            if (version_ >= tds::Version::Tds71) {
+                QByteArray collation(1, 5);
+                collation.append(values::PlantCollation, 5);
+                out.envChange(7, collation, QByteArray(1, 0));
+            }
             out.envChangeText(2, QStringLiteral("us_english"), QString());
             out.message(5703, 1, 0, QStringLiteral("Changed language setting to us_english."),
                         server_.serverName);
+            if (version_ == tds::Version::Tds70) {
+                // Before collations a client converts varchar by the
+                // server's character set, code page 949, and is told the
+                // Unicode sort order: Korean (1042), insensitive to case,
+                // kana and width (196609).
+                out.envChangeText(3, QStringLiteral("cp949"), QString());
+                out.envChangeText(5, QStringLiteral("1042"), QString());
+                out.envChangeText(6, QStringLiteral("196609"), QString());
+            }
             out.loginAck(QStringLiteral("Microsoft SQL Server"));
             out.envChangeText(4, QString::number(size), QStringLiteral("4096"));
             out.done(tds::Done, 0, 0, 0);
@@ -283,7 +332,7 @@ bool ClientSession::answer(const QJsonObject& record, const QString& matchText,
     }
     if (fault && fault->kind == Fault::DropBefore)
         return false;
-    tds::Tokens out;
+    tds::Tokens out(version_);
     attentionSeen_ = false;
     closedSeen_ = false;
     lockWaitStart_ = QDateTime::currentMSecsSinceEpoch();
@@ -307,7 +356,7 @@ bool ClientSession::answer(const QJsonObject& record, const QString& matchText,
 void ClientSession::attention()
 {
     server_.log.write(entry("attention", QString()));
-    tds::Tokens out;
+    tds::Tokens out(version_);
     out.done(tds::Done, tds::DoneAttention, 0, 0);
     link_->send(out.bytes);
 }
@@ -350,9 +399,9 @@ void ClientSession::injectedError(tds::Tokens& out, int number, const QString& s
 
 bool ClientSession::batch(const tds::Message& message)
 {
-    tds::Cursor in(message.body);
-    const quint32 headers = in.u32();
-    const qsizetype start = headers >= 4 && headers <= quint32(message.body.size()) ? headers : 0;
+    const qsizetype start = afterHeaders(message);
+    if (start < 0)
+        return false;
     const QString text =
         tds::fromUcs2(message.body.constData() + start, message.body.size() - start);
     return answer(entry("batch", text), text, [&](tds::Tokens& out, const Fault* fault) {
@@ -410,9 +459,10 @@ bool ClientSession::runCall(Call& call, tds::Tokens& out, const Fault* fault)
 
 bool ClientSession::rpc(const tds::Message& message)
 {
-    tds::Cursor in(message.body);
-    const quint32 headers = in.u32();
-    in.seek(headers >= 4 && headers <= quint32(message.body.size()) ? headers : 0);
+    const qsizetype start = afterHeaders(message);
+    if (start < 0)
+        return false;
+    tds::Cursor in(message.body, start);
     std::vector<Call> calls;
     while (!in.atEnd() && in.ok()) {
         Call call;
@@ -442,7 +492,7 @@ bool ClientSession::rpc(const tds::Message& message)
                 break;
             }
             values::Param param;
-            if (!values::readParam(in, param))
+            if (!values::readParam(in, param, version_))
                 return false;
             call.params.push_back(param);
         }
@@ -516,10 +566,14 @@ bool ClientSession::rpc(const tds::Message& message)
 
 bool ClientSession::transaction(const tds::Message& message)
 {
-    tds::Cursor in(message.body);
-    const quint32 headers = in.u32();
-    in.seek(headers >= 4 && headers <= quint32(message.body.size()) ? headers : 0);
+    const qsizetype start = afterHeaders(message);
+    if (start < 0)
+        return false;
+    tds::Cursor in(message.body, start);
     const quint16 request = in.u16();
+    // Beginning, committing and rolling back through the transaction manager
+    // start with TDS 7.2 (SQL Server 2005); before it only DTC's requests.
+    const bool served = version_ >= tds::Version::Tds72;
     QString text;
     bool beginAgain = false;
     switch (request) {
@@ -548,6 +602,11 @@ bool ClientSession::transaction(const tds::Message& message)
         bool ok = true;
         if (fault && fault->kind == Fault::Error) {
             injectedError(out, fault->number, text, QStringLiteral("?"));
+            ok = false;
+        } else if (!served) {
+            db_->message(
+                out, 3910, 1, 16,
+                QStringLiteral("The transaction request %1 is not served here.").arg(request));
             ok = false;
         } else if (request == 5) {
             ok = db_->begin(out);

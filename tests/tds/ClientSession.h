@@ -20,6 +20,8 @@ struct ServerContext {
     QString password;
     QString database;
     QString serverName;
+    // The era of SQL Server it speaks as.
+    tds::Version version = tds::Version::Tds74;
     PlantTypes types;
     Faults faults;
     RequestLog log;
@@ -39,8 +41,12 @@ public:
 
 private:
     struct Call;
-    bool preLogin();
-    bool login();
+    // The pre-login, if the client sends one; the first message after it in
+    // `next`. False when the connection ends there.
+    bool preLogin(tds::Message& next);
+    bool login(const tds::Message& message);
+    // Where a request's data starts: after ALL_HEADERS from TDS 7.2.
+    qsizetype afterHeaders(const tds::Message& message) const;
     bool batch(const tds::Message& message);
     bool rpc(const tds::Message& message);
     bool transaction(const tds::Message& message);
@@ -62,6 +68,8 @@ private:
     std::unique_ptr<tds::Link> link_;
     std::unique_ptr<PlantDatabase> db_;
     QString user_;
+    // The session's TDS version: the lower of the client's and the server's.
+    tds::Version version_ = tds::Version::Tds74;
     bool attentionSeen_ = false;
     bool closedSeen_ = false;
     qint64 lockWaitStart_ = 0;

@@ -9,6 +9,101 @@
 namespace tds
 {
 
+QString versionName(Version version)
+{
+    switch (version) {
+    case Version::Tds70:
+        return QStringLiteral("7.0");
+    case Version::Tds71:
+        return QStringLiteral("7.1");
+    case Version::Tds72:
+        return QStringLiteral("7.2");
+    case Version::Tds73:
+        return QStringLiteral("7.3");
+    case Version::Tds74:
+        break;
+    }
+    return QStringLiteral("7.4");
+}
+
+std::optional<Version> versionNamed(const QString& name)
+{
+    for (Version v :
+         {Version::Tds70, Version::Tds71, Version::Tds72, Version::Tds73, Version::Tds74})
+        if (versionName(v) == name)
+            return v;
+    return std::nullopt;
+}
+
+Version versionOfLogin(quint32 field)
+{
+    // SQL Server 2000's first clients wrote 7.1 as 0x07010000, 7.0 as
+    // 0x07000000; every later one the high byte as 0x7N.
+    const quint8 high = quint8(field >> 24);
+    const quint8 minor = high == 0x07 ? quint8(field >> 16) : quint8(high - 0x70);
+    if (high != 0x07 && high < 0x70)
+        return Version::Tds70;
+    switch (minor) {
+    case 0:
+        return Version::Tds70;
+    case 1:
+        return Version::Tds71;
+    case 2:
+        return Version::Tds72;
+    case 3:
+        return Version::Tds73;
+    default:
+        return Version::Tds74;
+    }
+}
+
+quint32 loginAckVersion(Version version)
+{
+    switch (version) {
+    case Version::Tds70:
+        return 0x07000000;
+    case Version::Tds71:
+        return 0x71000001;
+    case Version::Tds72:
+        return 0x72090002;
+    case Version::Tds73:
+        return 0x730B0003;
+    case Version::Tds74:
+        break;
+    }
+    return 0x74000004;
+}
+
+QByteArray productVersion(Version version)
+{
+    // SQL Server 7.0 7.00.623, 2000 8.00.194, 2005 9.00.1399, 2008
+    // 10.00.1600, and 2019's 15.0.2000 for every later one.
+    struct {
+        quint8 major, minor;
+        quint16 build;
+    } v = {15, 0, 2000};
+    switch (version) {
+    case Version::Tds70:
+        v = {7, 0, 623};
+        break;
+    case Version::Tds71:
+        v = {8, 0, 194};
+        break;
+    case Version::Tds72:
+        v = {9, 0, 1399};
+        break;
+    case Version::Tds73:
+        v = {10, 0, 1600};
+        break;
+    case Version::Tds74:
+        break;
+    }
+    QByteArray out;
+    out.append(char(v.major)).append(char(v.minor));
+    out.append(char(v.build >> 8)).append(char(v.build & 0xff));
+    return out;
+}
+
 QByteArray toUcs2(const QString& text)
 {
     QByteArray out;
@@ -110,7 +205,8 @@ Link::Waited Link::waitWatching(int ms)
             return Waited::Closed;
         if (m.type == Attention)
             return Waited::Attention;
-        // A client does not send a request while one is answered; kept all the same.
+        // A client does not send a request while one is answered; kept all the
+        // same.
         pending_ = std::move(m);
         hasPending_ = true;
         return Waited::Elapsed;
@@ -237,6 +333,9 @@ void Tokens::usVarchar(const QString& text)
 
 void Tokens::envChange(quint8 type, const QByteArray& newValue, const QByteArray& oldValue)
 {
+    // SQL Server 2000 and 7.0 tell a client no transaction descriptors.
+    if (type >= 8 && type <= 10 && version < Version::Tds72)
+        return;
     u8(EnvChange);
     u16(1 + newValue.size() + oldValue.size());
     u8(type);
@@ -263,7 +362,10 @@ void Tokens::message(int number, int state, int cls, const QString& text, const 
     body.usVarchar(text);
     body.bVarchar(server);
     body.bVarchar(procedure);
-    body.u32(quint32(line));
+    if (version >= Version::Tds72)
+        body.u32(quint32(line));
+    else
+        body.u16(quint32(line));
     u8(cls > 10 ? Error : Info);
     u16(body.bytes.size());
     raw(body.bytes);
@@ -273,10 +375,12 @@ void Tokens::loginAck(const QString& program)
 {
     Tokens body;
     body.u8(1); // the T-SQL interface
-    // TDS 7.4, written high byte first.
-    body.raw(QByteArray("\x74\x00\x00\x04", 4));
+    // The session's version, written high byte first.
+    const quint32 ack = loginAckVersion(version);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        body.u8(ack >> shift);
     body.bVarchar(program);
-    body.raw(QByteArray("\x0f\x00\x07\xd0", 4)); // 15.0.2000
+    body.raw(productVersion(version));
     u8(LoginAck);
     u16(body.bytes.size());
     raw(body.bytes);
@@ -287,7 +391,10 @@ void Tokens::done(Token token, quint16 status, quint16 command, quint64 rows)
     u8(token);
     u16(status);
     u16(command);
-    u64(rows);
+    if (version >= Version::Tds72)
+        u64(rows);
+    else
+        u32(quint32(std::min<quint64>(rows, 0xffffffff)));
 }
 
 void Tokens::returnStatus(qint32 status)

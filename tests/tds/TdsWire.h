@@ -3,11 +3,30 @@
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
+#include <optional>
 
-// The bytes of TDS 7.4 as the test server reads and writes them: packets on
-// a socket, the tokens of a reply, and a cursor over a client's message.
+// The bytes of TDS 7.0 to 7.4 as the test server reads and writes them:
+// packets on a socket, the tokens of a reply, and a cursor over a client's
+// message.
 namespace tds
 {
+// The TDS versions of SQL Server's eras, in order: 7.0 SQL Server 7.0, 7.1
+// SQL Server 2000, 7.2 SQL Server 2005, 7.3 SQL Server 2008, 7.4 SQL Server
+// 2012 and later. A session speaks the lower of the client's and the
+// server's.
+enum class Version : quint8 { Tds70, Tds71, Tds72, Tds73, Tds74 };
+
+// "7.0" .. "7.4", as the command line and the record write them.
+QString versionName(Version version);
+std::optional<Version> versionNamed(const QString& name);
+// The version a LOGIN7 asks for (its TDSVersion field, read little-endian:
+// 0x70000000 for 7.0 .. 0x74000004 for 7.4). Above 7.4: 7.4.
+Version versionOfLogin(quint32 field);
+// The version as LOGINACK carries it (SQL Server writes 7.0 as 0x07000000).
+quint32 loginAckVersion(Version version);
+// The product version of the era's server, as LOGINACK and the pre-login's
+// VERSION carry it: major, minor, build (two bytes, high first).
+QByteArray productVersion(Version version);
 
 enum PacketType : quint8 {
     SqlBatch = 1,
@@ -65,7 +84,8 @@ struct Message {
     QByteArray body;
 };
 
-// One client's socket. Replies are cut into packets of the size agreed at login.
+// One client's socket. Replies are cut into packets of the size agreed at
+// login.
 class Link
 {
 public:
@@ -141,7 +161,12 @@ private:
 class Tokens
 {
 public:
+    Tokens() = default;
+    explicit Tokens(Version v) : version(v) {}
+
     QByteArray bytes;
+    // The session's version: what the tokens hold and how wide they are.
+    Version version = Version::Tds74;
 
     void u8(quint32 v) { bytes.append(char(v & 0xff)); }
     void u16(quint32 v);
@@ -151,12 +176,16 @@ public:
     void usVarchar(const QString& text);
     void raw(const QByteArray& b) { bytes.append(b); }
 
+    // An ENVCHANGE. The transaction descriptors (types 8, 9 and 10) start
+    // with TDS 7.2: an older session gets none.
     void envChange(quint8 type, const QByteArray& newValue, const QByteArray& oldValue);
     void envChangeText(quint8 type, const QString& newValue, const QString& oldValue);
-    // An ERROR (or INFO when cls is 10 or less) token as SQL Server writes it.
+    // An ERROR (or INFO when cls is 10 or less) token as SQL Server writes
+    // it; its line number is 2 bytes before TDS 7.2, 4 from 7.2.
     void message(int number, int state, int cls, const QString& text, const QString& server,
                  const QString& procedure = {}, int line = 1);
     void loginAck(const QString& program);
+    // The row count is 4 bytes before TDS 7.2, 8 from 7.2.
     void done(Token token, quint16 status, quint16 command, quint64 rows = 0);
     void returnStatus(qint32 status);
 };

@@ -160,6 +160,21 @@ template <typename F> bool everyValue(const std::vector<Cell>& cells, int column
     return true;
 }
 
+// A (n)varchar or varbinary of any length: varchar(max) and its kin from
+// TDS 7.2; before it SQL Server sends them as text, ntext and image.
+bool asLegacyLob(const tds::Tokens& out, const SqlType& type)
+{
+    return type.length < 0 && out.version < tds::Version::Tds72;
+}
+
+// The collation of a character type's TYPE_INFO: from TDS 7.1 (SQL Server
+// 2000); a 7.0 client converts by the server's character set.
+void writeCollation(tds::Tokens& out)
+{
+    if (out.version >= tds::Version::Tds71)
+        out.raw(QByteArray(PlantCollation, 5));
+}
+
 void writeTypeInfo(tds::Tokens& out, const SqlType& type)
 {
     switch (type.kind) {
@@ -190,26 +205,61 @@ void writeTypeInfo(tds::Tokens& out, const SqlType& type)
         out.u8(8);
         return;
     case SqlType::NVarChar:
+        if (asLegacyLob(out, type)) {
+            out.u8(0x63); // ntext
+            out.u32(0x7ffffffe);
+            writeCollation(out);
+            out.usVarchar(QString()); // the table: none for a result's expression
+            return;
+        }
         out.u8(0xe7);
         out.u16(type.length < 0 ? 0xffff : type.length * 2);
-        out.raw(QByteArray(PlantCollation, 5));
+        writeCollation(out);
         return;
     case SqlType::VarBinary:
+        if (asLegacyLob(out, type)) {
+            out.u8(0x22); // image
+            out.u32(0x7fffffff);
+            out.usVarchar(QString());
+            return;
+        }
         out.u8(0xa5);
         out.u16(type.length < 0 ? 0xffff : type.length);
         return;
     case SqlType::VarChar:
     case SqlType::Unknown:
+        if (asLegacyLob(out, type)) {
+            out.u8(0x23); // text
+            out.u32(0x7fffffff);
+            writeCollation(out);
+            out.usVarchar(QString());
+            return;
+        }
         out.u8(0xa7);
         out.u16(type.length < 0 ? 0xffff : std::max(type.length, 1));
-        out.raw(QByteArray(PlantCollation, 5));
+        writeCollation(out);
         return;
     }
 }
 
-// A (n)varchar or varbinary value: two bytes of length, or in parts for max.
+// A (n)varchar or varbinary value: two bytes of length, in parts for max,
+// or as a text value before TDS 7.2.
 void writeVariable(tds::Tokens& out, bool max, const QByteArray* bytes)
 {
+    if (max && out.version < tds::Version::Tds72) {
+        // A text pointer and timestamp (of a value no one will update
+        // through them), then four bytes of length; NULL has no pointer.
+        if (!bytes) {
+            out.u8(0);
+            return;
+        }
+        out.u8(16);
+        out.raw(QByteArray(16, char(0x11)));
+        out.raw(QByteArray(8, char(0)));
+        out.u32(quint32(bytes->size()));
+        out.raw(*bytes);
+        return;
+    }
     if (max) {
         if (!bytes) {
             out.u64(~quint64(0));
@@ -438,7 +488,11 @@ void writeColumns(tds::Tokens& out, const std::vector<Column>& columns)
     out.u8(tds::ColMetadata);
     out.u16(quint32(columns.size()));
     for (const Column& c : columns) {
-        out.u32(0);      // user type
+        // The user type: 2 bytes before TDS 7.2, 4 from 7.2.
+        if (out.version >= tds::Version::Tds72)
+            out.u32(0);
+        else
+            out.u16(0);
         out.u16(0x0009); // nullable, updatability unknown
         writeTypeInfo(out, c.type);
         out.bVarchar(c.name);
@@ -461,7 +515,10 @@ void writeReturnInt(tds::Tokens& out, int ordinal, const QString& name, qint32 v
     out.u16(quint32(ordinal));
     out.bVarchar(name);
     out.u8(0x01); // an output parameter
-    out.u32(0);
+    if (out.version >= tds::Version::Tds72)
+        out.u32(0); // the user type: 2 bytes before TDS 7.2, 4 from 7.2
+    else
+        out.u16(0);
     out.u16(0x0001);
     out.u8(0x26);
     out.u8(4);
@@ -530,8 +587,12 @@ std::optional<QByteArray> variableValue(tds::Cursor& in, bool plp)
 
 } // namespace
 
-bool readParam(tds::Cursor& in, Param& param)
+bool readParam(tds::Cursor& in, Param& param, tds::Version version)
 {
+    // A character type's collation comes from TDS 7.1; values in parts
+    // (varchar(max) and its kin) from 7.2.
+    const bool collations = version >= tds::Version::Tds71;
+    const bool parts = version >= tds::Version::Tds72;
     param.name = in.bVarchar();
     param.status = in.u8();
     const quint8 type = in.u8();
@@ -680,7 +741,7 @@ bool readParam(tds::Cursor& in, Param& param)
         param.size = max == 0xffff ? -1 : max;
         quint32 lcid = 0x0412;
         bool utf8 = false;
-        if (!binary) {
+        if (!binary && collations) {
             const QByteArray collation = in.bytes(5);
             if (collation.size() == 5) {
                 const quint32 info = quint8(collation[0]) | (quint8(collation[1]) << 8) |
@@ -690,7 +751,7 @@ bool readParam(tds::Cursor& in, Param& param)
                 utf8 = info & (1u << 26);
             }
         }
-        const std::optional<QByteArray> bytes = variableValue(in, max == 0xffff);
+        const std::optional<QByteArray> bytes = variableValue(in, parts && max == 0xffff);
         if (!bytes)
             return in.ok();
         if (binary) {
@@ -713,7 +774,7 @@ bool readParam(tds::Cursor& in, Param& param)
                      : type == 0x63 ? QStringLiteral("ntext")
                                     : QStringLiteral("image");
         param.size = int(in.u32());
-        if (type != 0x22)
+        if (type != 0x22 && collations)
             in.bytes(5);
         const quint32 n = in.u32();
         if (n == 0xffffffff || !in.ok())

@@ -39,14 +39,16 @@ bool valuesFit(const SqlType& type, const std::vector<Cell>& cells, int column, 
 // Widens a declared (n)varchar or numeric so that every value fits.
 SqlType widenedFor(SqlType type, const std::vector<Cell>& cells, int column, int columns);
 
-// COLMETADATA for the columns, then a ROW token per row of cells.
+// COLMETADATA for the columns, then a ROW token per row of cells, as the
+// tokens' version writes them (collations from TDS 7.1; max types from 7.2,
+// text, ntext and image before).
 void writeColumns(tds::Tokens& out, const std::vector<Column>& columns);
 void writeRows(tds::Tokens& out, const std::vector<Column>& columns,
                const std::vector<Cell>& cells);
 // A RETURNVALUE token of an int output parameter (a prepared handle).
 void writeReturnInt(tds::Tokens& out, int ordinal, const QString& name, qint32 value);
 
-// A parameter of an RPC call.
+// A parameter of an RPC call, as the session's version writes it.
 struct Param {
     QString name; // "@P1", or empty for a parameter passed by position
     quint8 status = 0;
@@ -58,7 +60,7 @@ struct Param {
 
 // Reads one parameter (name, status, TYPE_INFO, value); false when the
 // message ends early or holds a type not read here.
-bool readParam(tds::Cursor& in, Param& param);
+bool readParam(tds::Cursor& in, Param& param, tds::Version version);
 
 // A datetime text of SQLite's ("2024-03-05 10:00:00[.123]") as SQL Server's
 // days since 1900 and three-hundredths of a second.

@@ -1,22 +1,39 @@
 // rollcheck-tds-server: a stand-in for the plant's SQL Server, for tests.
 //
-// It speaks TDS 7.4 on 127.0.0.1 to the FreeTDS ODBC driver, as the station,
-// rollcheck-report and rollcheck-config reach the plant's server, and runs
-// what they send on an SQLite plant file (rollcheck-demo-db makes one)
-// through the station's own T-SQL dialect layer. One thread per client, one
-// SQLite connection per client.
+// It speaks TDS 7.0 to 7.4 on 127.0.0.1 to the FreeTDS ODBC driver, as the
+// station, rollcheck-report and rollcheck-config reach the plant's server,
+// and runs what they send on an SQLite plant file (rollcheck-demo-db makes
+// one) through the station's own T-SQL dialect layer. One thread per
+// client, one SQLite connection per client.
 //
 //   rollcheck-tds-server --plant FILE [--port N] [--login NAME] [--password PW]
 //                        [--database NAME] [--record FILE] [--types FILE]
 //                        [--server-name NAME]
+//                        [--tds-version 7.0|7.1|7.2|7.3|7.4]
 //
 // --port 0 (the default) lets the kernel choose. When it is ready it prints
 // "listening PORT" on standard output. --record writes every request as a
-// JSON line (tests/support/TdsServer.h reads them). --types names the
+// JSON line (tests/support/TdsServer.h reads them); a login's line also
+// holds the TDS version agreed, "tds_version" ("7.3"). --types names the
 // CREATE TABLE script that gives the columns their SQL Server types; the
 // default is schema/plant-sqlserver.sql as it was at build time. It ends
 // cleanly on SIGTERM, on "quit", and when its standard input closes, so a
 // test that dies leaves no server behind.
+//
+// --tds-version (default 7.4) is the era of SQL Server it speaks as: 7.0
+// SQL Server 7.0 (product 7.00.623), 7.1 SQL Server 2000 (8.00.194), 7.2
+// SQL Server 2005 (9.00.1399), 7.3 SQL Server 2008 (10.00.1600), 7.4 SQL
+// Server 2012 and later (15.0.2000). A session speaks the lower of the
+// client's version (its LOGIN7) and the server's, and LOGINACK says so; what
+// that version lacks is neither sent nor read: collations (in ENVCHANGE 7 and
+// in the type of every character column and parameter) from 7.1, before
+// which a client converts varchar by the character set ENVCHANGE 3 names
+// (cp949); ALL_HEADERS, 8-byte row counts in DONE, 4-byte user types and
+// line numbers, the transaction ENVCHANGEs 8, 9, 10 and the transaction
+// manager's requests from 7.2; varchar(max) and its kin from 7.2, text,
+// ntext and image before. SQL Server 7.0 knows no pre-login and hangs up on
+// a client that sends one; a 7.0 client logs in without one, and every
+// version takes it, at 7.0.
 //
 // Commands, one a line on standard input, each answered with one line, "ok"
 // or "error: ..." (PATTERN is the rest of the line, matched in any case
@@ -37,9 +54,10 @@
 //   error [every] NUMBER PATTERN     answer SQL Server's error NUMBER instead
 //                                    of running it: 2627, 2601 (duplicate key,
 //                                    with the first parameter as the value),
-//                                    1205 (deadlock victim: the open transaction
-//                                    is rolled back), 1222, 4060, 18456; any
-//                                    other number with a text of its own
+//                                    1205 (deadlock victim: the open
+//                                    transaction is rolled back), 1222, 4060,
+//                                    18456; any other number with a text of its
+//                                    own
 //   delay MS                         wait MS ms before every reply (0: none)
 //   refuse-logins on|off             answer every login with error 18456
 //   away                             close every connection, stop listening
@@ -189,7 +207,11 @@ int main(int argc, char** argv)
     const QCommandLineOption serverName(QStringLiteral("server-name"),
                                         QStringLiteral("The server's name in its messages."),
                                         QStringLiteral("NAME"), QStringLiteral("PLANTSQL"));
-    parser.addOptions({plant, port, login, password, database, record, types, serverName});
+    const QCommandLineOption tdsVersion(QStringLiteral("tds-version"),
+                                        QStringLiteral("The TDS version it speaks: 7.0 to 7.4."),
+                                        QStringLiteral("V"), QStringLiteral("7.4"));
+    parser.addOptions(
+        {plant, port, login, password, database, record, types, serverName, tdsVersion});
     parser.addHelpOption();
     parser.process(app);
 
@@ -203,6 +225,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "rollcheck-tds-server: --plant names no file\n");
         return 2;
     }
+    const std::optional<tds::Version> version = tds::versionNamed(parser.value(tdsVersion));
+    if (!version) {
+        std::fprintf(stderr, "rollcheck-tds-server: --tds-version is 7.0, 7.1, 7.2, 7.3 or 7.4\n");
+        return 2;
+    }
+    server.version = *version;
     QString script = QString::fromUtf8(plantsqlserver::Script);
     if (parser.isSet(types)) {
         QFile file(parser.value(types));
