@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <cstdio>
 
 namespace
 {
@@ -128,16 +129,38 @@ void ClientSession::run()
     link_.reset();
 }
 
+namespace
+{
+
+// The client's ENCRYPTION option in its pre-login; a client that names
+// none is taken as one that would encrypt its login.
+quint8 clientEncryption(const QByteArray& body)
+{
+    for (qsizetype at = 0; at + 5 <= body.size() && quint8(body[at]) != 0xff; at += 5) {
+        const int offset = (quint8(body[at + 1]) << 8) | quint8(body[at + 2]);
+        const int length = (quint8(body[at + 3]) << 8) | quint8(body[at + 4]);
+        if (quint8(body[at]) == 1 && length >= 1 && offset < body.size())
+            return quint8(body[offset]);
+    }
+    return EncryptOff;
+}
+
+} // namespace
+
 bool ClientSession::preLogin(tds::Message& next)
 {
     if (!link_->read(next))
         return false;
-    // A TDS 7.0 client logs in at once, without a pre-login.
-    if (next.type == tds::Login7)
-        return true;
+    if (next.type == tds::Login7) {
+        // A TDS 7.0 client logs in at once, without a pre-login, and so
+        // without encryption: a server that forces encryption refuses it.
+        return server_.encryption != Encryption::Force;
+    }
     // SQL Server 7.0 knows no pre-login and hangs up on one.
     if (next.type != tds::PreLogin || server_.version == tds::Version::Tds70)
         return false;
+    const EncryptionAnswer encryption =
+        answerEncryption(server_.encryption, clientEncryption(next.body));
 
     // VERSION, ENCRYPTION, INSTOPT (the default instance) and, from TDS 7.2
     // (SQL Server 2005), MARS off.
@@ -159,8 +182,8 @@ bool ClientSession::preLogin(tds::Message& next)
         option(4, dataAt + 8, 1);
     reply.u8(0xff);
     reply.raw(tds::productVersion(server_.version));
-    reply.u16(0);   // sub-build
-    reply.u8(0x02); // ENCRYPT_NOT_SUP
+    reply.u16(0); // sub-build
+    reply.u8(encryption.answer);
     reply.u8(0x00); // instance: the default one
     if (mars)
         reply.u8(0x00);
@@ -169,6 +192,24 @@ bool ClientSession::preLogin(tds::Message& next)
             return false;
     if (!link_->send(reply.bytes))
         return false;
+    switch (encryption.road) {
+    case EncryptionAnswer::HangUp:
+        return false;
+    case EncryptionAnswer::Clear:
+        break;
+    case EncryptionAnswer::LoginOnly:
+    case EncryptionAnswer::WholeSession: {
+        const bool loginOnly = encryption.road == EncryptionAnswer::LoginOnly;
+        QString error;
+        if (!link_->startTls(server_.tls, loginOnly, &error)) {
+            std::fprintf(stderr, "rollcheck-tds-server: client %d: TLS handshake: %s\n", number_,
+                         qPrintable(error));
+            return false;
+        }
+        encryption_ = loginOnly ? QStringLiteral("login") : QStringLiteral("session");
+        break;
+    }
+    }
     return link_->read(next);
 }
 
@@ -214,6 +255,8 @@ bool ClientSession::login(const tds::Message& message)
     record.insert(QStringLiteral("user"), user_);
     record.insert(QStringLiteral("database"), database);
     record.insert(QStringLiteral("tds_version"), tds::versionName(version_));
+    record.insert(QStringLiteral("encryption"), encryption_);
+    record.insert(QStringLiteral("tls"), link_->tlsVersion());
     bool loggedIn = false;
     const bool go = answer(
         record, record.value(QStringLiteral("text")).toString(),

@@ -5,6 +5,7 @@
 #include "RequestLog.h"
 #include "SqlTypes.h"
 #include "TdsWire.h"
+#include "Tls.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -20,8 +21,10 @@ struct ServerContext {
     QString password;
     QString database;
     QString serverName;
-    // The era of SQL Server it speaks as.
+    // The era of SQL Server it speaks as, and how it meets encryption.
     tds::Version version = tds::Version::Tds74;
+    Encryption encryption = Encryption::None;
+    TlsConfig tls;
     PlantTypes types;
     Faults faults;
     RequestLog log;
@@ -41,8 +44,9 @@ public:
 
 private:
     struct Call;
-    // The pre-login, if the client sends one; the first message after it in
-    // `next`. False when the connection ends there.
+    // The pre-login, if the client sends one, and the TLS handshake it
+    // leads to; the first message after it in `next`. False when the
+    // connection ends there.
     bool preLogin(tds::Message& next);
     bool login(const tds::Message& message);
     // Where a request's data starts: after ALL_HEADERS from TDS 7.2.
@@ -68,8 +72,10 @@ private:
     std::unique_ptr<tds::Link> link_;
     std::unique_ptr<PlantDatabase> db_;
     QString user_;
-    // The session's TDS version: the lower of the client's and the server's.
+    // The session's TDS version (the lower of the client's and the
+    // server's) and its encryption: "none", "login" or "session".
     tds::Version version_ = tds::Version::Tds74;
+    QString encryption_ = QStringLiteral("none");
     bool attentionSeen_ = false;
     bool closedSeen_ = false;
     qint64 lockWaitStart_ = 0;

@@ -1,5 +1,7 @@
 #include "TdsWire.h"
 
+#include "Tls.h"
+
 #include <QElapsedTimer>
 #include <cerrno>
 #include <poll.h>
@@ -122,8 +124,31 @@ QString fromUcs2(const char* data, qsizetype bytes)
     return out;
 }
 
+// The TLS session of a link. While the handshake runs, its records travel in
+// PRELOGIN packets: what GnuTLS writes waits in `out` until it wants to read,
+// then goes as one PRELOGIN message; what the client sent in its PRELOGIN
+// messages waits in `in`.
+struct Link::Tls {
+    gnutls_session_t session = nullptr;
+    bool records = false;   // the handshake done: TLS records bare on the socket
+    bool loginOnly = false; // one packet through TLS, then the clear
+    QByteArray in;
+    QByteArray out;
+    QString broken; // why the handshake's transport failed, in TDS's words
+    ~Tls()
+    {
+        if (session)
+            gnutls_deinit(session);
+    }
+};
+
+Link::Link(int fd) : fd_(fd)
+{
+}
+
 Link::~Link()
 {
+    tls_.reset();
     if (fd_ >= 0)
         ::close(fd_);
 }
@@ -133,7 +158,7 @@ void Link::shutdown()
     ::shutdown(fd_, SHUT_RDWR);
 }
 
-bool Link::readFully(char* into, qsizetype size)
+bool Link::readRaw(char* into, qsizetype size)
 {
     qsizetype got = 0;
     while (got < size) {
@@ -147,12 +172,44 @@ bool Link::readFully(char* into, qsizetype size)
     return true;
 }
 
-bool Link::writeFully(const char* from, qsizetype size)
+bool Link::writeRaw(const char* from, qsizetype size)
 {
     qsizetype sent = 0;
     while (sent < size) {
         const ssize_t n = ::send(fd_, from + sent, size_t(size - sent), MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        sent += n;
+    }
+    return true;
+}
+
+bool Link::readFully(char* into, qsizetype size)
+{
+    if (!tls_ || !tls_->records)
+        return readRaw(into, size);
+    qsizetype got = 0;
+    while (got < size) {
+        const ssize_t n = gnutls_record_recv(tls_->session, into + got, size_t(size - got));
+        if (n == GNUTLS_E_AGAIN || n == GNUTLS_E_INTERRUPTED)
+            continue;
+        if (n <= 0)
+            return false;
+        got += n;
+    }
+    return true;
+}
+
+bool Link::writeFully(const char* from, qsizetype size)
+{
+    if (!tls_ || !tls_->records)
+        return writeRaw(from, size);
+    qsizetype sent = 0;
+    while (sent < size) {
+        const ssize_t n = gnutls_record_send(tls_->session, from + sent, size_t(size - sent));
+        if (n == GNUTLS_E_AGAIN || n == GNUTLS_E_INTERRUPTED)
             continue;
         if (n <= 0)
             return false;
@@ -168,6 +225,11 @@ bool Link::read(Message& message)
         hasPending_ = false;
         return true;
     }
+    return readMessage(message);
+}
+
+bool Link::readMessage(Message& message)
+{
     message = Message();
     for (;;) {
         char header[8];
@@ -181,9 +243,163 @@ bool Link::read(Message& message)
         if (!readFully(message.body.data() + at, length - 8))
             return false;
         message.type = quint8(header[0]);
+        if (tls_ && tls_->records && tls_->loginOnly) {
+            // The client encrypted its first packet only: the rest of the
+            // session is in the clear.
+            tls_.reset();
+        }
         if (quint8(header[1]) & 0x01)
             return true;
     }
+}
+
+bool Link::readable(int ms)
+{
+    if (tls_ && tls_->records && gnutls_record_check_pending(tls_->session) > 0)
+        return true;
+    pollfd watch{fd_, POLLIN, 0};
+    return ::poll(&watch, 1, ms) > 0;
+}
+
+long Link::tlsPullHandshake(void* link, void* data, size_t size)
+{
+    Link& self = *static_cast<Link*>(link);
+    Tls& tls = *self.tls_;
+    if (tls.in.isEmpty()) {
+        // GnuTLS has said all it had to say for now: it goes to the client,
+        // whose next PRELOGIN message is the answer.
+        // A client that ends its handshake without sending its last flight
+        // (FreeTDS with GnuTLS after TLS 1.3) sends TLS records bare here:
+        // their first byte, 0x17, reads as the packet type. Looked at before
+        // the packet is read, whose length would be made up.
+        char type = 0;
+        if (!self.flushHandshake() || ::recv(self.fd_, &type, 1, MSG_PEEK) != 1) {
+            tls.broken = QStringLiteral("the client closed the connection");
+            gnutls_transport_set_errno(tls.session, ECONNRESET);
+            return -1;
+        }
+        Message message;
+        if (quint8(type) != PreLogin) {
+            tls.broken = QStringLiteral("a packet of type %1 came where the handshake's "
+                                        "PRELOGIN was due")
+                             .arg(quint8(type));
+            gnutls_transport_set_errno(tls.session, EPROTO);
+            return -1;
+        }
+        if (!self.readMessage(message)) {
+            tls.broken = QStringLiteral("the client closed the connection");
+            gnutls_transport_set_errno(tls.session, ECONNRESET);
+            return -1;
+        }
+        tls.in = message.body;
+    }
+    const qsizetype n = std::min(qsizetype(size), tls.in.size());
+    memcpy(data, tls.in.constData(), size_t(n));
+    tls.in.remove(0, n);
+    return long(n);
+}
+
+long Link::tlsPullSocket(void* link, void* data, size_t size)
+{
+    Link& self = *static_cast<Link*>(link);
+    for (;;) {
+        const ssize_t n = ::recv(self.fd_, data, size, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            gnutls_transport_set_errno(self.tls_->session, errno);
+        return n;
+    }
+}
+
+long Link::tlsPushSocket(void* link, const void* data, size_t size)
+{
+    Link& self = *static_cast<Link*>(link);
+    for (;;) {
+        const ssize_t n = ::send(self.fd_, data, size, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            gnutls_transport_set_errno(self.tls_->session, errno);
+        return n;
+    }
+}
+
+long Link::tlsPushHandshake(void* link, const void* data, size_t size)
+{
+    static_cast<Link*>(link)->tls_->out.append(static_cast<const char*>(data), qsizetype(size));
+    return long(size);
+}
+
+int Link::tlsPullTimeout(void* link, unsigned int ms)
+{
+    Link& self = *static_cast<Link*>(link);
+    if (!self.tls_->in.isEmpty())
+        return 1;
+    pollfd watch{self.fd_, POLLIN, 0};
+    return ::poll(&watch, 1, ms == GNUTLS_INDEFINITE_TIMEOUT ? -1 : int(ms));
+}
+
+bool Link::flushHandshake()
+{
+    if (tls_->out.isEmpty())
+        return true;
+    const QByteArray out = packets(tls_->out, PreLogin);
+    tls_->out.clear();
+    return writeRaw(out.constData(), out.size());
+}
+
+bool Link::startTls(const TlsConfig& config, bool loginOnly, QString* error)
+{
+    tls_ = std::make_unique<Tls>();
+    tls_->loginOnly = loginOnly;
+    // No session tickets: a client that encrypts its login only reads the
+    // clear right after the handshake, where a ticket would be a stray record.
+    // The client speaks first: its ClientHello, whose versions choose the
+    // server's priorities.
+    Message hello;
+    if (!readMessage(hello) || hello.type != PreLogin) {
+        *error = QStringLiteral("no ClientHello in a PRELOGIN packet");
+        tls_.reset();
+        return false;
+    }
+    tls_->in = hello.body;
+    int rc = gnutls_init(&tls_->session, GNUTLS_SERVER | GNUTLS_NO_TICKETS);
+    if (rc == GNUTLS_E_SUCCESS)
+        rc = gnutls_priority_set(tls_->session, config.prioritiesFor(hello.body));
+    if (rc == GNUTLS_E_SUCCESS)
+        rc = gnutls_credentials_set(tls_->session, GNUTLS_CRD_CERTIFICATE, config.credentials());
+    if (rc != GNUTLS_E_SUCCESS) {
+        *error = QString::fromUtf8(gnutls_strerror(rc));
+        tls_.reset();
+        return false;
+    }
+    gnutls_certificate_server_set_request(tls_->session, GNUTLS_CERT_IGNORE);
+    gnutls_transport_set_ptr(tls_->session, this);
+    gnutls_transport_set_pull_function(tls_->session, &tlsPullHandshake);
+    gnutls_transport_set_push_function(tls_->session, &tlsPushHandshake);
+    gnutls_transport_set_pull_timeout_function(tls_->session, &tlsPullTimeout);
+    do {
+        rc = gnutls_handshake(tls_->session);
+    } while (rc < 0 && !gnutls_error_is_fatal(rc));
+    // The handshake's last flight (or the alert of a failed one) still waits.
+    const bool flushed = flushHandshake();
+    if (rc < 0 || !flushed) {
+        *error = rc < 0 ? QString::fromUtf8(gnutls_strerror(rc))
+                        : QStringLiteral("the client went away");
+        if (!tls_->broken.isEmpty())
+            *error += QStringLiteral(" (%1)").arg(tls_->broken);
+        tls_.reset();
+        return false;
+    }
+    tlsVersion_ =
+        QString::fromLatin1(gnutls_protocol_get_name(gnutls_protocol_get_version(tls_->session)));
+    // From now on the records go bare on the socket.
+    gnutls_transport_set_pull_function(tls_->session, &tlsPullSocket);
+    gnutls_transport_set_push_function(tls_->session, &tlsPushSocket);
+    tls_->records = true;
+    tls_->in.clear();
+    return true;
 }
 
 Link::Waited Link::waitWatching(int ms)
@@ -194,19 +410,14 @@ Link::Waited Link::waitWatching(int ms)
         const qint64 left = ms - timer.elapsed();
         if (left <= 0)
             return Waited::Elapsed;
-        pollfd watch{fd_, POLLIN, 0};
-        const int r = ::poll(&watch, 1, int(left));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
+        if (!readable(int(left)))
             continue;
         Message m;
-        if (!read(m))
+        if (!readMessage(m))
             return Waited::Closed;
         if (m.type == Attention)
             return Waited::Attention;
-        // A client does not send a request while one is answered; kept all the
-        // same.
+        // A client does not send a request while one is answered; kept all the same.
         pending_ = std::move(m);
         hasPending_ = true;
         return Waited::Elapsed;

@@ -3,13 +3,17 @@
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
+#include <memory>
 #include <optional>
 
+class TlsConfig;
+
 // The bytes of TDS 7.0 to 7.4 as the test server reads and writes them:
-// packets on a socket, the tokens of a reply, and a cursor over a client's
-// message.
+// packets on a socket (in the clear or in TLS), the tokens of a reply, and a
+// cursor over a client's message.
 namespace tds
 {
+
 // The TDS versions of SQL Server's eras, in order: 7.0 SQL Server 7.0, 7.1
 // SQL Server 2000, 7.2 SQL Server 2005, 7.3 SQL Server 2008, 7.4 SQL Server
 // 2012 and later. A session speaks the lower of the client's and the
@@ -84,17 +88,29 @@ struct Message {
     QByteArray body;
 };
 
-// One client's socket. Replies are cut into packets of the size agreed at
-// login.
+// One client's socket. Replies are cut into packets of the size agreed at login.
+//
+// With TLS the handshake travels inside PRELOGIN packets (type 18), as SQL
+// Server's does in TDS 7.x; once it is done the TLS records go bare on the
+// socket and carry the TDS packets, for the login only (one packet, then the
+// clear again) or for the whole session.
 class Link
 {
 public:
-    explicit Link(int fd) : fd_(fd) {}
+    explicit Link(int fd);
     ~Link();
     Link(const Link&) = delete;
     Link& operator=(const Link&) = delete;
 
     int fd() const { return fd_; }
+
+    // The TLS handshake in PRELOGIN packets, then every packet in TLS
+    // records; with loginOnly, the next packet the client sends only (its
+    // LOGIN7), the rest of the session in the clear. False with the reason
+    // when the handshake fails.
+    bool startTls(const TlsConfig& config, bool loginOnly, QString* error);
+    // The TLS version agreed ("TLS1.2"), empty without TLS.
+    QString tlsVersion() const { return tlsVersion_; }
 
     // The next whole message; false when the client has gone (or sent nonsense).
     bool read(Message& message);
@@ -115,11 +131,28 @@ public:
     void shutdown();
 
 private:
+    struct Tls;
     QByteArray packets(const QByteArray& reply, quint8 type);
+    bool readMessage(Message& message);
     bool readFully(char* into, qsizetype size);
     bool writeFully(const char* from, qsizetype size);
+    bool readRaw(char* into, qsizetype size);
+    bool writeRaw(const char* from, qsizetype size);
+    // Whether a read would not block: bytes on the socket, or a TLS record
+    // already read and not yet taken.
+    bool readable(int ms);
+    // GnuTLS's transport while the handshake travels in PRELOGIN packets.
+    static long tlsPullHandshake(void* link, void* data, size_t size);
+    static long tlsPushHandshake(void* link, const void* data, size_t size);
+    static int tlsPullTimeout(void* link, unsigned int ms);
+    // And once it is done, on the socket itself.
+    static long tlsPullSocket(void* link, void* data, size_t size);
+    static long tlsPushSocket(void* link, const void* data, size_t size);
+    bool flushHandshake();
 
     int fd_;
+    std::unique_ptr<Tls> tls_;
+    QString tlsVersion_;
     // A message that came while waiting and was not an attention.
     Message pending_;
     bool hasPending_ = false;

@@ -2,23 +2,26 @@
 //
 // It speaks TDS 7.0 to 7.4 on 127.0.0.1 to the FreeTDS ODBC driver, as the
 // station, rollcheck-report and rollcheck-config reach the plant's server,
-// and runs what they send on an SQLite plant file (rollcheck-demo-db makes
-// one) through the station's own T-SQL dialect layer. One thread per
-// client, one SQLite connection per client.
+// encrypted as SQL Server encrypts in TDS 7.x where asked, and runs what
+// they send on an SQLite plant file (rollcheck-demo-db makes one) through
+// the station's own T-SQL dialect layer. One thread per client, one SQLite
+// connection per client.
 //
 //   rollcheck-tds-server --plant FILE [--port N] [--login NAME] [--password PW]
 //                        [--database NAME] [--record FILE] [--types FILE]
-//                        [--server-name NAME]
-//                        [--tds-version 7.0|7.1|7.2|7.3|7.4]
+//                        [--server-name NAME] [--tds-version 7.0|7.1|7.2|7.3|7.4]
+//                        [--encryption none|login|session|force
+//                         --certificate PEM --key PEM [--tls 1.0|1.2|1.3|any]]
 //
 // --port 0 (the default) lets the kernel choose. When it is ready it prints
 // "listening PORT" on standard output. --record writes every request as a
 // JSON line (tests/support/TdsServer.h reads them); a login's line also
-// holds the TDS version agreed, "tds_version" ("7.3"). --types names the
-// CREATE TABLE script that gives the columns their SQL Server types; the
-// default is schema/plant-sqlserver.sql as it was at build time. It ends
-// cleanly on SIGTERM, on "quit", and when its standard input closes, so a
-// test that dies leaves no server behind.
+// holds what was agreed: "tds_version" ("7.3"), "encryption" ("none",
+// "login", "session") and "tls" ("TLS1.2", empty without TLS). --types
+// names the CREATE TABLE script that gives the columns their SQL Server
+// types; the default is schema/plant-sqlserver.sql as it was at build time.
+// It ends cleanly on SIGTERM, on "quit", and when its standard input closes,
+// so a test that dies leaves no server behind.
 //
 // --tds-version (default 7.4) is the era of SQL Server it speaks as: 7.0
 // SQL Server 7.0 (product 7.00.623), 7.1 SQL Server 2000 (8.00.194), 7.2
@@ -34,6 +37,29 @@
 // ntext and image before. SQL Server 7.0 knows no pre-login and hangs up on
 // a client that sends one; a 7.0 client logs in without one, and every
 // version takes it, at 7.0.
+//
+// --encryption (default none) is how it meets a client's ENCRYPTION in the
+// pre-login (FreeTDS says NOT_SUP with encryption off, OFF with request, ON
+// with require). The TLS handshake travels in PRELOGIN packets; after it the
+// TLS records go bare on the socket.
+//   none     no certificate: it answers NOT_SUP; everything in the clear (a
+//            client that requires encryption gives up)
+//   login    it answers OFF to OFF and ON: the handshake, the LOGIN7 in TLS,
+//            then the session in the clear; NOT_SUP to NOT_SUP, all clear
+//   session  a certificate without force: ON to ON (the whole session in
+//            TLS), OFF to OFF (the login only), NOT_SUP to NOT_SUP (clear)
+//   force    "force encryption": REQ to OFF and ON, the whole session in
+//            TLS; REQ to NOT_SUP, then it hangs up; and it hangs up on a 7.0
+//            client's login, which cannot encrypt
+// Every stance but none needs --certificate and --key (PEM; the build makes
+// a set with tests/tds/make-certificates); a 7.0 server cannot encrypt.
+// --tls (default any) is the TLS versions it accepts: 1.0 (1.0 only, as an
+// unpatched SQL Server 2008), 1.2, 1.3, or any (1.2 and 1.3: TLS 1.2 with a
+// client that offers it, as SQL Server in TDS 7.x, where 1.3 comes with TDS
+// 8 only; 1.3 with a client that offers nothing older). FreeTDS with GnuTLS
+// cannot end a TLS 1.3 handshake inside the pre-login (its last handshake
+// message goes out in front of its login, in a TLS record): with --tls 1.3
+// it never connects. The fault commands below work the same over TLS.
 //
 // Commands, one a line on standard input, each answered with one line, "ok"
 // or "error: ..." (PATTERN is the rest of the line, matched in any case
@@ -54,10 +80,9 @@
 //   error [every] NUMBER PATTERN     answer SQL Server's error NUMBER instead
 //                                    of running it: 2627, 2601 (duplicate key,
 //                                    with the first parameter as the value),
-//                                    1205 (deadlock victim: the open
-//                                    transaction is rolled back), 1222, 4060,
-//                                    18456; any other number with a text of its
-//                                    own
+//                                    1205 (deadlock victim: the open transaction
+//                                    is rolled back), 1222, 4060, 18456; any
+//                                    other number with a text of its own
 //   delay MS                         wait MS ms before every reply (0: none)
 //   refuse-logins on|off             answer every login with error 18456
 //   away                             close every connection, stop listening
@@ -78,12 +103,12 @@
 //   savepoints.
 // - No optimiser or plans; sorting is SQLite's (the RTRIM collation of the
 //   key columns), not Korean_Wansung's.
-// - No MARS, no encryption (TLS), no Windows logins, no bulk load, no
-//   server cursors: Qt opens every connection with SET QUOTED_IDENTIFIER ON
-//   through sp_cursoropen, whose statement is run as it is and cursor 0
-//   returned; no other sp_cursor*. No stored procedures but sp_executesql,
-//   sp_prepare (which answers the statement's columns), sp_execute,
-//   sp_prepexec and sp_unprepare.
+// - No MARS, no TDS 8 (TLS before the pre-login), no client certificates,
+//   no Windows logins, no bulk load, no server cursors: Qt opens every
+//   connection with SET QUOTED_IDENTIFIER ON through sp_cursoropen, whose
+//   statement is run as it is and cursor 0 returned; no other sp_cursor*.
+//   No stored procedures but sp_executesql, sp_prepare (which answers the
+//   statement's columns), sp_execute, sp_prepexec and sp_unprepare.
 // - T-SQL beyond what the station's dialect layer translates (ISNULL,
 //   DATEPART, SET NOCOUNT ON, GETDATE) and the little done here
 //   (transactions, SET, USE, IF @@TRANCOUNT > 0, @@ variables, N'' literals,
@@ -210,8 +235,22 @@ int main(int argc, char** argv)
     const QCommandLineOption tdsVersion(QStringLiteral("tds-version"),
                                         QStringLiteral("The TDS version it speaks: 7.0 to 7.4."),
                                         QStringLiteral("V"), QStringLiteral("7.4"));
-    parser.addOptions(
-        {plant, port, login, password, database, record, types, serverName, tdsVersion});
+    const QCommandLineOption encryption(
+        QStringLiteral("encryption"),
+        QStringLiteral("How it meets encryption: none, login, session or force."),
+        QStringLiteral("STANCE"), QStringLiteral("none"));
+    const QCommandLineOption certificate(QStringLiteral("certificate"),
+                                         QStringLiteral("The certificate it presents (PEM)."),
+                                         QStringLiteral("PEM"));
+    const QCommandLineOption key(QStringLiteral("key"),
+                                 QStringLiteral("The certificate's private key (PEM)."),
+                                 QStringLiteral("PEM"));
+    const QCommandLineOption tls(QStringLiteral("tls"),
+                                 QStringLiteral("The TLS versions it accepts: 1.0, 1.2, 1.3 or "
+                                                "any (1.2 and 1.3)."),
+                                 QStringLiteral("V"), QStringLiteral("any"));
+    parser.addOptions({plant, port, login, password, database, record, types, serverName,
+                       tdsVersion, encryption, certificate, key, tls});
     parser.addHelpOption();
     parser.process(app);
 
@@ -231,6 +270,30 @@ int main(int argc, char** argv)
         return 2;
     }
     server.version = *version;
+    const std::optional<Encryption> stance = encryptionNamed(parser.value(encryption));
+    if (!stance) {
+        std::fprintf(stderr,
+                     "rollcheck-tds-server: --encryption is none, login, session or force\n");
+        return 2;
+    }
+    server.encryption = *stance;
+    if (!QStringList{"1.0", "1.2", "1.3", "any"}.contains(parser.value(tls))) {
+        std::fprintf(stderr, "rollcheck-tds-server: --tls is 1.0, 1.2, 1.3 or any\n");
+        return 2;
+    }
+    QString error;
+    if (server.encryption != Encryption::None) {
+        // SQL Server 7.0 has no pre-login in which to agree on encryption.
+        if (server.version == tds::Version::Tds70) {
+            std::fprintf(stderr, "rollcheck-tds-server: a TDS 7.0 server cannot encrypt\n");
+            return 2;
+        }
+        if (!server.tls.load(parser.value(certificate), parser.value(key), parser.value(tls),
+                             &error)) {
+            std::fprintf(stderr, "rollcheck-tds-server: %s\n", qPrintable(error));
+            return 2;
+        }
+    }
     QString script = QString::fromUtf8(plantsqlserver::Script);
     if (parser.isSet(types)) {
         QFile file(parser.value(types));
@@ -241,7 +304,6 @@ int main(int argc, char** argv)
         }
         script = QString::fromUtf8(file.readAll());
     }
-    QString error;
     if (!server.types.parse(script, &error)) {
         std::fprintf(stderr, "rollcheck-tds-server: the types script: %s\n", qPrintable(error));
         return 2;
