@@ -1,9 +1,11 @@
 #include "tests/support/TdsServer.h"
 
 #include "db/DbSession.h"
+#include "db/ServerSecurity.h"
 #include "tests/support/ToolRun.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,6 +20,19 @@ TdsServer::TdsServer(const QString& plantFile, const Options& options) : options
                         QStringLiteral("--database"), options.database};
     if (options.record)
         args << QStringLiteral("--record") << recordPath();
+    if (!options.tdsVersion.isEmpty())
+        args << QStringLiteral("--tds-version") << options.tdsVersion;
+    if (!options.encryption.isEmpty())
+        args << QStringLiteral("--encryption") << options.encryption;
+    if (!options.certificate.isEmpty()) {
+        const QDir dir(certificatesDir());
+        args << QStringLiteral("--certificate")
+             << dir.filePath(options.certificate + QStringLiteral(".pem"))
+             << QStringLiteral("--key")
+             << dir.filePath(options.certificate + QStringLiteral(".key"));
+    }
+    if (!options.tls.isEmpty())
+        args << QStringLiteral("--tls") << options.tls;
     args += options.extraArguments;
     process_.setProcessChannelMode(QProcess::SeparateChannels);
     process_.start(toolDir() + QStringLiteral("/rollcheck-tds-server"), args);
@@ -53,12 +68,56 @@ QString TdsServer::recordPath() const
     return dir_.filePath(QStringLiteral("requests.jsonl"));
 }
 
+QString TdsServer::certificatesDir()
+{
+    // The build makes them into its folder's tds-certificates, beside bin/.
+    return QDir::cleanPath(toolDir() + QStringLiteral("/../tds-certificates"));
+}
+
+QString TdsServer::caFile()
+{
+    return QDir(certificatesDir()).filePath(QStringLiteral("ca.pem"));
+}
+
+namespace
+{
+
+ServerSecurity securityFor(const TdsServerOptions& options)
+{
+    ServerSecurity security;
+    if (options.tdsVersion == u"7.0") {
+        security.tdsVersion = options.tdsVersion;
+        security.encryption = ServerSecurity::Encryption::Off;
+        security.caFile.clear();
+    } else if (options.encryption.isEmpty() || options.encryption == u"none") {
+        security.encryption = ServerSecurity::Encryption::Request;
+        security.caFile.clear();
+    } else {
+        security.caFile = TdsServer::caFile();
+        security.enableTlsV1 = options.tls == u"1.0";
+    }
+    return security;
+}
+
+} // namespace
+
 void TdsServer::configure(DbSession& session) const
 {
     session.setServerName(serverText());
     session.setUserID(options_.login);
     session.setPassword(options_.password);
     session.setDatabaseName(options_.database);
+    session.setSecurity(securityFor(options_));
+}
+
+QString TdsServer::iniSettings() const
+{
+    const ServerSecurity security = securityFor(options_);
+    return QStringLiteral("[database]\nencryption = %1\nca_file = %2\nenable_tls_v1 = %3\n"
+                          "tds_version = %4\n")
+        .arg(ServerSecurity::encryptionWord(security.encryption), security.caFile,
+             security.enableTlsV1 ? QStringLiteral("true") : QStringLiteral("false"),
+             security.tdsVersion);
 }
 
 QString TdsServer::readLine(int boundMs)
@@ -120,6 +179,9 @@ std::vector<TdsServer::Request> TdsServer::requests() const
         r.procedure = o.value(u"proc").toString();
         r.declaration = o.value(u"declaration").toString();
         r.handle = o.value(u"handle").toInt();
+        r.tdsVersion = o.value(u"tds_version").toString();
+        r.encryption = o.value(u"encryption").toString();
+        r.tls = o.value(u"tls").toString();
         for (const QJsonValue v : o.value(u"params").toArray()) {
             const QJsonObject p = v.toObject();
             r.params.push_back({p.value(u"name").toString(), p.value(u"type").toString(),

@@ -9,13 +9,21 @@
 
 class DbSession;
 
-// How the test server is started: the login it accepts and the database it holds.
+// How the test server is started: the login it accepts and the database it
+// holds, the era of SQL Server it speaks as and how it meets encryption.
+// An empty text leaves the server's own default.
 struct TdsServerOptions {
     QString login = QStringLiteral("station");
     QString password = QStringLiteral("station");
     QString database = QStringLiteral("TALVIX");
     quint16 port = 0;   // 0: the kernel chooses
     bool record = true; // every request written for requests(); off for long benchmark runs
+    QString tdsVersion; // "7.0" .. "7.4" (default 7.4)
+    QString encryption; // "none", "login", "session", "force" (default none)
+    // The certificate it presents, by name in certificatesDir(): "server",
+    // "self-signed", "other-name", "expired".
+    QString certificate;
+    QString tls; // the TLS versions it accepts: "1.0", "1.2", "1.3", "any" (default any)
     QStringList extraArguments;
 };
 
@@ -44,8 +52,14 @@ public:
     // One request, in the order they arrived over every client.
     struct Request {
         int seq = 0;
-        int client = 0;            // the client connection's number, from 1
-        QString kind;              // "login", "batch", "rpc", "transaction", "attention"
+        int client = 0; // the client connection's number, from 1
+        QString kind;   // "login", "batch", "rpc", "transaction", "attention"
+        // Of a login, what was agreed: the TDS version ("7.3"), the
+        // encryption ("none", "login", "session") and the TLS version
+        // ("TLS1.2", empty without TLS).
+        QString tdsVersion;
+        QString encryption;
+        QString tls;
         QString text;              // the statement (an RPC's statement, sp_execute's prepared one)
         QString procedure;         // of an RPC: sp_prepexec, sp_execute, sp_executesql...
         QString declaration;       // of an RPC: "@P1 varchar(8000)"
@@ -69,8 +83,15 @@ public:
     // The server text the station's configuration names: "127.0.0.1,PORT".
     QString serverText() const;
     const Options& options() const { return options_; }
-    // Names this server, its login, password and database in a session.
+    // Names this server, its login, password and database in a session, and
+    // how to meet it: a server with a certificate encrypted whole and
+    // verified against the tests' authority (TLS 1.0 allowed when that is
+    // all it speaks); one without, with encryption requested (it has none to
+    // give) and no certificate to verify; one of TDS 7.0, at 7.0 in the
+    // clear.
     void configure(DbSession& session) const;
+    // The same as the [database] lines of a station's rollcheck.ini.
+    QString iniSettings() const;
 
     // A command line for the server; its one-line answer ("ok", "ok N",
     // "error: ..."), or an empty text when it gave none within the bound.
@@ -85,6 +106,12 @@ public:
     // Ends the server (standard input closed); its exit status, -1 when it
     // had to be killed.
     int stop(int boundMs = 30000);
+
+    // The folder of the certificates the build makes for the server
+    // (tests/tds/make-certificates), beside the programs' folder, and the
+    // authority that signed them: what a client's "ca file" names.
+    static QString certificatesDir();
+    static QString caFile();
 
 private:
     QString readLine(int boundMs);

@@ -17,6 +17,7 @@
 #include "rules/RosterText.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -162,7 +163,7 @@ TEST_F(TdsRoad, ALoginTheServerDoesNotAcceptFailsAsSqlServerRefusesIt)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         DbSession session;
-        session.setServerName(server->serverText());
+        server->configure(session);
         session.setUserID(c.login);
         session.setPassword(c.password);
         session.setDatabaseName(c.database);
@@ -507,6 +508,11 @@ TEST_F(TdsRoad, ThePlantCheckRunsItsCatalogueQueryOverTheWire)
     const Result<QByteArray> text = LayOutConfigFile(record);
     ASSERT_TRUE(text.ok()) << text.error().toStdString();
     ASSERT_TRUE(WriteConfigFile(dir.filePath(ConfigFileName), text.value()).ok());
+    // The station's settings beside it: how to meet a server without a certificate.
+    QFile ini(dir.filePath("rollcheck.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(server->iniSettings().toUtf8());
+    ini.close();
 
     const struct {
         const char* name;
