@@ -12,6 +12,7 @@
 #include "db/DbRecordset.h"
 #include "db/DbSession.h"
 #include "db/OdbcConnection.h"
+#include "db/OdbcDriver.h"
 #include "rules/RollStatements.h"
 #include "rules/RollValues.h"
 #include "rules/RosterText.h"
@@ -897,6 +898,396 @@ TEST_F(TdsRoad, StationsReportAndCheckAreServedAtOnce)
     for (const auto& r : server->requests())
         clients.insert(r.client);
     EXPECT_EQ(clients, (QSet<int>{1, 2, 3}));
+}
+
+// ---- The eras of SQL Server and their encryption ----
+
+// A freetds.conf of the test's own, named by FREETDSCONF while it lives,
+// with one section "plant" for the server: the certificate authority, the
+// hostname check and TLS 1.0 are settings of the file only, never of a
+// connection string.
+class FreeTdsConf
+{
+public:
+    FreeTdsConf(const QString& path, const QStringList& lines)
+        : had_(qEnvironmentVariableIsSet("FREETDSCONF")), old_(qgetenv("FREETDSCONF"))
+    {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[plant]\n");
+        for (const QString& line : lines)
+            file.write("    " + line.toUtf8() + '\n');
+        file.close();
+        qputenv("FREETDSCONF", path.toLocal8Bit());
+    }
+    ~FreeTdsConf()
+    {
+        if (had_)
+            qputenv("FREETDSCONF", old_);
+        else
+            qunsetenv("FREETDSCONF");
+    }
+    FreeTdsConf(const FreeTdsConf&) = delete;
+    FreeTdsConf& operator=(const FreeTdsConf&) = delete;
+
+private:
+    bool had_;
+    QByteArray old_;
+};
+
+// A demo plant, and servers of any era and stance started on it.
+class TdsEras : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        const ToolRun made = runTool("rollcheck-demo-db", {plantPath(), "--rolls", "20"});
+        ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    }
+
+    QString plantPath() const { return dir.filePath("plant.db"); }
+
+    std::unique_ptr<TdsServer> start(TdsServer::Options options)
+    {
+        options.password = Password;
+        auto server = std::make_unique<TdsServer>(plantPath(), options);
+        EXPECT_TRUE(server->started()) << server->errorText().toStdString();
+        return server;
+    }
+
+    // The station's connection string to the server, at a TDS version.
+    static QString directString(const TdsServer& server, const QString& tdsVersion)
+    {
+        return QStringLiteral("DRIVER={%1};SERVER=127.0.0.1;PORT=%2;DATABASE=TALVIX;UID=station;"
+                              "PWD=%3;ClientCharset=UTF-8;TDS_Version=%4")
+            .arg(installedFreeTdsDriver())
+            .arg(server.port())
+            .arg(Password, tdsVersion);
+    }
+
+    // A connection string to the freetds.conf section, with the settings
+    // (encryption, TDS version, certificates) the file gives it.
+    std::unique_ptr<FreeTdsConf> section(const TdsServer& server, const QStringList& settings,
+                                         const QString& host = QStringLiteral("127.0.0.1"))
+    {
+        return std::make_unique<FreeTdsConf>(
+            dir.filePath("freetds.conf"),
+            QStringList{"host = " + host, QStringLiteral("port = %1").arg(server.port())} +
+                settings);
+    }
+    static QString sectionString()
+    {
+        return QStringLiteral("DRIVER={%1};SERVERNAME=plant;DATABASE=TALVIX;UID=station;PWD=%2;"
+                              "ClientCharset=UTF-8")
+            .arg(installedFreeTdsDriver(), Password);
+    }
+
+    static Result<> connect(DbSession& session, const QString& connectionString)
+    {
+        session.setTimeouts(10, 30);
+        return session.ConnectOdbc(connectionString);
+    }
+
+    // The last login the server recorded, or an empty one.
+    static TdsServer::Request lastLogin(const TdsServer& server)
+    {
+        const auto logins = server.requests("login", "LOGIN7");
+        return logins.empty() ? TdsServer::Request() : logins.back();
+    }
+
+    QTemporaryDir dir;
+};
+
+// What the station reads and writes of the plant on one session, as text:
+// a roll's detail row (varchar in code page 949, numeric), a team's workers
+// (nvarchar, Korean and Vietnamese), and a check row recorded in a
+// transaction and read back with its datetime.
+QStringList plantDay(DbSession& session, TdsServer& server)
+{
+    QStringList lines;
+    DbRecordset rs;
+    rs.SetConnection(session.Connection());
+    const auto readAll = [&](const Statement& statement, int columns) {
+        const Result<> opened = rs.OpenQuery(statement);
+        EXPECT_TRUE(succeeded(opened));
+        if (!opened)
+            return;
+        for (const QStringList& row : rowsOf(rs, columns))
+            lines.append(row.join(u'|'));
+    };
+    EXPECT_EQ(server.command("clock 2024-03-05 06:00:05"), "ok");
+    try {
+        readAll(RollStatements::rollDetailQuery("2403010000005"), 19);
+        readAll(rosterStatement("2060"), 3);
+        EXPECT_TRUE(rs.BeginTrans());
+        EXPECT_TRUE(succeeded(rs.ExecuteSql(checkInsert("2403010000001"))));
+        EXPECT_TRUE(succeeded(rs.CommitTrans()));
+        readAll(Statement(QStringLiteral("SELECT ROLL_NUM, CHK_DATE, TRUCK_NO, EMP_CODE, INS_DATE "
+                                         "FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = '2403010000001'")),
+                5);
+        EXPECT_TRUE(succeeded(rs.ExecuteSql(Statement(
+            QStringLiteral("DELETE FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = '2403010000001'")))));
+    } catch (const StationError& error) {
+        // A session that misreads the server's tokens loses its link.
+        ADD_FAILURE() << error.message().toStdString();
+    }
+    return lines;
+}
+
+// SQL Server 7.0 knows no pre-login and hangs up on a client that starts
+// with one; every later server takes a 7.0 client's login without one. The
+// session speaks the lower version, and what it lacks (collations before
+// 7.1; ALL_HEADERS, 8-byte row counts and transaction descriptors before
+// 7.2) is neither sent nor expected: the plant's rows read the same.
+TEST_F(TdsEras, EachServerVersionServesTheClientsItsEraCan)
+{
+    QStringList reference;
+    {
+        auto server = start({});
+        DbSession session;
+        ASSERT_TRUE(succeeded(connect(session, directString(*server, "7.4"))));
+        reference = plantDay(session, *server);
+    }
+    ASSERT_EQ(reference.size(), 1 + 21 + 1);
+    EXPECT_TRUE(reference[0].startsWith(QStringLiteral("한세 베트남|")))
+        << reference[0].toStdString();
+    EXPECT_TRUE(reference.join(u'\n').contains(QStringLiteral("Nguyễn Minh Trang")));
+    EXPECT_EQ(reference.back(), "2403010000001|2024/03/05|3|52002|2024-03-05 06:00:05");
+
+    const struct {
+        const char* server;
+        const char* client;
+        const char* agreed; // null: no connection
+    } cases[] = {
+        {"7.0", "7.0", "7.0"}, {"7.0", "7.4", nullptr}, {"7.1", "7.0", "7.0"},
+        {"7.1", "7.4", "7.1"}, {"7.2", "7.0", "7.0"},   {"7.2", "7.4", "7.2"},
+        {"7.3", "7.0", "7.0"}, {"7.3", "7.4", "7.3"},   {"7.4", "7.0", "7.0"},
+        {"7.4", "7.4", "7.4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("server ") + c.server + ", client " + c.client);
+        TdsServer::Options options;
+        options.tdsVersion = c.server;
+        auto server = start(options);
+        DbSession session;
+        const Result<> connected = connect(session, directString(*server, c.client));
+        ASSERT_EQ(connected.ok(), c.agreed != nullptr) << connected.error().toStdString();
+        if (!c.agreed) {
+            // The server hung up on the pre-login: no login ever came.
+            EXPECT_TRUE(connected.error().contains("Unexpected EOF from the server"))
+                << connected.error().toStdString();
+            EXPECT_TRUE(server->requests("login", "").empty());
+            continue;
+        }
+        EXPECT_EQ(lastLogin(*server).tdsVersion.toStdString(), c.agreed);
+        EXPECT_EQ(plantDay(session, *server).join(u'\n').toStdString(),
+                  reference.join(u'\n').toStdString());
+        // The roll number went as a varchar parameter and was read as sent.
+        const auto lookups = server->requests("rpc", "WHERE A.ROLL_NUM = @P1");
+        ASSERT_FALSE(lookups.empty());
+        ASSERT_NE(lookups.back().param("@P1"), nullptr);
+        EXPECT_EQ(lookups.back().param("@P1")->text(), "2403010000005");
+    }
+}
+
+// The server's stance against FreeTDS's encryption setting: off says
+// NOT_SUP, request says OFF (the login at least), require says ON. FreeTDS
+// requires only that the server encrypts something: a server that encrypts
+// the login alone satisfies "require". A TDS 7.0 client has no pre-login
+// and logs in in the clear whatever its setting says.
+TEST_F(TdsEras, EncryptionIsWhatTheServersStanceAndTheClientsWishAgree)
+{
+    const struct {
+        const char* stance;
+        const char* client; // FreeTDS's "encryption"
+        const char* tds;    // FreeTDS's "tds version"
+        const char* agreed; // the record's encryption; null: no connection
+    } cases[] = {
+        {"none", "off", "7.4", "none"},           {"none", "request", "7.4", "none"},
+        {"none", "require", "7.4", nullptr},      {"login", "off", "7.4", "none"},
+        {"login", "request", "7.4", "login"},     {"login", "require", "7.4", "login"},
+        {"session", "off", "7.4", "none"},        {"session", "request", "7.4", "login"},
+        {"session", "require", "7.4", "session"}, {"session", "require", "7.0", "none"},
+        {"force", "off", "7.4", nullptr},         {"force", "request", "7.4", "session"},
+        {"force", "require", "7.4", "session"},   {"force", "require", "7.0", nullptr},
+    };
+    std::unique_ptr<TdsServer> server;
+    QString running;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.stance) + ", client " + c.client + " at " + c.tds);
+        if (running != c.stance) {
+            server.reset();
+            TdsServer::Options options;
+            options.encryption = c.stance;
+            if (options.encryption != u"none")
+                options.certificate = QStringLiteral("server");
+            server = start(options);
+            ASSERT_TRUE(server->started());
+            running = c.stance;
+        }
+        const auto conf = section(*server, {QStringLiteral("encryption = %1").arg(c.client),
+                                            QStringLiteral("tds version = %1").arg(c.tds)});
+        const qsizetype loginsBefore = server->requests("login", "").size();
+        DbSession session;
+        const Result<> connected = connect(session, sectionString());
+        ASSERT_EQ(connected.ok(), c.agreed != nullptr) << connected.error().toStdString();
+        if (!c.agreed) {
+            EXPECT_TRUE(connected.error().contains("Adaptive Server connection failed"))
+                << connected.error().toStdString();
+            EXPECT_EQ(server->requests("login", "").size(), size_t(loginsBefore));
+            continue;
+        }
+        const TdsServer::Request login = lastLogin(*server);
+        EXPECT_EQ(login.encryption.toStdString(), c.agreed);
+        EXPECT_EQ(login.tls.toStdString(), std::string(c.agreed) == "none" ? "" : "TLS1.2");
+        // The session goes on after the login, in TLS or in the clear.
+        DbRecordset rs;
+        rs.SetConnection(session.Connection());
+        ASSERT_TRUE(succeeded(rs.OpenQuery(RollStatements::rollDetailQuery("2403010000005"))));
+        EXPECT_EQ(rs.FieldValue(0), QStringLiteral("한세 베트남"));
+    }
+}
+
+// The TLS versions the server accepts against FreeTDS 1.3.17 with GnuTLS,
+// which offers TLS 1.0 to 1.3 (1.0 unless told "enable tls v1 = no"). It
+// cannot end a TLS 1.3 handshake inside pre-login packets: its last
+// handshake message stays in its buffer and goes out in front of the login,
+// in a TLS record, where the server still waits for the handshake's
+// PRELOGIN packet. A server that accepts 1.2 and 1.3 agrees on 1.2 with it,
+// as SQL Server does in TDS 7.x; one that accepts 1.3 alone fails it.
+TEST_F(TdsEras, TlsVersionsAreTheServersAndTheClientsOverlap)
+{
+    const struct {
+        const char* server;
+        const char* enableTlsV1; // empty: FreeTDS's default
+        const char* agreed;      // null: no connection
+    } cases[] = {
+        {"1.0", "", "TLS1.0"}, {"1.0", "no", nullptr},  {"1.0", "yes", "TLS1.0"},
+        {"1.2", "", "TLS1.2"}, {"1.2", "no", "TLS1.2"}, {"1.3", "", nullptr},
+        {"any", "", "TLS1.2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("server TLS ") + c.server + ", enable tls v1 '" + c.enableTlsV1 +
+                     "'");
+        TdsServer::Options options;
+        options.encryption = QStringLiteral("session");
+        options.certificate = QStringLiteral("server");
+        options.tls = c.server;
+        auto server = start(options);
+        QStringList settings = {QStringLiteral("encryption = require")};
+        if (*c.enableTlsV1)
+            settings.append(QStringLiteral("enable tls v1 = %1").arg(c.enableTlsV1));
+        const auto conf = section(*server, settings);
+        DbSession session;
+        const Result<> connected = connect(session, sectionString());
+        ASSERT_EQ(connected.ok(), c.agreed != nullptr) << connected.error().toStdString();
+        if (!c.agreed) {
+            EXPECT_TRUE(connected.error().contains("Adaptive Server connection failed"))
+                << connected.error().toStdString();
+            EXPECT_TRUE(server->requests("login", "").empty());
+            continue;
+        }
+        EXPECT_EQ(lastLogin(*server).tls.toStdString(), c.agreed);
+        EXPECT_EQ(lastLogin(*server).encryption.toStdString(), "session");
+    }
+}
+
+// FreeTDS checks the server's certificate only when its freetds.conf names
+// a "ca file": then the chain must lead to that authority, the certificate
+// be in its dates, and (with "check certificate hostname", its default)
+// name the host the section connects to. Without a CA file any certificate
+// is taken.
+TEST_F(TdsEras, ACertificateIsCheckedOnlyAgainstAnAuthorityTheClientNames)
+{
+    const QString ca = QStringLiteral("ca file = ") + TdsServer::caFile();
+    ASSERT_TRUE(QFile::exists(TdsServer::caFile())) << TdsServer::caFile().toStdString();
+    const struct {
+        const char* certificate;
+        QStringList settings;
+        const char* host;
+        bool connects;
+    } cases[] = {
+        {"server", {ca, "check certificate hostname = yes"}, "127.0.0.1", true},
+        {"server", {ca, "check certificate hostname = yes"}, "localhost", true},
+        {"server", {}, "127.0.0.1", true},
+        {"self-signed", {ca, "check certificate hostname = yes"}, "127.0.0.1", false},
+        {"self-signed", {}, "127.0.0.1", true},
+        {"other-name", {ca, "check certificate hostname = yes"}, "127.0.0.1", false},
+        {"other-name", {ca, "check certificate hostname = no"}, "127.0.0.1", true},
+        {"other-name", {}, "127.0.0.1", true},
+        {"expired", {ca, "check certificate hostname = yes"}, "127.0.0.1", false},
+        {"expired", {ca, "check certificate hostname = no"}, "127.0.0.1", false},
+        {"expired", {}, "127.0.0.1", true},
+    };
+    std::unique_ptr<TdsServer> server;
+    QString running;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.certificate) + " at " + c.host + ": " +
+                     c.settings.join(", ").toStdString());
+        if (running != c.certificate) {
+            server.reset();
+            TdsServer::Options options;
+            options.encryption = QStringLiteral("session");
+            options.certificate = c.certificate;
+            server = start(options);
+            ASSERT_TRUE(server->started());
+            running = c.certificate;
+        }
+        const auto conf =
+            section(*server, QStringList{"encryption = require"} + c.settings, c.host);
+        DbSession session;
+        const Result<> connected = connect(session, sectionString());
+        ASSERT_EQ(connected.ok(), c.connects) << connected.error().toStdString();
+        if (c.connects)
+            EXPECT_EQ(lastLogin(*server).encryption.toStdString(), "session");
+        else
+            EXPECT_TRUE(connected.error().contains("Adaptive Server connection failed"))
+                << connected.error().toStdString();
+    }
+}
+
+// The faults a test asks for reach a client whose session is encrypted, or
+// whose login was: a stalled statement is cancelled by the query timeout
+// (the attention comes inside TLS) and the link goes on; a reply cut in
+// the middle loses the link.
+TEST_F(TdsEras, FaultsReachAnEncryptedSession)
+{
+    TdsServer::Options options;
+    options.encryption = QStringLiteral("session");
+    options.certificate = QStringLiteral("server");
+    auto server = start(options);
+    ASSERT_TRUE(server->started());
+    const struct {
+        const char* client;
+        const char* agreed;
+    } cases[] = {{"require", "session"}, {"request", "login"}};
+    int attentions = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.client);
+        const auto conf = section(*server, {QStringLiteral("encryption = %1").arg(c.client)});
+        DbSession session;
+        session.setTimeouts(10, 2);
+        ASSERT_TRUE(succeeded(session.ConnectOdbc(sectionString())));
+        EXPECT_EQ(lastLogin(*server).encryption.toStdString(), c.agreed);
+        DbRecordset rs;
+        rs.SetConnection(session.Connection());
+        ASSERT_EQ(server->command("stall 60000 GETDATE"), "ok");
+        const Result<> stalled = rs.OpenQuery(QStringLiteral(" SELECT GETDATE() "));
+        EXPECT_FALSE(stalled);
+        EXPECT_TRUE(stalled.error().contains("Timeout expired")) << stalled.error().toStdString();
+        EXPECT_EQ(server->requests("attention", "").size(), size_t(++attentions));
+        ASSERT_TRUE(succeeded(rs.OpenQuery(RollStatements::checkDuplicateQuery("2403010000021"))));
+        EXPECT_EQ(rs.FieldValue(0), "1");
+
+        ASSERT_EQ(server->command("drop-mid MK_CHK_ROLLNUM"), "ok");
+        try {
+            (void)rs.OpenQuery(RollStatements::checkDuplicateQuery("2403010000021"));
+            ADD_FAILURE() << "no StationError";
+        } catch (const StationError& error) {
+            EXPECT_EQ(error.number(), ErrorNumber::ConnectionLost);
+        }
+    }
 }
 
 } // namespace
