@@ -98,6 +98,15 @@ void RegisterDataSource(const DataSourceFacts& facts, const DataSourceFiles& fil
     // The port the station's own session connects to.
     const ServerAddress address = parseServerText(facts.server);
     const QString port = QString::number(address.port);
+    const ServerSecurity& security = facts.security;
+    // FreeTDS reads the CA file, the name check and TLS 1.0 only from a
+    // freetds.conf section, and reads the section only for a data source that
+    // names it as its Servername (one naming a Server reads none). A server
+    // text that cannot name a section (empty, a bracket, a line break) gets
+    // no alias; its data source names the Server and takes the encryption
+    // and version only.
+    const bool alias = !facts.server.trimmed().isEmpty() &&
+                       !security.freeTdsSection(facts.server, address.host, address.port).isEmpty();
 
     updateIniFile(
         files.odbcIni,
@@ -106,24 +115,20 @@ void RegisterDataSource(const DataSourceFacts& facts, const DataSourceFiles& fil
            {QStringLiteral("Description"), QStringLiteral("DSN for TALVIX Report")},
            {QStringLiteral("Driver"), files.driver},
            {QStringLiteral("LastUser"), facts.login},
-           {QStringLiteral("Server"), facts.server},
+           // FreeTDS refuses a data source that names both.
+           {QStringLiteral("Servername"), alias ? facts.server : QString()},
+           {QStringLiteral("Server"), alias ? QString() : facts.server},
            {QStringLiteral("Port"), port},
-           {QStringLiteral("TDS_Version"), facts.security.tdsVersion},
-           {QStringLiteral("Encryption"),
-            ServerSecurity::encryptionWord(facts.security.encryption)}}},
+           {QStringLiteral("TDS_Version"), security.tdsVersion},
+           {QStringLiteral("Encryption"), ServerSecurity::encryptionWord(security.encryption)}}},
          {QStringLiteral("ODBC Data Sources"), {{DataSourceName, QStringLiteral("SQL Server")}}}},
         QString());
 
-    // freetds.conf cannot hold a section without a name (nor one whose name
-    // holds a bracket): with such a server there is no alias to write.
-    if (facts.server.trimmed().isEmpty() || facts.server.contains(u'[') ||
-        facts.server.contains(u']'))
-        return;
-    // A setting FreeTDS would read as more lines than written is not written.
-    const ServerSecurity& security = facts.security;
-    if (security.freeTdsSection(QStringLiteral("s"), address.host, address.port).isEmpty()) {
+    if (!alias) {
+        if (facts.server.trimmed().isEmpty())
+            return; // no name for a section: nothing to say
         stationLog(QStringLiteral("data source: the server name or a [database] setting cannot "
-                                  "go into %1; not updated")
+                                  "go into %1; no alias written")
                        .arg(files.freeTdsConf));
         return;
     }

@@ -179,8 +179,8 @@ Result<> DbSession::connectPlantServer()
     Result<> opened;
     {
         const FreeTdsConfHeld held(conf.fileName());
-        opened =
-            ConnectOdbc(freeTdsConnectionString(server_, database_, login_, password_, security_));
+        opened = ConnectOdbc(freeTdsConnectionString(server_, database_, login_, password_,
+                                                     security_, address.host));
     }
     if (opened.ok() || security_.encryption == ServerSecurity::Encryption::Off)
         return opened;
@@ -259,15 +259,18 @@ Result<> DbSession::connectEmbedded()
 
 QString DbSession::freeTdsConnectionString(const QString& server, const QString& database,
                                            const QString& login, const QString& password,
-                                           const ServerSecurity& security)
+                                           const ServerSecurity& security,
+                                           const QString& confSection)
 {
     const ServerAddress address = parseServerText(server);
-    return QStringLiteral("DRIVER=%1;SERVER=%2;PORT=%3;DATABASE=%4;UID=%5;PWD=%6;"
+    const QString where = confSection.isEmpty()
+                              ? QStringLiteral("SERVER=") + odbcValue(address.host)
+                              : QStringLiteral("SERVERNAME=") + odbcValue(confSection);
+    return QStringLiteral("DRIVER=%1;%2;PORT=%3;DATABASE=%4;UID=%5;PWD=%6;"
                           "ClientCharset=UTF-8;TDS_Version=%7;Encryption=%8")
-        .arg(odbcValue(installedFreeTdsDriver()), odbcValue(address.host),
-             QString::number(address.port), odbcValue(database), odbcValue(login),
-             odbcValue(password), odbcValue(security.tdsVersion),
-             ServerSecurity::encryptionWord(security.encryption));
+        .arg(odbcValue(installedFreeTdsDriver()), where, QString::number(address.port),
+             odbcValue(database), odbcValue(login), odbcValue(password),
+             odbcValue(security.tdsVersion), ServerSecurity::encryptionWord(security.encryption));
 }
 
 Result<> DbSession::ConnectOdbc(const QString& connectionString)

@@ -62,11 +62,13 @@ public:
     // The DSN-less FreeTDS string for a server text (parseServerText: "host"
     // or "host,port"), database, login and password, with the encryption
     // and TDS version of the security settings. The CA file, the name check
-    // and TLS 1.0 FreeTDS takes only from a freetds.conf section named as the
-    // host: Connect writes one of its own (ServerSecurity::freeTdsSection).
+    // and TLS 1.0 FreeTDS takes only from a freetds.conf section named by
+    // SERVERNAME: Connect writes one of its own (ServerSecurity::freeTdsSection)
+    // and names it as confSection; without one the string names the SERVER.
     static QString freeTdsConnectionString(const QString& server, const QString& database,
                                            const QString& login, const QString& password,
-                                           const ServerSecurity& security = {});
+                                           const ServerSecurity& security = {},
+                                           const QString& confSection = {});
 
 private:
     Result<> connectEmbedded();

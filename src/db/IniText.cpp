@@ -71,6 +71,7 @@ QString SetIniValues(const QString& text, const QString& section, const IniValue
 
     const QString wanted = normalise(section);
     QList<bool> found(values.size(), false);
+    QList<bool> removed(lines.size(), false);
     qsizetype insertAt = -1; // after the last key line (or header) of the last occurrence
     bool inSection = false;
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -90,7 +91,9 @@ QString SetIniValues(const QString& text, const QString& section, const IniValue
             if (normalise(values[v].first) != key)
                 continue;
             found[v] = true;
-            if (valueOf(lines[i]) != values[v].second) {
+            if (values[v].second.isNull()) {
+                removed[i] = true;
+            } else if (valueOf(lines[i]) != values[v].second) {
                 const QString& line = lines[i];
                 qsizetype lead = 0;
                 while (lead < line.size() && line[lead].isSpace())
@@ -103,7 +106,7 @@ QString SetIniValues(const QString& text, const QString& section, const IniValue
 
     QStringList added;
     for (qsizetype v = 0; v < values.size(); ++v) {
-        if (!found[v])
+        if (!found[v] && !values[v].second.isNull())
             added << indent + values[v].first + QStringLiteral(" = ") + values[v].second;
     }
     QString lineEnding = QStringLiteral("\n");
@@ -123,6 +126,7 @@ QString SetIniValues(const QString& text, const QString& section, const IniValue
         lines << QLatin1Char('[') + section + QLatin1Char(']');
         endings << lineEnding;
         insertAt = lines.size();
+        removed.resize(lines.size(), false);
     }
     if (!added.isEmpty() && insertAt == lines.size() && !lines.isEmpty() &&
         endings.last().isEmpty())
@@ -130,10 +134,12 @@ QString SetIniValues(const QString& text, const QString& section, const IniValue
     for (qsizetype a = 0; a < added.size(); ++a) {
         lines.insert(insertAt + a, added[a]);
         endings.insert(insertAt + a, lineEnding);
+        removed.insert(insertAt + a, false);
     }
 
     QString out;
     for (qsizetype i = 0; i < lines.size(); ++i)
-        out += lines[i] + endings[i];
+        if (!removed[i])
+            out += lines[i] + endings[i];
     return out;
 }

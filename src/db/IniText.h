@@ -17,6 +17,7 @@ using IniValues = QList<std::pair<QString, QString>>;
 //    Every section of that name is updated (the readers merge them).
 //  - A missing key goes after the last key line of the section's last
 //    occurrence; a missing section is appended at the end, after one blank line.
+//  - A key given a null value is removed from the section (every line of it).
 // New lines are written as indent + key + " = " + value.
 QString SetIniValues(const QString& text, const QString& section, const IniValues& values,
                      const QString& indent = QString());

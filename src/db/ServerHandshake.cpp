@@ -259,8 +259,8 @@ QString hexFingerprint(const QByteArray& digest)
 // The TLS handshake inside pre-login packets, the certificate looked at.
 // Returns false (with *error) when the handshake itself fails.
 bool handshakeTls(const TlsLibrary& tls, Wire& wire, const ServerAddress& address,
-                  const ServerSecurity& security, bool allowTlsV1, int timeoutSeconds,
-                  ServerHandshake& out, QString* error)
+                  const ServerSecurity& security, bool allowTlsV1, ServerHandshake& out,
+                  QString* error)
 {
     gnutls_certificate_credentials_t credentials = nullptr;
     gnutls_session_t session = nullptr;
@@ -294,7 +294,8 @@ bool handshakeTls(const TlsLibrary& tls, Wire& wire, const ServerAddress& addres
         tls.transport_set_ptr(session, &wire);
         tls.transport_set_push_function(session, pushRecord);
         tls.transport_set_pull_function(session, pullRecord);
-        tls.handshake_set_timeout(session, unsigned(timeoutSeconds) * 1000u);
+        // The wire's own deadline bounds every wait: GnuTLS's handshake
+        // timeout would poll the transport as if it were a socket.
         int rc;
         do {
             rc = tls.handshake(session);
@@ -337,7 +338,8 @@ bool handshakeTls(const TlsLibrary& tls, Wire& wire, const ServerAddress& addres
                 gnutls_datum_t text{};
                 if (tls.verification_status_print(status, GNUTLS_CRT_X509, &text, 0) == 0) {
                     out.verifyProblem =
-                        QString::fromUtf8(reinterpret_cast<const char*>(text.data), int(text.size));
+                        QString::fromUtf8(reinterpret_cast<const char*>(text.data), int(text.size))
+                            .trimmed();
                     (*tls.free)(text.data);
                 } else {
                     out.verifyProblem = QStringLiteral("status %1").arg(status);
@@ -415,8 +417,7 @@ void attemptHandshake(const ServerAddress& address, const ServerSecurity& securi
         return;
     out.tlsTried = true;
     QString error;
-    out.tlsDone =
-        handshakeTls(*tls, wire, address, security, allowTlsV1, timeoutSeconds, out, &error);
+    out.tlsDone = handshakeTls(*tls, wire, address, security, allowTlsV1, out, &error);
     if (!out.tlsDone)
         out.error = error;
 }

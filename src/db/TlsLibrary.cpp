@@ -38,7 +38,6 @@ const TlsLibrary* tlsLibrary()
             resolve(library, "gnutls_transport_set_push_function", f.transport_set_push_function) &&
             resolve(library, "gnutls_transport_set_pull_function", f.transport_set_pull_function) &&
             resolve(library, "gnutls_handshake", f.handshake) &&
-            resolve(library, "gnutls_handshake_set_timeout", f.handshake_set_timeout) &&
             resolve(library, "gnutls_strerror", f.strerror) &&
             resolve(library, "gnutls_protocol_get_version", f.protocol_get_version) &&
             resolve(library, "gnutls_protocol_get_name", f.protocol_get_name) &&

@@ -22,7 +22,6 @@ struct TlsLibrary {
     decltype(&::gnutls_transport_set_push_function) transport_set_push_function;
     decltype(&::gnutls_transport_set_pull_function) transport_set_pull_function;
     decltype(&::gnutls_handshake) handshake;
-    decltype(&::gnutls_handshake_set_timeout) handshake_set_timeout;
     decltype(&::gnutls_strerror) strerror;
     decltype(&::gnutls_protocol_get_version) protocol_get_version;
     decltype(&::gnutls_protocol_get_name) protocol_get_name;

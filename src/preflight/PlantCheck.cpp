@@ -294,9 +294,14 @@ bool PlantCheck::run(const QString& configPath)
     QElapsedTimer timer;
     timer.start();
     if (const Result<> opened = OpenPlantSession(session, plant); !opened) {
+        // Where the server's handshake showed why, that and the setting it
+        // names are the advice.
+        const bool handshakeSaid = opened.error().contains(u"(rollcheck.ini, [database])");
         const QString advice =
             plant.embedded()
                 ? QStringLiteral("the file must be a plant database the station's user can write")
+            : handshakeSaid
+                ? QStringLiteral("mend the server or change the setting named")
                 : QStringLiteral("check that the server is up and reachable on that port from "
                                  "this machine, and the login and password (rollcheck-config "
                                  "show; write them anew with rollcheck-config write)");

@@ -146,7 +146,7 @@ TEST_F(Registration, WritesTheDataSourceAndAliasKeepingEverythingElse)
     const QString shown = odbcinstShows("TALVIX_VIET");
     for (const char* line :
          {"[TALVIX_VIET]", "Database=TALVIX", "Description=DSN for TALVIX Report",
-          "Driver=MSSQL over TDS", "LastUser=report_user", "Server=plantdb.local", "Port=14580",
+          "Driver=MSSQL over TDS", "LastUser=report_user", "Servername=plantdb.local", "Port=14580",
           "TDS_Version=7.4", "Encryption=require"})
         EXPECT_TRUE(shown.contains(QLatin1StringView(line))) << line << "\n" << shown.toStdString();
     // The station's own connection goes through the same driver.
@@ -247,7 +247,7 @@ TEST_F(Registration, ServerWithItsOwnPortKeepsItEverywhere)
     configure("10.1.2.3,1433");
     RegisterDataSource();
     const QString shown = odbcinstShows("TALVIX_VIET");
-    EXPECT_TRUE(shown.contains("Server=10.1.2.3,1433")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("Servername=10.1.2.3,1433")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("Port=1433")) << shown.toStdString();
     EXPECT_TRUE(
         readAll(freeTdsConf())
@@ -287,9 +287,9 @@ TEST_F(Registration, LinkedFileIsUpdatedWhereItPointsAndStaysALink)
     configure("plantdb.local");
     RegisterDataSource();
     EXPECT_TRUE(QFileInfo(odbcIni()).isSymLink());
-    EXPECT_TRUE(readAll(real).contains("\nServer = plantdb.local\n"))
+    EXPECT_TRUE(readAll(real).contains("\nServername = plantdb.local\n"))
         << readAll(real).toStdString();
-    EXPECT_TRUE(odbcinstShows("TALVIX_VIET").contains("Server=plantdb.local"));
+    EXPECT_TRUE(odbcinstShows("TALVIX_VIET").contains("Servername=plantdb.local"));
 }
 
 TEST_F(Registration, EmptyServerWritesTheDataSourceButNoAlias)
@@ -313,7 +313,7 @@ TEST_F(Registration, MissingFilesAreCreatedReadableByTheReportTools)
     QFile::remove(freeTdsConf());
     configure("plantdb.local");
     RegisterDataSource();
-    EXPECT_TRUE(odbcinstShows("TALVIX_VIET").contains("Server=plantdb.local"));
+    EXPECT_TRUE(odbcinstShows("TALVIX_VIET").contains("Servername=plantdb.local"));
     struct stat st {
     };
     ASSERT_EQ(::stat(QFile::encodeName(freeTdsConf()).constData(), &st), 0);

@@ -57,6 +57,28 @@ TEST(SetIniValues, SecondRunChangesNothing)
     EXPECT_EQ(SetIniValues(once, "PLANTDB", Alias, "\t"), once);
 }
 
+TEST(SetIniValues, ANullValueRemovesTheKeyFromThatSectionOnly)
+{
+    // A data source that named its Server now names its Servername: FreeTDS
+    // refuses one that names both.
+    const IniValues values = {{"Servername", "db.plant"}, {"Server", QString()}};
+    const struct {
+        const char* name;
+        QString before;
+        QString after;
+    } cases[] = {
+        {"the old key's line goes, the new key follows the last",
+         "[DSN]\nDriver = FreeTDS\nSERVER = db.plant\nPort = 14580\n[Other]\nServer = keep\n",
+         "[DSN]\nDriver = FreeTDS\nPort = 14580\nServername = db.plant\n[Other]\nServer = keep\n"},
+        {"nothing to remove", "[DSN]\nServername = db.plant\n", "[DSN]\nServername = db.plant\n"},
+        {"new section", "", "[DSN]\nServername = db.plant\n"},
+        {"every line of it, comments kept", "[DSN]\n; Server = old\nServer = a\nServer = b\n",
+         "[DSN]\n; Server = old\nServername = db.plant\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SetIniValues(c.before, "DSN", values), c.after) << c.name;
+}
+
 TEST(IniKeyOf, KeysCommentsAndHeaders)
 {
     EXPECT_EQ(IniKeyOf("\tTDS   Version = 7.0"), "tds version");
