@@ -36,6 +36,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -725,6 +726,13 @@ struct TdsPlant {
         writeStationConfig(folder, options.database, server->serverText(), options.login,
                            options.password);
         writeOdbcDrivers(folder, drivers);
+        // The station meets the server as it is: here without a certificate.
+        QFile ini(QDir(folder).filePath(QStringLiteral("rollcheck.ini")));
+        if (!ini.open(QIODevice::WriteOnly) || ini.write(server->iniSettings().toUtf8()) < 0) {
+            std::fprintf(stderr, "bench: cannot write %s\n", qPrintable(ini.fileName()));
+            std::exit(3);
+        }
+        ini.close();
         useFolder(folder);
         messages = std::make_unique<CountingMessageBox>();
         station = std::make_unique<StationProgram>(*messages);
@@ -740,8 +748,11 @@ struct TdsPlant {
 
         // The connection string the station's session builds from its
         // configuration; the accepted roll is taken out again through it.
-        connection = DbSession::freeTdsConnectionString(server->serverText(), options.database,
-                                                        options.login, options.password);
+        DbSession met;
+        server->configure(met);
+        connection =
+            DbSession::freeTdsConnectionString(server->serverText(), options.database,
+                                               options.login, options.password, met.security());
         stationHandle = qodbcHandle(connection);
         odbcExecDirect(stationHandle, "DELETE FROM MK_CHK_ROLLNUM WHERE ROLL_NUM IN ('" +
                                           kMergeRoll.toStdString() + "', '" +

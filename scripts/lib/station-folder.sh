@@ -10,7 +10,12 @@ bin=${ROLLCHECK_BIN_DIR:-build/bin}
 # With ROLLCHECK_PLANT=freetds the station reaches the same plant.db as the
 # plant reaches its SQL Server: through FreeTDS to the tests' own TDS server
 # (rollcheck-tds-server, started here; it ends with the script). Its record
-# of every request is DIR/requests.jsonl.
+# of every request is DIR/requests.jsonl. The server speaks as a SQL Server
+# with a certificate of the tests' own authority and encrypts the whole
+# session, the station verifying it as at the plant; ROLLCHECK_TDS_VERSION
+# (7.0 .. 7.4, default 7.4) picks the era of SQL Server it speaks as; SQL
+# Server 7.0 knows no encryption, and the station is told to speak 7.0 in
+# the clear.
 make_station_folder() {
     local dir=$1
     rm -rf "$dir"
@@ -18,13 +23,26 @@ make_station_folder() {
     chmod 700 "$dir" "$dir/run"
     "$bin"/rollcheck-demo-db "$dir/plant.db" >/dev/null
     if [ "${ROLLCHECK_PLANT:-}" = freetds ]; then
+        local certificates
+        certificates=$(cd "$bin/../tds-certificates" && pwd) || {
+            echo "the tests' certificates are not built" >&2
+            return 1
+        }
+        local version=${ROLLCHECK_TDS_VERSION:-7.4} stance=(--encryption session
+            --certificate "$certificates/server.pem" --key "$certificates/server.key")
+        local settings="[database]\nca_file = $certificates/ca.pem\n"
+        if [ "$version" = 7.0 ]; then
+            stance=(--encryption none)
+            settings='[database]\nencryption = off\nca_file =\ntds_version = 7.0\n'
+        fi
         coproc TDS_SERVER { exec "$bin"/rollcheck-tds-server --plant "$dir/plant.db" --password demo \
-            --database TALVIX --record "$dir/requests.jsonl"; }
+            --database TALVIX --record "$dir/requests.jsonl" --tds-version "$version" "${stance[@]}"; }
         local listening port
         read -r listening port <&"${TDS_SERVER[0]}" || true
         [ "$listening" = listening ] || { echo "the TDS server did not start" >&2; return 1; }
         printf 'demo\n' | "$bin"/rollcheck-config write --dir "$dir" --server "127.0.0.1,$port" \
             --login station --database TALVIX >/dev/null
+        printf '%b' "$settings" >"$dir/rollcheck.ini"
     else
         printf 'demo\n' | "$bin"/rollcheck-config write --dir "$dir" --server sqlite \
             --login station --database plant.db >/dev/null

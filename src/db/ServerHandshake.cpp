@@ -489,6 +489,11 @@ QString handshakeRefusal(const ServerHandshake& handshake, const ServerSecurity&
                      ? QStringLiteral(", and check_certificate_hostname = true has it name the "
                                       "server as the configuration does")
                      : QString());
+    // Debian 12's FreeTDS (1.3) sends its last TLS 1.3 handshake message in
+    // front of the login, where the server waits for a pre-login packet.
+    if (handshake.tlsDone && handshake.tlsVersion == u"TLS1.3")
+        return QStringLiteral("the server agrees only TLS 1.3, which FreeTDS 1.3 cannot carry "
+                              "inside TDS 7.x's pre-login: have the server offer TLS 1.2 as well");
     return {};
 }
 

@@ -127,6 +127,9 @@ TEST(ServerHandshake, RefusalsNameTheSettingThatChangesThem)
     ServerHandshake verified = unknownCa;
     verified.verifyProblem.clear();
     verified.verified = true;
+    verified.tlsVersion = QStringLiteral("TLS1.2");
+    ServerHandshake onlyTls13 = verified;
+    onlyTls13.tlsVersion = QStringLiteral("TLS1.3");
 
     const struct {
         const char* name;
@@ -151,6 +154,7 @@ TEST(ServerHandshake, RefusalsNameTheSettingThatChangesThem)
          {"does not verify", "CN=localhost", "SHA-256 AB:CD", "ca_file = system"}},
         {"unknown_ca_unverified", unknownCa, security(E::Require, ""), {}},
         {"verified", verified, ServerSecurity(), {}},
+        {"only_tls_1_3", onlyTls13, ServerSecurity(), {"TLS 1.3", "TLS 1.2"}},
         {"older_than_asked", oldServer, ServerSecurity(), {"pre-login", "tds_version = 7.4"}},
         {"old_server_asked_as_such", oldServer, security(E::Off, "", true, false, "7.0"), {}},
     };

@@ -331,6 +331,11 @@ TEST_F(CheckTool, AWrongPasswordIsAClearFailureThatNeverShowsIt)
     RefusingServer server;
     ASSERT_NE(server.port(), 0);
     ASSERT_NO_FATAL_FAILURE(configure(QStringLiteral("127.0.0.1,%1").arg(server.port()), "PLANT"));
+    // A server without a certificate, met as such: the login goes to it at once.
+    QFile ini(dir.filePath("rollcheck.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[database]\nencryption = request\nca_file =\n");
+    ini.close();
     QProcess process;
     process.start(toolDir() + "/rollcheck-config", {"check", "--dir", dir.path()});
     ASSERT_TRUE(process.waitForStarted());

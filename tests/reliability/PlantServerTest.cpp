@@ -39,11 +39,16 @@ void makeDemoPlant(PlantFolder& folder)
     useMachinesOdbcDrivers(folder);
 }
 
+// The tests' server in its plain stance has no certificate: the station is
+// told so, as a plant with such a server tells it (its own [database] section
+// starts with these lines).
 void writeIni(const PlantFolder& folder, const QByteArray& text)
 {
     QFile ini(folder.path(QStringLiteral("rollcheck.ini")));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write("[sound]\nenabled = false\n" + text);
+    QByteArray database = text;
+    database.replace("[database]\n", "[database]\nencryption = request\nca_file =\n");
+    ini.write("[sound]\nenabled = false\n" + database);
 }
 
 TdsServer::Options serverOptions(quint16 port = 0)
