@@ -8,6 +8,7 @@
 #include "preflight/PlantRequirements.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
