@@ -706,16 +706,27 @@ struct TdsPlant {
     std::unique_ptr<OdbcBatch> begin, commit;
     std::unique_ptr<BareScanDisplay> scanDisplay;
 
+    // The FreeTDS settings file the floor's connections read: the section
+    // the station writes for its own, with the same choices.
+    QString floorConf;
+    ServerSecurity security;
+
     // record: the server writes every request to its record (for counting
     // them; it costs every request a write, so the timed cases go without).
+    // tls: the server presents the tests' certificate and encrypts the whole
+    // session; the station and its floor verify it, as at a plant.
     TdsPlant(const QString& plantFolder, const QByteArray& drivers, const QString& name,
-             bool record)
+             bool record, bool tls = false)
         : folder(QDir(plantFolder).filePath(name))
     {
         const QString file = QDir(plantFolder).absoluteFilePath(QStringLiteral("plant.db"));
         TdsServer::Options options;
         options.password = QStringLiteral("pw");
         options.record = record;
+        if (tls) {
+            options.encryption = QStringLiteral("session");
+            options.certificate = QStringLiteral("server");
+        }
         server = std::make_unique<TdsServer>(file, options);
         if (!server->started()) {
             std::fprintf(stderr, "bench: the TDS server did not start on %s: %s\n",
@@ -750,9 +761,20 @@ struct TdsPlant {
         // configuration; the accepted roll is taken out again through it.
         DbSession met;
         server->configure(met);
+        security = met.security();
+        const QString host = QStringLiteral("127.0.0.1");
         connection =
             DbSession::freeTdsConnectionString(server->serverText(), options.database,
-                                               options.login, options.password, met.security());
+                                               options.login, options.password, security, host);
+        floorConf = QDir(folder).filePath(QStringLiteral("floor-freetds.conf"));
+        QFile conf(floorConf);
+        if (!conf.open(QIODevice::WriteOnly) ||
+            conf.write("[global]\n" +
+                       security.freeTdsSection(host, host, server->port()).toUtf8()) < 0) {
+            std::fprintf(stderr, "bench: cannot write %s\n", qPrintable(floorConf));
+            std::exit(3);
+        }
+        conf.close();
         stationHandle = qodbcHandle(connection);
         odbcExecDirect(stationHandle, "DELETE FROM MK_CHK_ROLLNUM WHERE ROLL_NUM IN ('" +
                                           kMergeRoll.toStdString() + "', '" +
@@ -766,7 +788,7 @@ struct TdsPlant {
         forgetMerge =
             "DELETE FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = '" + kMergeRoll.toStdString() + "'";
 
-        floor = std::make_unique<OdbcConnection>(connection);
+        floor = floorConnection();
         const SQLHDBC dbc = floor->handle();
         const auto prepare = [dbc](const Statement& statement) {
             return std::make_unique<OdbcPrepared>(dbc, statement, OdbcPrepared::Dialect::TSql);
@@ -782,6 +804,30 @@ struct TdsPlant {
 
     void acceptedFloor() { runAcceptedFloor(*this); }
     void refusedFloor() { runRefusedFloor(*this); }
+
+    // A connection of the floor's own through the same driver, string and
+    // settings as the station's: FreeTDS reads its settings file only while
+    // it connects.
+    std::unique_ptr<OdbcConnection> floorConnection() const
+    {
+        const QByteArray kept = qgetenv("FREETDSCONF");
+        qputenv("FREETDSCONF", QFile::encodeName(floorConf));
+        auto made = std::make_unique<OdbcConnection>(connection);
+        qputenv("FREETDSCONF", kept);
+        return made;
+    }
+
+    // The station's connection as it opens it at every start: the server's
+    // offer looked at, FreeTDS connected with the station's settings; then closed.
+    void connectAsStation() const
+    {
+        DbSession session;
+        server->configure(session);
+        if (!session.Connect().ok()) {
+            std::fprintf(stderr, "bench: the station's session did not connect\n");
+            std::exit(3);
+        }
+    }
 
     void forgetThroughStation() const { odbcExecDirect(stationHandle, forgetMerge); }
     void forgetThroughFloor() const { forget->run(); }
@@ -804,6 +850,7 @@ struct TdsPlant {
 std::vector<std::unique_ptr<Plant>> plants; // 10k, 100k, 1M
 std::unique_ptr<OdbcPlant> odbcPlant;       // on the 1M plant's file
 std::unique_ptr<TdsPlant> tdsPlant;         // served from the 1M plant's file
+std::unique_ptr<TdsPlant> tlsPlant;         // the same, the session encrypted
 
 // The scan cases, for a station on the embedded engine (Plant) and one on the
 // ODBC path (OdbcPlant).
@@ -1181,10 +1228,27 @@ template <typename P> CountedCase countedRefusedFloor(const char* name, P* plant
     return {name, [] {}, [plant] { plant->refusedFloor(); }};
 }
 
+// A start's connection to the server over TLS, and the floor's.
+void connectTls(benchmark::State& state, TdsPlant* plant)
+{
+    for (auto _ : state)
+        plant->connectAsStation();
+}
+
+void connectTlsFloor(benchmark::State& state, TdsPlant* plant)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(plant->floorConnection());
+}
+
 std::vector<CountedCase> countedCases(Plant* p10k, Plant* p100k, Plant* p1m, OdbcPlant* odbc,
-                                      TdsPlant* tds)
+                                      TdsPlant* tds, TdsPlant* tls)
 {
     return {
+        countedAccepted("scan_accepted_tls/1m", tls),
+        countedAcceptedFloor("scan_accepted_tls_floor/1m", tls),
+        {"connect_tls", [] {}, [tls] { tls->connectAsStation(); }},
+        {"connect_tls_floor", [] {}, [tls] { tls->floorConnection(); }},
         countedAccepted("scan_accepted/1m", p1m),
         countedAcceptedFloor("scan_accepted_floor/1m", p1m),
         countedRefused("scan_refused/1m", p1m),
@@ -1300,9 +1364,13 @@ int main(int argc, char** argv)
     tdsPlant = std::make_unique<TdsPlant>(QDir(dir).filePath(QStringLiteral("p1m")), drivers,
                                           QStringLiteral("tds"), false);
     TdsPlant* tds = tdsPlant.get();
+    tlsPlant = std::make_unique<TdsPlant>(QDir(dir).filePath(QStringLiteral("p1m")), drivers,
+                                          QStringLiteral("tls"), false, true);
+    TdsPlant* tls = tlsPlant.get();
 
     if (counted > 0) {
-        countCases(countedCases(p10k, p100k, p1m, odbc, tds), counted);
+        countCases(countedCases(p10k, p100k, p1m, odbc, tds, tls), counted);
+        tlsPlant.reset();
         tdsPlant.reset();
         odbcPlant.reset();
         plants.clear();
@@ -1344,6 +1412,7 @@ int main(int argc, char** argv)
             profiledScans(p1m, 2, false); // the first paints of the scan's labels
             profiledScans(p1m, count, refused);
         }
+        tlsPlant.reset();
         tdsPlant.reset();
         odbcPlant.reset();
         plants.clear();
@@ -1364,6 +1433,10 @@ int main(int argc, char** argv)
     addTds("scan_accepted_tds_floor/1m", scanAcceptedFloor<TdsPlant>, tds);
     addTds("scan_refused_tds/1m", scanRefused<TdsPlant>, tds);
     addTds("scan_refused_tds_floor/1m", scanRefusedFloor<TdsPlant>, tds);
+    addTds("scan_accepted_tls/1m", scanAccepted<TdsPlant>, tls);
+    addTds("scan_accepted_tls_floor/1m", scanAcceptedFloor<TdsPlant>, tls);
+    addTds("connect_tls", connectTls, tls);
+    addTds("connect_tls_floor", connectTlsFloor, tls);
     for (const int ms : {1, 10, 50}) {
         addDelayed<scanAccepted<TdsPlant>>("scan_accepted_tds_delay", tds, ms);
         addDelayed<scanRefused<TdsPlant>>("scan_refused_tds_delay", tds, ms);
@@ -1382,6 +1455,7 @@ int main(int argc, char** argv)
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    tlsPlant.reset();
     tdsPlant.reset();
     odbcPlant.reset();
     plants.clear();
