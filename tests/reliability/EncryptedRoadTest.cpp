@@ -124,15 +124,6 @@ protected:
         return detail;
     }
 
-    // The station's own session to a server: ok, or the reason it gives.
-    static Result<> connect(const TdsServer& server, const Settings& settings, DbSession& session)
-    {
-        server.configure(session);
-        session.setTimeouts(5, 5);
-        session.setSecurity(settings.security());
-        return session.Connect();
-    }
-
     static PlantFolder* plant_;
 };
 PlantFolder* EncryptedRoad::plant_ = nullptr;
@@ -178,6 +169,29 @@ void expectRoad(const RoadCase& c, const Result<>& opened, DbSession& session, T
     ASSERT_FALSE(logins.empty());
     EXPECT_EQ(logins.back().encryption, QString::fromUtf8(c.encrypted));
     EXPECT_EQ(logins.back().tdsVersion, QString::fromUtf8(c.spoke));
+    if (QLatin1String(c.server.tls) != QLatin1String("any")) {
+        EXPECT_EQ(logins.back().tls, QStringLiteral("TLS") + QLatin1String(c.server.tls));
+    }
+}
+
+// Each case's server started, the station's own session opened to it with
+// the case's settings, and what came of it checked.
+void walkRoad(const std::vector<RoadCase>& cases, const QString& plantFile,
+              const QStringList& embeddedDetail)
+{
+    for (const RoadCase& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 on %2 %3")
+                         .arg(QLatin1String(c.name), QLatin1String(c.server.version),
+                              QLatin1String(c.server.encryption))
+                         .toStdString());
+        TdsServer server(plantFile, optionsOf(c.server));
+        ASSERT_TRUE(server.started()) << server.errorText().toStdString();
+        DbSession session;
+        server.configure(session);
+        session.setTimeouts(5, 5);
+        session.setSecurity(c.station.security());
+        expectRoad(c, session.Connect(), session, server, embeddedDetail);
+    }
 }
 
 TEST_F(EncryptedRoad, EveryVersionAndStanceTheSettingsAllowIsTakenAndTheRestSayWhy)
@@ -228,25 +242,14 @@ TEST_F(EncryptedRoad, EveryVersionAndStanceTheSettingsAllowIsTakenAndTheRestSayW
                      nullptr,
                      nullptr,
                      {"tds_version = 7.0", "encryption = require"}});
-
-    for (const RoadCase& c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1 on %2 %3")
-                         .arg(QLatin1String(c.name), QLatin1String(c.server.version),
-                              QLatin1String(c.server.encryption))
-                         .toStdString());
-        TdsServer server(plant().databasePath(), optionsOf(c.server));
-        ASSERT_TRUE(server.started()) << server.errorText().toStdString();
-        DbSession session;
-        const Result<> opened = connect(server, c.station, session);
-        expectRoad(c, opened, session, server, embeddedDetail());
-    }
+    walkRoad(cases, plant().databasePath(), embeddedDetail());
 }
 
 TEST_F(EncryptedRoad, ACertificateThatDoesNotVerifyIsRefusedWithItsSubjectAndFingerprint)
 {
     const Settings safe;
     const QStringList doesNotVerify = {"does not verify", "SHA-256 ", "CN=", "ca_file = "};
-    const RoadCase cases[] = {
+    const std::vector<RoadCase> cases = {
         {"ca_signed", {"7.4", "session", "server"}, safe, "session", "7.4", {}},
         {"self_signed", {"7.4", "session", "self-signed"}, safe, nullptr, nullptr, doesNotVerify},
         {"other_name",
@@ -278,19 +281,12 @@ TEST_F(EncryptedRoad, ACertificateThatDoesNotVerifyIsRefusedWithItsSubjectAndFin
          {}},
         {"unverified", {"7.4", "force", "expired"}, {E::Require, ""}, "session", "7.4", {}},
     };
-    for (const RoadCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        TdsServer server(plant().databasePath(), optionsOf(c.server));
-        ASSERT_TRUE(server.started()) << server.errorText().toStdString();
-        DbSession session;
-        const Result<> opened = connect(server, c.station, session);
-        expectRoad(c, opened, session, server, embeddedDetail());
-    }
+    walkRoad(cases, plant().databasePath(), embeddedDetail());
 }
 
 TEST_F(EncryptedRoad, TheTlsVersionsAServerSpeaksAreTakenAsTheSettingsAllow)
 {
-    const RoadCase cases[] = {
+    const std::vector<RoadCase> cases = {
         {"tls_1_0_refused",
          {"7.3", "session", "server", "1.0"},
          {},
@@ -312,18 +308,7 @@ TEST_F(EncryptedRoad, TheTlsVersionsAServerSpeaksAreTakenAsTheSettingsAllow)
          nullptr,
          {"TLS 1.3", "TLS 1.2"}},
     };
-    for (const RoadCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        TdsServer server(plant().databasePath(), optionsOf(c.server));
-        ASSERT_TRUE(server.started()) << server.errorText().toStdString();
-        DbSession session;
-        const Result<> opened = connect(server, c.station, session);
-        expectRoad(c, opened, session, server, embeddedDetail());
-        if (opened.ok()) {
-            EXPECT_EQ(server.requests(QStringLiteral("login"), QString()).back().tls,
-                      QStringLiteral("TLS") + QLatin1String(c.server.tls));
-        }
-    }
+    walkRoad(cases, plant().databasePath(), embeddedDetail());
 }
 
 // The plant's folder written for one case: the configuration naming the
