@@ -142,6 +142,10 @@ bool StationProgram::OpenDatabaseSession()
         endProgram(1);
         return false;
     }
+    // Support reads in the log what the road to the server leaves open.
+    if (!session_->isEmbedded())
+        for (const QString& warning : session_->security().warnings())
+            stationLog(QStringLiteral("database: ") + warning);
     return true;
 }
 

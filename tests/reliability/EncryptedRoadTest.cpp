@@ -362,6 +362,10 @@ TEST_F(EncryptedRoad, TheToolsAndTheRegisteredDataSourceTakeTheStationsRoadOnEve
         {
             StationProcess station(plant(), plant().path(QStringLiteral("run")));
             ASSERT_TRUE(station.started()) << station.log().toStdString();
+            // What the settings leave open is in the station's log too.
+            EXPECT_EQ(station.log().contains(QLatin1String("database: encryption = off")),
+                      c.station.encryption == E::Off)
+                << station.log().toStdString();
             station.send(QStringLiteral("exit"), QStringLiteral("3917"));
             EXPECT_EQ(station.finish(), 0);
         }
