@@ -360,9 +360,18 @@ void build(sqlite3* db, int rolls, quint64 seed)
     exec(db, "COMMIT");
 }
 
+const char Usage[] =
+    "usage: rollcheck-demo-db PATH [--rolls N] [--seed S]\n"
+    "       rollcheck-demo-db --version\n"
+    "\n"
+    "Builds a demo plant database for the station's embedded engine at PATH (a file\n"
+    "already there is replaced): work teams, orders and worksheets, the showcase\n"
+    "rolls it prints at the end, and N further rolls (default 2000) drawn from a\n"
+    "fixed generator, so the same seed S (default 2024) always gives the same plant.\n";
+
 [[noreturn]] void usage()
 {
-    std::fprintf(stderr, "usage: rollcheck-demo-db PATH [--rolls N] [--seed S]\n");
+    std::fputs(Usage, stderr);
     std::exit(2);
 }
 
@@ -372,6 +381,10 @@ int main(int argc, char** argv)
 {
     if (argc == 2 && std::string(argv[1]) == "--version") {
         std::printf("rollcheck-demo-db %s\n", ROLLCHECK_VERSION);
+        return 0;
+    }
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::fputs(Usage, stdout);
         return 0;
     }
     QCoreApplication app(argc, argv);

@@ -81,6 +81,9 @@ void StationProgram::Form_Load()
         this);
     if (!set)
         return;
+    // A setting the station could not take is named with what it uses instead.
+    for (const QString& problem : StationSettingsProblems(StationSettingsPath()))
+        stationLog(QStringLiteral("settings: rollcheck.ini: ") + problem);
     stationLog(QStringLiteral("started"));
 }
 

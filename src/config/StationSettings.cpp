@@ -16,70 +16,155 @@ SoundSettings ReadSoundSettings()
     return ReadSoundSettingsFrom(StationSettingsPath());
 }
 
-SoundSettings ReadSoundSettingsFrom(const QString& path)
+namespace
 {
-    SoundSettings sound;
-    const QSettings ini(path, QSettings::IniFormat);
-    const QString enabled =
-        ini.value(QStringLiteral("sound/enabled")).toString().trimmed().toLower();
-    if (enabled == QLatin1String("false") || enabled == QLatin1String("no") ||
-        enabled == QLatin1String("off") || enabled == QLatin1String("0"))
-        sound.enabled = false;
-    bool isNumber = false;
-    const int volume =
-        ini.value(QStringLiteral("sound/volume")).toString().trimmed().toInt(&isNumber);
-    if (isNumber)
-        sound.volume = std::clamp(volume, 0, 100);
-    return sound;
-}
 
-DatabaseSettings ReadDatabaseSettingsFrom(const QString& path)
+// rollcheck.ini read key by key: each value that is not understood, or lies
+// outside its range, keeps what is used instead and is noted with both, so
+// the station's log and `rollcheck-config check` can say so.
+class IniReader
 {
-    DatabaseSettings database;
-    const QSettings ini(path, QSettings::IniFormat);
-    const auto seconds = [&ini](const char* key, int& value) {
-        bool isNumber = false;
-        const int read = ini.value(QLatin1StringView(key)).toString().trimmed().toInt(&isNumber);
-        if (isNumber && read >= 1 && read <= 3600)
-            value = read;
-    };
-    seconds("database/login_timeout", database.loginTimeout);
-    seconds("database/statement_timeout", database.statementTimeout);
+public:
+    IniReader(const QString& path, QStringList* problems)
+        : ini_(path, QSettings::IniFormat), problems_(problems)
+    {
+    }
 
-    // QSettings splits a value at its commas: a path may hold one.
-    const auto text = [&ini](const char* key) {
-        const QVariant value = ini.value(QLatin1StringView(key));
+    // The text of a key, trimmed; a value QSettings split at its commas joined again.
+    QString text(const QString& key) const
+    {
+        const QVariant value = ini_.value(key);
         return value.typeId() == QMetaType::QStringList ? value.toStringList().join(u',')
                                                         : value.toString().trimmed();
-    };
-    const auto truth = [&text](const char* key, bool& value) {
+    }
+    bool has(const QString& key) const { return ini_.contains(key); }
+
+    void truth(const QString& key, bool& value) const
+    {
+        if (!has(key))
+            return;
         const QString word = text(key).toLower();
         if (word == u"true" || word == u"yes" || word == u"on" || word == u"1")
             value = true;
         else if (word == u"false" || word == u"no" || word == u"off" || word == u"0")
             value = false;
-    };
+        else
+            note(key, QStringLiteral("is not true or false"),
+                 value ? QStringLiteral("true") : QStringLiteral("false"));
+    }
+
+    // A number in lo .. hi; outside it, clamped where that is what the
+    // setting means (a volume), else the default kept.
+    void number(const QString& key, int& value, int lo, int hi, bool clamp = false) const
+    {
+        if (!has(key))
+            return;
+        bool isNumber = false;
+        const int read = text(key).toInt(&isNumber);
+        if (!isNumber) {
+            note(key, QStringLiteral("is not a number"), QString::number(value));
+            return;
+        }
+        if (read >= lo && read <= hi) {
+            value = read;
+            return;
+        }
+        if (clamp)
+            value = std::clamp(read, lo, hi);
+        note(key, QStringLiteral("is outside %1 to %2").arg(lo).arg(hi), QString::number(value));
+    }
+
+    // One of the words a setting knows, in any case.
+    void choice(const QString& key, QString& value, const QStringList& words) const
+    {
+        if (!has(key))
+            return;
+        const QString read = text(key);
+        for (const QString& word : words)
+            if (word.compare(read, Qt::CaseInsensitive) == 0) {
+                value = word;
+                return;
+            }
+        note(key, QStringLiteral("is not one of %1").arg(words.join(QStringLiteral(", "))), value);
+    }
+
+private:
+    void note(const QString& key, const QString& why, const QString& used) const
+    {
+        if (!problems_)
+            return;
+        const qsizetype slash = key.indexOf(u'/');
+        problems_->append(QStringLiteral("[%1] %2 = %3 %4; %5 is used")
+                              .arg(key.left(slash), key.mid(slash + 1), text(key), why,
+                                   used.isEmpty() ? QStringLiteral("nothing") : used));
+    }
+
+    const QSettings ini_;
+    QStringList* problems_;
+};
+
+SoundSettings readSound(const IniReader& ini)
+{
+    SoundSettings sound;
+    ini.truth(QStringLiteral("sound/enabled"), sound.enabled);
+    ini.number(QStringLiteral("sound/volume"), sound.volume, 0, 100, true);
+    return sound;
+}
+
+DatabaseSettings readDatabase(const IniReader& ini)
+{
+    DatabaseSettings database;
+    // A station must never wait on a server without bound: 0, which ODBC
+    // takes as "wait for ever", is out of range.
+    ini.number(QStringLiteral("database/login_timeout"), database.loginTimeout, 1, 3600);
+    ini.number(QStringLiteral("database/statement_timeout"), database.statementTimeout, 1, 3600);
+
+    // What is not understood keeps the safe default, never a weaker one.
     ServerSecurity& security = database.security;
-    ServerSecurity::parseEncryption(text("database/encryption"), &security.encryption);
-    if (ini.contains(QStringLiteral("database/ca_file")))
-        security.caFile = text("database/ca_file");
-    truth("database/check_certificate_hostname", security.checkHostname);
-    truth("database/enable_tls_v1", security.enableTlsV1);
-    if (const QString version = text("database/tds_version");
-        ServerSecurity::tdsVersions().contains(version))
-        security.tdsVersion = version;
+    QString encryption = ServerSecurity::encryptionWord(security.encryption);
+    ini.choice(QStringLiteral("database/encryption"), encryption,
+               {QStringLiteral("off"), QStringLiteral("request"), QStringLiteral("require")});
+    ServerSecurity::parseEncryption(encryption, &security.encryption);
+    if (ini.has(QStringLiteral("database/ca_file")))
+        security.caFile = ini.text(QStringLiteral("database/ca_file"));
+    ini.truth(QStringLiteral("database/check_certificate_hostname"), security.checkHostname);
+    ini.truth(QStringLiteral("database/enable_tls_v1"), security.enableTlsV1);
+    ini.choice(QStringLiteral("database/tds_version"), security.tdsVersion,
+               ServerSecurity::tdsVersions());
     return database;
+}
+
+PrintSettings readPrint(const IniReader& ini)
+{
+    PrintSettings print;
+    print.printer = ini.text(QStringLiteral("print/printer"));
+    ini.number(QStringLiteral("print/copies"), print.copies, 1, 9);
+    return print;
+}
+
+} // namespace
+
+SoundSettings ReadSoundSettingsFrom(const QString& path)
+{
+    return readSound(IniReader(path, nullptr));
+}
+
+DatabaseSettings ReadDatabaseSettingsFrom(const QString& path)
+{
+    return readDatabase(IniReader(path, nullptr));
 }
 
 PrintSettings ReadPrintSettingsFrom(const QString& path)
 {
-    PrintSettings print;
-    const QSettings ini(path, QSettings::IniFormat);
-    print.printer = ini.value(QStringLiteral("print/printer")).toString().trimmed();
-    bool isNumber = false;
-    const int copies =
-        ini.value(QStringLiteral("print/copies")).toString().trimmed().toInt(&isNumber);
-    if (isNumber && copies >= 1 && copies <= 9)
-        print.copies = copies;
-    return print;
+    return readPrint(IniReader(path, nullptr));
+}
+
+QStringList StationSettingsProblems(const QString& path)
+{
+    QStringList problems;
+    const IniReader ini(path, &problems);
+    readSound(ini);
+    readDatabase(ini);
+    readPrint(ini);
+    return problems;
 }

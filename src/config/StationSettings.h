@@ -3,6 +3,7 @@
 #include "db/ServerSecurity.h"
 
 #include <QString>
+#include <QStringList>
 
 // Settings of the station that are no secret live in rollcheck.ini beside the
 // configuration file (the system directory), as plain INI text:
@@ -25,8 +26,9 @@
 //   printer =          ; a CUPS queue for the load sheet at OK; empty: none
 //   copies = 1         ; 1 .. 9
 //
-// A missing file, section or key leaves its default; a value that is no
-// number or truth value is ignored the same way.
+// A missing file, section or key leaves its default; a value that is not
+// understood or out of range keeps it too, and says so
+// (StationSettingsProblems: the station logs it at start, check prints it).
 inline constexpr char StationSettingsFileName[] = "rollcheck.ini";
 
 struct SoundSettings {
@@ -60,3 +62,9 @@ SoundSettings ReadSoundSettingsFrom(const QString& path);
 DatabaseSettings ReadDatabaseSettingsFrom(const QString& path);
 
 PrintSettings ReadPrintSettingsFrom(const QString& path);
+
+// Every value of the file that is not understood or lies outside its range,
+// one line each with the key, the value and what is used instead:
+// "[print] copies = 12 is outside 1 to 9; 1 is used". Empty for a file
+// without any (or no file).
+QStringList StationSettingsProblems(const QString& path);

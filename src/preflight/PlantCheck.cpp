@@ -281,6 +281,11 @@ bool PlantCheck::run(const QString& configPath)
                     .arg(address.port)
                     .arg(plant.database, plant.login, installedFreeTdsDriver());
     }
+    // A setting the station could not take, with what it uses instead.
+    const QString settingsFile =
+        QFileInfo(plant.configPath).dir().filePath(QLatin1StringView(StationSettingsFileName));
+    for (const QString& problem : StationSettingsProblems(settingsFile))
+        warned(QStringLiteral("rollcheck.ini"), problem);
     // Each protection the settings leave out, whether the server is reached or not.
     if (!plant.embedded()) {
         const QString ini =

@@ -200,3 +200,22 @@ TEST(StationStartup, ClosingTheWindowAnyOtherWayStillShutsDown)
     EXPECT_EQ(boxes.count(), 0);
     EXPECT_FALSE(station.form().Timer1()->isActive());
 }
+
+TEST(StationStartup, ASettingItCannotTakeIsLoggedWithWhatItUsesInstead)
+{
+    StationFixture fixture;
+    QFile ini(fixture.path(QStringLiteral("rollcheck.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[sound]\nenabled = maybe\n[print]\ncopies = 12\n");
+    ini.close();
+    RecordingMessageBox boxes;
+    StationProgram station(boxes);
+    CapturedLog log;
+    ASSERT_EQ(endStatus(station), -1);
+    const QString logged = log.text();
+    for (const char* line : {"settings: rollcheck.ini: [sound] enabled = maybe is not true or "
+                             "false; true is used\n",
+                             "settings: rollcheck.ini: [print] copies = 12 is outside 1 to 9; 1 "
+                             "is used\n"})
+        EXPECT_TRUE(logged.contains(QLatin1String(line))) << line << qPrintable(logged);
+}

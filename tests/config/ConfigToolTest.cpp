@@ -118,10 +118,33 @@ TEST_F(ConfigTool, UsageErrorsAndRefusalsFailWithoutWriting)
          {},
          "no password on standard input"},
         {{"show"}, {}, "show needs --dir"},
+        // An exit password the kiosk's keypad could not type, or none at all.
+        {{"write", "--dir", "DIR", "--server", "s", "--login", "l", "--database", "d",
+          "--exit-password-file", "EMPTY"},
+         "pw\n",
+         "the exit password in"},
+        {{"write", "--dir", "DIR", "--server", "s", "--login", "l", "--database", "d",
+          "--exit-password-file=-"},
+         "pw\n\n",
+         "the exit password in standard input is empty"},
+        {{"write", "--dir", "DIR", "--server", "s", "--login", "l", "--database", "d",
+          "--exit-password-file", "LOWER"},
+         "pw\n",
+         "cannot type"},
     };
+    const QString empty = dir.filePath(QStringLiteral("empty.txt"));
+    const QString lower = dir.filePath(QStringLiteral("lower.txt"));
+    for (const auto& [file, content] :
+         {std::pair{empty, QByteArray("\n")}, std::pair{lower, QByteArray("exit42\n")}}) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(content);
+    }
     for (const auto& c : cases) {
         QStringList args = c.args;
         args.replaceInStrings(QStringLiteral("DIR"), dir.path());
+        args.replaceInStrings(QStringLiteral("EMPTY"), empty);
+        args.replaceInStrings(QStringLiteral("LOWER"), lower);
         const ToolRun r = run(args, c.input);
         EXPECT_NE(r.exitCode, 0) << c.message;
         EXPECT_TRUE(r.err.contains(QLatin1StringView(c.message))) << r.err.toStdString();

@@ -139,4 +139,37 @@ TEST(StationSettings, ServerSecurityFromTheFileOrItsSafeDefaults)
     }
 }
 
+TEST(StationSettings, EveryValueItCannotTakeIsNamedWithWhatIsUsedInstead)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* text; // nullptr: no file
+        QStringList problems;
+    } cases[] = {
+        {nullptr, {}},
+        {"[sound]\nenabled = false\nvolume = 35\n[database]\nencryption = request\nca_file =\n"
+         "[print]\nprinter = bay\ncopies = 2\n",
+         {}},
+        {"[print]\ncopies = 12\n", {"[print] copies = 12 is outside 1 to 9; 1 is used"}},
+        {"[sound]\nvolume = 250\nenabled = maybe\n",
+         {"[sound] enabled = maybe is not true or false; true is used",
+          "[sound] volume = 250 is outside 0 to 100; 100 is used"}},
+        {"[database]\nlogin_timeout = soon\nstatement_timeout = 0\n",
+         {"[database] login_timeout = soon is not a number; 10 is used",
+          "[database] statement_timeout = 0 is outside 1 to 3600; 30 is used"}},
+        // A security setting not understood keeps the safe form, and says so.
+        {"[database]\nencryption = yes\ntds_version = 8.0\nenable_tls_v1 = sure\n",
+         {"[database] encryption = yes is not one of off, request, require; require is used",
+          "[database] enable_tls_v1 = sure is not true or false; false is used",
+          "[database] tds_version = 8.0 is not one of 7.0, 7.1, 7.2, 7.3, 7.4; 7.4 is used"}},
+    };
+    int n = 100;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "(no file)");
+        const QString path = iniFile(dir, ++n, c.text);
+        ASSERT_FALSE(path.isEmpty());
+        EXPECT_EQ(StationSettingsProblems(path), c.problems);
+    }
+}
+
 } // namespace

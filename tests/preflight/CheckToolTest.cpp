@@ -355,6 +355,37 @@ TEST_F(CheckTool, AWrongPasswordIsAClearFailureThatNeverShowsIt)
     EXPECT_FALSE((out + err).contains(Password)) << (out + err).toStdString();
 }
 
+TEST_F(CheckTool, ASettingTheStationCannotTakeIsAWarningLine)
+{
+    ASSERT_NO_FATAL_FAILURE(demoPlant());
+    QFile ini(dir.filePath("rollcheck.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[print]\ncopies = 12\n");
+    ini.close();
+    const ToolRun r = runTool("rollcheck-config", {"check", "--dir", dir.path()});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral(
+        "WARNING rollcheck.ini: [print] copies = 12 is outside 1 to 9; 1 is used\n")))
+        << r.out.toStdString();
+}
+
+TEST_F(CheckTool, EveryProgramAnswersHelpAndEnds)
+{
+    // Asked for help, a program prints its usage and ends: the station never
+    // starts on the display, whatever DISPLAY names.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":0"));
+    for (const char* program :
+         {"rollcheck", "rollcheck-config", "rollcheck-demo-db", "rollcheck-report"}) {
+        for (const char* ask : {"--help", "-h"}) {
+            const ToolRun r = runTool(program, {ask}, {}, env);
+            EXPECT_EQ(r.exitCode, 0) << program << " " << ask << ": " << r.err.toStdString();
+            EXPECT_TRUE(r.out.startsWith(QStringLiteral("usage: %1").arg(program)))
+                << program << " " << ask << ": " << r.out.toStdString();
+        }
+    }
+}
+
 TEST_F(CheckTool, VersionComesFromTheProject)
 {
     for (const char* program : {"rollcheck-config", "rollcheck-demo-db", "rollcheck"}) {

@@ -166,6 +166,14 @@ int write(const QStringList& args)
             err(QStringLiteral("no exit password on standard input"));
             return Failure;
         }
+        // An empty one would leave the default in force, the one README prints.
+        if (exitPassword->isEmpty()) {
+            err(QStringLiteral("the exit password in %1 is empty: the station would keep its "
+                               "default, which anyone who reads README knows")
+                    .arg(source == QLatin1StringView("-") ? QStringLiteral("standard input")
+                                                          : source));
+            return Failure;
+        }
         record.exitPassword = *exitPassword;
     }
 
