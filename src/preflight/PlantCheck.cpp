@@ -155,55 +155,93 @@ bool permits(const struct stat& st, uid_t uid, const std::vector<gid_t>& groups,
     return (bits & want) == want;
 }
 
+bool statOf(const QString& path, struct stat& st)
+{
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
 } // namespace
 
 // The station runs as its own user (the unit's User=, rollcheck; another
-// with ROLLCHECK_STATION_USER): a file that root may write can still refuse
-// every scan. The file and the files WAL keeps beside it must be readable
-// and writable for that user, and their folder writable (WAL makes them).
+// with ROLLCHECK_STATION_USER). Run as root, the check decides access for
+// that user; run as another user, for the one who runs it.
+struct PlantCheck::AccessUser {
+    QString name;
+    uid_t uid = 0;
+    std::vector<gid_t> groups;
+    QString whose; // "rollcheck (the station's user)"
+
+    bool may(const QString& path, int want) const
+    {
+        struct stat st {
+        };
+        return !statOf(path, st) || permits(st, uid, groups, want);
+    }
+    // The first folder on the way to path that this user may not search.
+    QString closedFolderTo(const QString& path) const
+    {
+        const QStringList parts = QFileInfo(path).absolutePath().split(u'/', Qt::SkipEmptyParts);
+        QString folder = QStringLiteral("/");
+        for (const QString& part : parts) {
+            if (!may(folder, 1))
+                return folder;
+            folder = QDir(folder).filePath(part);
+        }
+        return may(folder, 1) ? QString() : folder;
+    }
+};
+
+Result<PlantCheck::AccessUser> PlantCheck::accessUser()
+{
+    AccessUser user;
+    user.name = qEnvironmentVariable("ROLLCHECK_STATION_USER", QStringLiteral("rollcheck"));
+    user.uid = geteuid();
+    if (user.uid == 0) {
+        const struct passwd* entry = getpwnam(user.name.toLocal8Bit().constData());
+        if (!entry)
+            return Result<AccessUser>::failure(
+                QStringLiteral("the station's user %1 does not exist on this machine: the "
+                               "file's access was not checked for it")
+                    .arg(user.name));
+        user.uid = entry->pw_uid;
+        int count = 64;
+        user.groups.resize(count);
+        if (getgrouplist(entry->pw_name, entry->pw_gid, user.groups.data(), &count) < 0) {
+            user.groups.resize(count);
+            getgrouplist(entry->pw_name, entry->pw_gid, user.groups.data(), &count);
+        }
+        user.groups.resize(std::max(count, 0));
+        user.whose = QStringLiteral("%1 (the station's user)").arg(user.name);
+    } else {
+        const struct passwd* entry = getpwuid(user.uid);
+        user.name = entry ? QString::fromLocal8Bit(entry->pw_name) : QString::number(user.uid);
+        user.groups.resize(std::max(getgroups(0, nullptr), 0));
+        user.groups.resize(std::max(getgroups(int(user.groups.size()), user.groups.data()), 0));
+        user.groups.push_back(getegid());
+        user.whose = QStringLiteral("%1, who runs this check (run it as root to check for the "
+                                    "station's user)")
+                         .arg(user.name);
+    }
+    return user;
+}
+
+// A file that root may write can still refuse every scan. The file and the
+// files WAL keeps beside it must be readable and writable for the station's
+// user, and their folder writable (WAL makes them).
 void PlantCheck::checkStationAccess(const QString& file)
 {
     const QString item = QStringLiteral("file access");
     const QString folder = QFileInfo(file).absolutePath();
-    QString user = qEnvironmentVariable("ROLLCHECK_STATION_USER", QStringLiteral("rollcheck"));
-    uid_t uid = geteuid();
-    std::vector<gid_t> groups;
-    QString whose;
-    if (uid == 0) {
-        const struct passwd* entry = getpwnam(user.toLocal8Bit().constData());
-        if (!entry) {
-            warned(item, QStringLiteral("the station's user %1 does not exist on this machine: "
-                                        "the file's access was not checked for it")
-                             .arg(user));
-            return;
-        }
-        uid = entry->pw_uid;
-        int count = 64;
-        groups.resize(count);
-        if (getgrouplist(entry->pw_name, entry->pw_gid, groups.data(), &count) < 0) {
-            groups.resize(count);
-            getgrouplist(entry->pw_name, entry->pw_gid, groups.data(), &count);
-        }
-        groups.resize(std::max(count, 0));
-        whose = QStringLiteral("%1 (the station's user)").arg(user);
-    } else {
-        const struct passwd* entry = getpwuid(uid);
-        user = entry ? QString::fromLocal8Bit(entry->pw_name) : QString::number(uid);
-        groups.resize(std::max(getgroups(0, nullptr), 0));
-        groups.resize(std::max(getgroups(int(groups.size()), groups.data()), 0));
-        groups.push_back(getegid());
-        whose = QStringLiteral("%1, who runs this check (run it as root to check for the "
-                               "station's user)")
-                    .arg(user);
+    const Result<AccessUser> found = accessUser();
+    if (!found.ok()) {
+        warned(item, found.error());
+        return;
     }
+    const AccessUser& user = found.value();
 
     QStringList refused;
     const auto need = [&](const QString& path, int want, const QString& what) {
-        struct stat st {
-        };
-        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-            return;
-        if (!permits(st, uid, groups, want))
+        if (!user.may(path, want))
             refused << what.arg(path);
     };
     need(file, 6, QStringLiteral("%1 (read and write)"));
@@ -211,12 +249,64 @@ void PlantCheck::checkStationAccess(const QString& file)
     need(file + QStringLiteral("-shm"), 6, QStringLiteral("%1 (read and write)"));
     need(folder, 3, QStringLiteral("its folder %1 (write, for the WAL files)"));
     if (refused.isEmpty()) {
-        ok(item, QStringLiteral("readable and writable for %1").arg(whose));
+        ok(item, QStringLiteral("readable and writable for %1").arg(user.whose));
         return;
     }
     failed(item, QStringLiteral("not for %1: %2; every scan would fail; give them to the user: "
                                 "chown %3: %4 %5")
-                     .arg(whose, refused.join(QStringLiteral(", ")), user, file, folder));
+                     .arg(user.whose, refused.join(QStringLiteral(", ")), user.name, file, folder));
+}
+
+// The station reads the configuration file and rollcheck.ini as its own user:
+// a file only root may read passes a check run as root, and the station
+// then cannot start (the configuration) or runs without the settings
+// written for it (rollcheck.ini). An ok line's detail is what the
+// configuration's line adds; a failed or warning line is a line of its own.
+CheckLine PlantCheck::configurationAccess(const QString& configPath) const
+{
+    const QString item = QStringLiteral("configuration access");
+    const Result<AccessUser> found = accessUser();
+    if (!found.ok())
+        return {true, item, found.error(), true};
+    const AccessUser& user = found.value();
+    const QString settings =
+        QFileInfo(configPath).dir().filePath(QLatin1StringView(StationSettingsFileName));
+    const bool hasSettings = QFileInfo::exists(settings);
+
+    QStringList refused, remedies;
+    const QString closed = user.closedFolderTo(configPath);
+    if (!closed.isEmpty()) {
+        refused << QStringLiteral("the folder %1 (search)").arg(closed);
+        remedies << QStringLiteral("chmod a+x %1").arg(closed);
+    }
+    struct stat st {
+    };
+    if (statOf(configPath, st) && !permits(st, user.uid, user.groups, 4)) {
+        refused << QStringLiteral("%1 (read)").arg(configPath);
+        // The file holds the login's password: the station's user alone reads it.
+        if (st.st_uid != user.uid)
+            remedies << QStringLiteral("chown %1: %2").arg(user.name, configPath);
+        remedies << QStringLiteral("chmod 0600 %1").arg(configPath);
+    }
+    const bool configRefused = !refused.isEmpty();
+    if (hasSettings && !user.may(settings, 4)) {
+        refused << QStringLiteral("%1 (read)").arg(settings);
+        remedies << QStringLiteral("chmod a+r %1").arg(settings);
+    }
+    if (refused.isEmpty())
+        return {true, item,
+                hasSettings ? QStringLiteral("it and rollcheck.ini readable for %1").arg(user.whose)
+                            : QStringLiteral("readable for %1").arg(user.whose)};
+    const QString consequence =
+        configRefused
+            ? QStringLiteral("the station would end at start with status 6 and not be started "
+                             "again")
+            : QStringLiteral("the station would run on its defaults, not on the settings "
+                             "written there");
+    return {false, item,
+            QStringLiteral("not for %1: %2; %3; let the user read them: %4")
+                .arg(user.whose, refused.join(QStringLiteral(", ")), consequence,
+                     remedies.join(QStringLiteral(" && ")))};
 }
 
 void PlantCheck::checkExitPassword(const QString& configPath)
@@ -256,8 +346,16 @@ Result<PlantDatabase> PlantCheck::readSettings(const QString& configPath)
     if (plant.server.isEmpty() || plant.database.isEmpty())
         return refuse(QStringLiteral("names no server or no database; write it anew with "
                                      "rollcheck-config write (and the station's key)"));
-    ok(item, QStringLiteral("server %1, login %2, database %3")
-                 .arg(plant.server, plant.login, plant.database));
+    const CheckLine access = configurationAccess(configPath);
+    QString detail = QStringLiteral("server %1, login %2, database %3")
+                         .arg(plant.server, plant.login, plant.database);
+    if (access.ok && !access.warning)
+        detail += QStringLiteral("; ") + access.detail;
+    ok(item, detail);
+    if (access.warning)
+        warned(access.item, access.detail);
+    else if (!access.ok)
+        failed(access.item, access.detail);
     checkExitPassword(configPath);
     return read;
 }

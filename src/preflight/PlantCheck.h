@@ -26,7 +26,8 @@ struct CheckLine {
 QString checkLineText(const CheckLine& line);
 
 // The check an administrator runs before the first shift: the configuration
-// read as the station reads it, the connection, the server's clock, the
+// read as the station reads it (and, run as root, whether the station's user
+// may read it and rollcheck.ini), the connection, the server's clock, the
 // embedded file's journal mode, the tables and columns the station names, the check table's unique
 // index on the roll number, and every statement the station runs (the writes inside a transaction
 // that is rolled back). Each line goes to the report as soon as it is known, so the lines made
@@ -63,7 +64,10 @@ private:
     void failed(const QString& item, const QString& detail);
     void warned(const QString& item, const QString& detail);
     void checkExitPassword(const QString& configPath);
+    struct AccessUser;
+    static Result<AccessUser> accessUser();
     void checkStationAccess(const QString& file);
+    CheckLine configurationAccess(const QString& configPath) const;
     void checkHandshake(const DbSession& session, const ServerAddress& address);
     QString masked(const QString& serverText) const;
 

@@ -4,15 +4,24 @@
 #include "PreflightSupport.h"
 #include "tests/support/ResultAssert.h"
 
+#include "config/ConfigFile.h"
+#include "config/ConfigWriter.h"
+#include "config/PlantSession.h"
 #include "db/DbSession.h"
 #include "db/SqliteDialect.h"
 #include "preflight/PlantCheck.h"
 #include "preflight/PlantRequirements.h"
 #include "tests/db/DbTestSupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -325,6 +334,128 @@ TEST(PlantCheckWrites, NeverTriedOutsideATransaction)
     EXPECT_TRUE(out.find("statement load delete (rolled back)")
                     ->detail.startsWith("no transaction could be opened"));
     EXPECT_EQ(contentDigest(path), before);
+}
+
+// The station reads its configuration and rollcheck.ini as its own user: run
+// as root, the check decides for that user what the kernel will. Root reads
+// every file, so the station's user here is nobody.
+class ConfigurationAccess : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (geteuid() != 0)
+            GTEST_SKIP() << "checks for another user only as root";
+        const struct passwd* entry = getpwnam("nobody");
+        if (!entry)
+            GTEST_SKIP() << "no user nobody on this machine";
+        nobody = entry->pw_uid;
+        ASSERT_TRUE(dir.isValid());
+        config = dir.filePath(QLatin1StringView(ConfigFileName));
+        settings = dir.filePath("rollcheck.ini");
+        const ConfigRecord record{"sqlite", "station", "pw", "plant.db", "K10SK-7"};
+        ASSERT_TRUE(WriteConfigFile(config, LayOutConfigFile(record).value()).ok());
+        oldUser = qgetenv("ROLLCHECK_STATION_USER");
+        qputenv("ROLLCHECK_STATION_USER", "nobody");
+    }
+    void TearDown() override { qputenv("ROLLCHECK_STATION_USER", oldUser); }
+
+    static void set(const QString& path, mode_t mode, uid_t owner)
+    {
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), owner, gid_t(-1)), 0);
+    }
+
+    QTemporaryDir dir;
+    QString config, settings;
+    uid_t nobody = 0;
+    QByteArray oldUser;
+};
+
+TEST_F(ConfigurationAccess, AFileTheStationsUserCannotReadFailsWithItsRemedy)
+{
+    const struct {
+        const char* name;
+        mode_t folder;
+        uid_t folderOwner; // 1: nobody
+        mode_t file;
+        uid_t fileOwner;
+        mode_t ini; // 0: no rollcheck.ini
+        uid_t iniOwner;
+        QString failed; // the access line's detail holds it all; empty: no access line
+        QString okTail; // what the configuration's ok line ends with
+    } cases[] = {
+        {"written_by_root_and_kept", 0755, 0, 0600, 0, 0, 0,
+         "(read); the station would end at start with status 6 and not be started again; let "
+         "the user read them: chown nobody: CONFIG && chmod 0600 CONFIG",
+         ""},
+        {"given_to_the_user", 0755, 0, 0600, 1, 0, 0, "",
+         "; readable for nobody (the station's user)"},
+        {"the_users_but_without_read", 0755, 0, 0200, 1, 0, 0,
+         "not for nobody (the station's user): CONFIG (read); the station would end at start "
+         "with status 6 and not be started again; let the user read them: chmod 0600 CONFIG",
+         ""},
+        {"settings_only_root_reads", 0755, 0, 0600, 1, 0600, 0,
+         "not for nobody (the station's user): DIR/rollcheck.ini (read); the station would run "
+         "on its defaults, not on the settings written there; let the user read them: chmod "
+         "a+r DIR/rollcheck.ini",
+         ""},
+        {"settings_readable", 0755, 0, 0600, 1, 0644, 0, "",
+         "; it and rollcheck.ini readable for nobody (the station's user)"},
+        {"a_folder_the_user_cannot_enter", 0700, 0, 0600, 1, 0644, 0,
+         "not for nobody (the station's user): the folder DIR (search); the station would end "
+         "at start with status 6 and not be started again; let the user read them: chmod a+x "
+         "DIR",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(settings);
+        if (c.ini) {
+            QFile ini(settings);
+            ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+            ini.write("[print]\n");
+            ini.close();
+            ASSERT_NO_FATAL_FAILURE(set(settings, c.ini, c.iniOwner ? nobody : 0));
+        }
+        ASSERT_NO_FATAL_FAILURE(set(dir.path(), c.folder, c.folderOwner ? nobody : 0));
+        ASSERT_NO_FATAL_FAILURE(set(config, c.file, c.fileOwner ? nobody : 0));
+        const auto expand = [&](QString text) {
+            return text.replace("CONFIG", config).replace("DIR", dir.path());
+        };
+
+        CheckLines out;
+        PlantCheck check(out.report());
+        // Root reads the file whatever its mode: the settings are there.
+        ASSERT_TRUE(check.readSettings(config).ok()) << out.text().toStdString();
+        const CheckLine* line = out.find("configuration " + config);
+        ASSERT_NE(line, nullptr) << out.text().toStdString();
+        EXPECT_TRUE(line->ok);
+        const CheckLine* access = out.find("configuration access");
+        if (c.failed.isEmpty()) {
+            EXPECT_EQ(access, nullptr) << out.text().toStdString();
+            EXPECT_TRUE(line->detail.endsWith(c.okTail)) << line->detail.toStdString();
+        } else {
+            ASSERT_NE(access, nullptr) << out.text().toStdString();
+            EXPECT_FALSE(access->ok);
+            EXPECT_TRUE(access->detail.contains(expand(c.failed))) << access->detail.toStdString();
+            EXPECT_FALSE(line->detail.contains("readable")) << line->detail.toStdString();
+        }
+    }
+}
+
+TEST_F(ConfigurationAccess, AStationUserThisMachineLacksIsAWarning)
+{
+    qputenv("ROLLCHECK_STATION_USER", "no-such-station-user");
+    CheckLines out;
+    PlantCheck check(out.report());
+    ASSERT_TRUE(check.readSettings(config).ok());
+    const CheckLine* access = out.find("configuration access");
+    ASSERT_NE(access, nullptr) << out.text().toStdString();
+    EXPECT_TRUE(access->ok && access->warning);
+    EXPECT_TRUE(access->detail.startsWith("the station's user no-such-station-user does not exist"))
+        << access->detail.toStdString();
+    EXPECT_TRUE(out.failedItems().isEmpty()) << out.text().toStdString();
 }
 
 } // namespace
