@@ -37,7 +37,7 @@ int main(int argc, char** argv)
     // says so and ends with a status of its own, and the service tries again.
     const StationApplication::DisplayProbe display = StationApplication::probeDisplay(argc, argv);
     if (display.problem) {
-        stationLog(QStringLiteral("ended: %1").arg(*display.problem));
+        stationLog(QStringLiteral("ended: %1").arg(*display.problem), LogPriority::Error);
         return StationApplication::kNoDisplayStatus;
     }
     StationApplication::fitToScreen(display.screen);

@@ -1,10 +1,31 @@
 #include "base/Log.h"
 
 #include <cstdio>
+#include <sys/stat.h>
 
-void stationLog(const QString& line)
+bool logGoesToJournal()
 {
-    const QByteArray bytes = line.toUtf8() + '\n';
+    static const bool journal = [] {
+        const QByteArray stream = qgetenv("JOURNAL_STREAM");
+        const qsizetype colon = stream.indexOf(':');
+        struct stat st {
+        };
+        if (colon <= 0 || ::fstat(2, &st) != 0)
+            return false;
+        bool devOk = false, inoOk = false;
+        const qulonglong dev = stream.left(colon).toULongLong(&devOk);
+        const qulonglong ino = stream.mid(colon + 1).toULongLong(&inoOk);
+        return devOk && inoOk && dev == qulonglong(st.st_dev) && ino == qulonglong(st.st_ino);
+    }();
+    return journal;
+}
+
+void stationLog(const QString& line, LogPriority priority)
+{
+    QByteArray bytes;
+    if (logGoesToJournal())
+        bytes = '<' + QByteArray::number(int(priority)) + '>';
+    bytes += line.toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
     std::fflush(stderr);
 }

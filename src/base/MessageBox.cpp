@@ -6,7 +6,7 @@ static int g_openBoxes = 0;
 
 void MessageBox::show(const Message& message)
 {
-    stationLog(messageLogLine(message));
+    stationLog(messageLogLine(message), messageLogPriority(message));
     ++g_openBoxes;
     struct Close {
         ~Close() { --g_openBoxes; }
@@ -66,4 +66,17 @@ QString messageLogLine(const Message& message)
     const QString title = message.title.isEmpty() ? applicationTitle() : message.title;
     return QStringLiteral("message icon=%1 title=\"%2\" text=\"%3\"")
         .arg(iconName(message.icon), escapeForLog(title), escapeForLog(message.text));
+}
+
+LogPriority messageLogPriority(const Message& message)
+{
+    // A failed write (a roll not recorded) warns; the server's and the
+    // program's errors, and every other box with a warning sign (the failed
+    // initialisation, a trapped database error), are errors; the operator's
+    // answers (a refused roll) are the plant's everyday.
+    if (message.icon == MsgIcon::Critical)
+        return LogPriority::Error;
+    if (message.icon == MsgIcon::Exclamation)
+        return message.title == u"Warning" ? LogPriority::Warning : LogPriority::Error;
+    return LogPriority::Info;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Log.h"
+
 #include <QString>
 
 // Icons of the station's message boxes.
@@ -45,6 +47,9 @@ Message dataManagementBox(const QString& errorText);
 // The report of an error that stops the program: its number and standard
 // text, the critical icon, the application's title.
 Message fatalErrorBox(int number, const QString& text);
+
+// How much a box matters in the log (base/Log.h).
+LogPriority messageLogPriority(const Message& message);
 
 // The log line of a box: "message icon=<icon> title=<title> text=<text>".
 QString messageLogLine(const Message& message);

@@ -4,6 +4,7 @@
 #include "config/StationSettings.h"
 #include "db/DataSourceRegistration.h"
 #include "db/DbSession.h"
+#include "db/OdbcDriver.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -53,6 +54,18 @@ void RegisterDataSource()
     const DataSourceFiles files = LocateDataSourceFiles();
     facts.login = ReadConfigField(2);
     facts.server = ReadConfigField(1);
+    // The embedded engine is no server a report tool reaches through
+    // FreeTDS (an alias named "sqlite" would point it at a host that does not
+    // exist): its data source names the plant file, as the station opens it.
+    if (DbSession::isEmbeddedServer(facts.server)) {
+        PlantDatabase plant;
+        plant.configPath = ConfigFilePath();
+        plant.server = facts.server;
+        plant.database = facts.database;
+        RegisterEmbeddedDataSource(plant.databaseToOpen(), facts.login, installedSqliteDriver(),
+                                   files);
+        return;
+    }
     facts.security = ReadDatabaseSettingsFrom(StationSettingsPath()).security;
     RegisterDataSource(facts, files);
 }

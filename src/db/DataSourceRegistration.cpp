@@ -31,20 +31,32 @@ Result<QString> readTextFile(const QString& path)
     return QString::fromLatin1(file.readAll());
 }
 
-void updateIniFile(const QString& path, const QList<std::pair<QString, IniValues>>& sections,
+// Whether the file holds the values now (it did already, or was rewritten).
+bool updateIniFile(const QString& path, const QList<std::pair<QString, IniValues>>& sections,
                    const QString& indent)
 {
     const Result<QString> read = readTextFile(path);
-    if (!read) {
-        stationLog(QStringLiteral("data source: %1 cannot be read; not updated").arg(path));
-        return;
-    }
+    if (!read)
+        return false;
     const QString& old = read.value();
     QString text = old;
     for (const auto& [section, values] : sections)
         text = SetIniValues(text, section, values, indent);
-    if (text != old && !ReplaceTextFile(path, text.toLatin1()))
-        stationLog(QStringLiteral("data source: %1 cannot be written; not updated").arg(path));
+    return text == old || ReplaceTextFile(path, text.toLatin1());
+}
+
+// One line for the files this user could not update, and what the
+// administrator does about it: a station that is not root meets them at
+// every start, and needs them not itself.
+void sayNotUpdated(const QStringList& files)
+{
+    if (files.isEmpty())
+        return;
+    stationLog(QStringLiteral("data source: %1 cannot be read or written by this user; not "
+                              "updated. The report tools' data source is registered when "
+                              "rollcheck-config check runs as root")
+                   .arg(files.join(QStringLiteral(" and "))),
+               LogPriority::Notice);
 }
 
 } // namespace
@@ -108,23 +120,27 @@ void RegisterDataSource(const DataSourceFacts& facts, const DataSourceFiles& fil
     const bool alias = !facts.server.trimmed().isEmpty() &&
                        !security.freeTdsSection(facts.server, address.host, address.port).isEmpty();
 
-    updateIniFile(
-        files.odbcIni,
-        {{DataSourceName,
-          {{QStringLiteral("Database"), facts.database},
-           {QStringLiteral("Description"), QStringLiteral("DSN for TALVIX Report")},
-           {QStringLiteral("Driver"), files.driver},
-           {QStringLiteral("LastUser"), facts.login},
-           // FreeTDS refuses a data source that names both.
-           {QStringLiteral("Servername"), alias ? facts.server : QString()},
-           {QStringLiteral("Server"), alias ? QString() : facts.server},
-           {QStringLiteral("Port"), port},
-           {QStringLiteral("TDS_Version"), security.tdsVersion},
-           {QStringLiteral("Encryption"), ServerSecurity::encryptionWord(security.encryption)}}},
-         {QStringLiteral("ODBC Data Sources"), {{DataSourceName, QStringLiteral("SQL Server")}}}},
-        QString());
+    QStringList notUpdated;
+    if (!updateIniFile(files.odbcIni,
+                       {{DataSourceName,
+                         {{QStringLiteral("Database"), facts.database},
+                          {QStringLiteral("Description"), QStringLiteral("DSN for TALVIX Report")},
+                          {QStringLiteral("Driver"), files.driver},
+                          {QStringLiteral("LastUser"), facts.login},
+                          // FreeTDS refuses a data source that names both.
+                          {QStringLiteral("Servername"), alias ? facts.server : QString()},
+                          {QStringLiteral("Server"), alias ? QString() : facts.server},
+                          {QStringLiteral("Port"), port},
+                          {QStringLiteral("TDS_Version"), security.tdsVersion},
+                          {QStringLiteral("Encryption"),
+                           ServerSecurity::encryptionWord(security.encryption)}}},
+                        {QStringLiteral("ODBC Data Sources"),
+                         {{DataSourceName, QStringLiteral("SQL Server")}}}},
+                       QString()))
+        notUpdated << files.odbcIni;
 
     if (!alias) {
+        sayNotUpdated(notUpdated);
         if (facts.server.trimmed().isEmpty())
             return; // no name for a section: nothing to say
         stationLog(QStringLiteral("data source: the server name or a [database] setting cannot "
@@ -135,15 +151,41 @@ void RegisterDataSource(const DataSourceFacts& facts, const DataSourceFiles& fil
     const auto yesNo = [](bool value) {
         return value ? QStringLiteral("yes") : QStringLiteral("no");
     };
-    updateIniFile(
-        files.freeTdsConf,
-        {{facts.server,
-          {{QStringLiteral("host"), address.host},
-           {QStringLiteral("port"), port},
-           {QStringLiteral("tds version"), security.tdsVersion},
-           {QStringLiteral("encryption"), ServerSecurity::encryptionWord(security.encryption)},
-           {QStringLiteral("ca file"), security.caFile},
-           {QStringLiteral("check certificate hostname"), yesNo(security.checkHostname)},
-           {QStringLiteral("enable tls v1"), yesNo(security.enableTlsV1)}}}},
-        QStringLiteral("\t"));
+    if (!updateIniFile(
+            files.freeTdsConf,
+            {{facts.server,
+              {{QStringLiteral("host"), address.host},
+               {QStringLiteral("port"), port},
+               {QStringLiteral("tds version"), security.tdsVersion},
+               {QStringLiteral("encryption"), ServerSecurity::encryptionWord(security.encryption)},
+               {QStringLiteral("ca file"), security.caFile},
+               {QStringLiteral("check certificate hostname"), yesNo(security.checkHostname)},
+               {QStringLiteral("enable tls v1"), yesNo(security.enableTlsV1)}}}},
+            QStringLiteral("\t")))
+        notUpdated << files.freeTdsConf;
+    sayNotUpdated(notUpdated);
+}
+
+void RegisterEmbeddedDataSource(const QString& plantFile, const QString& login,
+                                const QString& sqliteDriver, const DataSourceFiles& files)
+{
+    if (sqliteDriver.isEmpty())
+        return;
+    QStringList notUpdated;
+    if (!updateIniFile(files.odbcIni,
+                       {{DataSourceName,
+                         {{QStringLiteral("Database"), plantFile},
+                          {QStringLiteral("Description"), QStringLiteral("DSN for TALVIX Report")},
+                          {QStringLiteral("Driver"), sqliteDriver},
+                          {QStringLiteral("LastUser"), login},
+                          // What a SQL Server data source of an earlier configuration left.
+                          {QStringLiteral("Servername"), QString()},
+                          {QStringLiteral("Server"), QString()},
+                          {QStringLiteral("Port"), QString()},
+                          {QStringLiteral("TDS_Version"), QString()},
+                          {QStringLiteral("Encryption"), QString()}}},
+                        {QStringLiteral("ODBC Data Sources"), {{DataSourceName, sqliteDriver}}}},
+                       QString()))
+        notUpdated << files.odbcIni;
+    sayNotUpdated(notUpdated);
 }

@@ -43,6 +43,13 @@ DataSourceFiles LocateDataSourceFiles();
 // The registration, for given facts and files.
 void RegisterDataSource(const DataSourceFacts& facts, const DataSourceFiles& files);
 
+// For the embedded engine: the data source names the plant file through the
+// SQLite3 ODBC driver (sqliteDriver, its name in odbcinst.ini), and no
+// FreeTDS alias is written, there being no server to reach. Nothing at all
+// without that driver.
+void RegisterEmbeddedDataSource(const QString& plantFile, const QString& login,
+                                const QString& sqliteDriver, const DataSourceFiles& files);
+
 // Replaces a text file's content in place of the old one: a fresh file in the
 // same folder, with the old file's mode (0644 for a new file) and, where
 // allowed, its owner, renamed over it. Nothing happens when the content is

@@ -46,7 +46,8 @@ bool DbRecordset::connected() const
 
 void DbRecordset::connectionLost(const QString& detail)
 {
-    stationLog(QStringLiteral("database connection lost: ") + escapeForLog(detail));
+    stationLog(QStringLiteral("database connection lost: ") + escapeForLog(detail),
+               LogPriority::Error);
     throw StationError(ErrorNumber::ConnectionLost, QString::fromLatin1(ConnectionLostText));
 }
 

@@ -7,3 +7,8 @@
 // "FreeTDS" when none is listed). The station's own connection and the data
 // source written for the report tools name the same driver.
 QString installedFreeTdsDriver();
+
+// The SQLite3 ODBC driver under the name odbcinst.ini gives it (its library
+// is libsqlite3odbc); empty when it is not installed. A report tool reaches
+// the embedded plant file through it.
+QString installedSqliteDriver();

@@ -295,7 +295,8 @@ bool RollChecking::RegisterRollCheck(qint16 index)
         // The box says only that the roll was not saved; the log keeps why.
         if (!duplicate)
             stationLog(QStringLiteral("database: roll %1 not recorded: %2")
-                           .arg(escapeForLog(rollField), escapeForLog(inserted.error())));
+                           .arg(escapeForLog(rollField), escapeForLog(inserted.error())),
+                       LogPriority::Warning);
         refuse(duplicate || recordedCount(rs, rollField) > 0 ? RollMessages::alreadyRecorded()
                                                              : RollMessages::insertFailed(),
                index);
@@ -306,7 +307,8 @@ bool RollChecking::RegisterRollCheck(qint16 index)
         // Rolled back (the commit met a lock past the wait): nothing was
         // written, the operator scans the roll again.
         stationLog(QStringLiteral("database: roll %1 not recorded: %2")
-                       .arg(escapeForLog(rollField), escapeForLog(committed.error())));
+                       .arg(escapeForLog(rollField), escapeForLog(committed.error())),
+                   LogPriority::Warning);
         refuse(RollMessages::insertFailed(), index);
         return false;
     }

@@ -276,7 +276,8 @@ void Station::handle(const std::function<void()>& handler)
 
 void Station::fail(Station* station, int number, const QString& text)
 {
-    stationLog(QStringLiteral("error %1: %2").arg(number).arg(escapeForLog(text)));
+    stationLog(QStringLiteral("error %1: %2").arg(number).arg(escapeForLog(text)),
+               LogPriority::Error);
     if (!station) {
         QCoreApplication::exit(1);
         return;

@@ -242,6 +242,31 @@ TEST_F(Registration, TheStationsSecurityChoicesGoToTheReportToolsToo)
     EXPECT_EQ(readAll(freeTdsConf()), before);
 }
 
+TEST_F(Registration, TheEmbeddedPlantIsRegisteredThroughTheSqliteDriverWithoutAnAlias)
+{
+    // A data source of an earlier SQL Server configuration is turned into
+    // one a report tool can open: the plant file through the SQLite3 driver.
+    configure("plantdb.local");
+    RegisterDataSource();
+    const QByteArray conf = readAll(freeTdsConf());
+    const DataSourceFiles files{odbcIni(), freeTdsConf(), QStringLiteral("MSSQL over TDS")};
+    RegisterEmbeddedDataSource("/var/lib/rollcheck/plant.db", "station", "SQLite3", files);
+    const QString shown = odbcinstShows("TALVIX_VIET");
+    for (const char* line :
+         {"Database=/var/lib/rollcheck/plant.db", "Driver=SQLite3", "LastUser=station"})
+        EXPECT_TRUE(shown.contains(QLatin1StringView(line))) << line << "\n" << shown.toStdString();
+    for (const char* gone : {"Servername=", "Server=", "Port=", "TDS_Version=", "Encryption="})
+        EXPECT_FALSE(shown.contains(QLatin1StringView(gone))) << gone << "\n"
+                                                              << shown.toStdString();
+    EXPECT_TRUE(readAll(odbcIni()).contains("TALVIX_VIET = SQLite3\n"));
+    EXPECT_EQ(readAll(freeTdsConf()), conf); // no "[sqlite]" host that does not exist
+
+    // Without the driver, nothing.
+    const QByteArray before = readAll(odbcIni());
+    RegisterEmbeddedDataSource("/srv/other.db", "station", QString(), files);
+    EXPECT_EQ(readAll(odbcIni()), before);
+}
+
 TEST_F(Registration, ServerWithItsOwnPortKeepsItEverywhere)
 {
     configure("10.1.2.3,1433");
