@@ -162,8 +162,9 @@ Result<Output> make(const Request& request, DbRecordset& rs, const QDateTime& pr
         output.files.append({request.pdfFile, pdf(sheet)});
     if (!request.csvFile.isEmpty())
         output.files.append({request.csvFile, csv});
-    output.text = rolls ? QStringLiteral("%1: %2 rolls\n").arg(what).arg(rolls)
-                        : QStringLiteral("%1: no rolls\n").arg(what);
+    output.text = rolls == 1 ? QStringLiteral("%1: 1 roll\n").arg(what)
+                  : rolls    ? QStringLiteral("%1: %2 rolls\n").arg(what).arg(rolls)
+                             : QStringLiteral("%1: no rolls\n").arg(what);
     for (const auto& [file, bytes] : output.files)
         output.text += QStringLiteral("wrote %1\n").arg(file);
     return output;

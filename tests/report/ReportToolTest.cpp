@@ -65,6 +65,12 @@ TEST_F(ReportTool, LoadSheetAsTextOnStandardOutput)
     const ToolRun empty = run({"load", "--date=2024/03/02", "--truck=12"});
     EXPECT_EQ(empty.exitCode, 0) << empty.err.toStdString();
     EXPECT_TRUE(empty.out.contains("no rolls"));
+
+    // Written to a file, the sheet is summed up in one line, in good English.
+    const ToolRun one = run({"load", "--date", "2024/03/01", "--truck", "7", "--worker", "52002",
+                             "--csv", dir.filePath("one.csv")});
+    EXPECT_EQ(one.exitCode, 0) << one.err.toStdString();
+    EXPECT_TRUE(one.out.contains(": 1 roll\n")) << one.out.toStdString();
 }
 
 TEST_F(ReportTool, DayTotalsAsCsvAndPdfFiles)
