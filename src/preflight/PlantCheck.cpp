@@ -463,6 +463,14 @@ bool PlantCheck::checkClock(DbRecordset& rs)
                       : QStringLiteral("the server does not answer: %1").arg(masked(run.error)));
         return false;
     }
+    // The embedded engine's GETDATE() is this machine's clock: two readings a
+    // moment apart differ only by the second that passed between them.
+    if (rs.onSqlite()) {
+        ok(item, QStringLiteral("%1, this machine's own clock (the embedded engine has no server "
+                                "clock of its own) (%2)")
+                     .arg(server->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), run.time));
+        return true;
+    }
     // Both as wall-clock times: the server's GETDATE() is its local time.
     const QDateTime now = machineClock_();
     const QDateTime machine(now.date(), now.time(), Qt::UTC);

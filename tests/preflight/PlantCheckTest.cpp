@@ -3,6 +3,7 @@
 // SQL Server is reached (the SQLite3 ODBC driver with the dialect extension).
 #include "PreflightSupport.h"
 #include "tests/support/ResultAssert.h"
+#include "tests/support/TdsServer.h"
 
 #include "config/ConfigFile.h"
 #include "config/ConfigWriter.h"
@@ -273,6 +274,8 @@ TEST(PlantCheckClock, TellsTheServersClockAgainstThisMachines)
     QTemporaryDir dir;
     const QString path = dir.filePath("plant.db");
     ASSERT_TRUE(makePlantFile(path));
+    TdsServer server(path);
+    ASSERT_TRUE(server.started()) << server.errorText().toStdString();
     const QDateTime machine(QDate(2024, 3, 1), QTime(6, 0, 0));
     const struct {
         int serverAhead;
@@ -284,10 +287,10 @@ TEST(PlantCheckClock, TellsTheServersClockAgainstThisMachines)
                "the server's clock"},
     };
     for (const auto& c : cases) {
-        sqlitedialect::setEmbeddedClock([&] { return machine.addSecs(c.serverAhead); });
+        const QString at = machine.addSecs(c.serverAhead).toString("yyyy-MM-dd HH:mm:ss");
+        ASSERT_EQ(server.command(QStringLiteral("clock ") + at), QStringLiteral("ok"));
         DbSession session;
-        session.setServerName("sqlite");
-        session.setDatabaseName(path);
+        server.configure(session);
         ASSERT_TRUE(session.Connect());
         CheckLines out;
         PlantCheck plant(out.report());
@@ -299,7 +302,30 @@ TEST(PlantCheckClock, TellsTheServersClockAgainstThisMachines)
         EXPECT_TRUE(clock->detail.startsWith(QLatin1StringView(c.detail)))
             << clock->detail.toStdString();
     }
-    sqlitedialect::setEmbeddedClock({});
+}
+
+TEST(PlantCheckClock, TheEmbeddedEngineReadsThisMachinesOwnClock)
+{
+    // Its GETDATE() is this machine's clock: read a moment apart, the two
+    // would only ever differ by the second that passed between them.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("plant.db");
+    ASSERT_TRUE(makePlantFile(path));
+    DbSession session;
+    session.setServerName("sqlite");
+    session.setDatabaseName(path);
+    ASSERT_TRUE(session.Connect());
+    CheckLines out;
+    PlantCheck plant(out.report());
+    plant.setMachineClock([] { return QDateTime::currentDateTime().addSecs(-1); });
+    plant.checkDatabase(session);
+    const CheckLine* clock = out.find("server clock");
+    ASSERT_NE(clock, nullptr);
+    EXPECT_TRUE(clock->ok);
+    EXPECT_TRUE(clock->detail.contains(QLatin1StringView("this machine's own clock")))
+        << clock->detail.toStdString();
+    EXPECT_FALSE(clock->detail.contains(QLatin1StringView("behind")))
+        << clock->detail.toStdString();
 }
 
 TEST(PlantCheckWrites, NeverTriedOutsideATransaction)
