@@ -245,16 +245,26 @@ void PlantCheck::checkStationAccess(const QString& file)
             refused << what.arg(path);
     };
     need(file, 6, QStringLiteral("%1 (read and write)"));
-    need(file + QStringLiteral("-wal"), 6, QStringLiteral("%1 (read and write)"));
-    need(file + QStringLiteral("-shm"), 6, QStringLiteral("%1 (read and write)"));
+    // The WAL files are there only while a connection has the file open, or
+    // after one ended without cleaning up: only those there are named.
+    QStringList owned = {file};
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const QString wal = file + QLatin1StringView(suffix);
+        if (!QFileInfo::exists(wal))
+            continue;
+        need(wal, 6, QStringLiteral("%1 (read and write)"));
+        owned << wal;
+    }
     need(folder, 3, QStringLiteral("its folder %1 (write, for the WAL files)"));
+    owned << folder;
     if (refused.isEmpty()) {
         ok(item, QStringLiteral("readable and writable for %1").arg(user.whose));
         return;
     }
-    failed(item, QStringLiteral("not for %1: %2; every scan would fail; give them to the user: "
-                                "chown %3: %4 %5")
-                     .arg(user.whose, refused.join(QStringLiteral(", ")), user.name, file, folder));
+    failed(item,
+           QStringLiteral("not for %1: %2; every scan would fail; give them to the user: "
+                          "chown %3: %4")
+               .arg(user.whose, refused.join(QStringLiteral(", ")), user.name, owned.join(u' ')));
 }
 
 // The station reads the configuration file and rollcheck.ini as its own user:
