@@ -112,7 +112,8 @@ void StationProgram::setUpPrinting(StationSetup& setup)
     connect(printing_.get(), &LoadSheetPrinting::failed, this,
             [this](const QString& what, const QString& why) {
                 stationLog(QStringLiteral("print: load sheet of %1 not printed: %2")
-                               .arg(what, escapeForLog(why)));
+                               .arg(what, escapeForLog(why)),
+                           LogPriority::Warning);
                 form().LBL_PRINT_NOTE()->show();
             });
     setup.loadConfirmed = [printing = printing_.get()](const LoadKey& load) {
@@ -128,22 +129,44 @@ void StationProgram::setOdbcConnectionForBench(const QString& connectionString)
 bool StationProgram::OpenDatabaseSession()
 {
     session_ = std::make_unique<DbSession>();
-    const auto open = [this]() -> Result<> {
-        if (!benchOdbcConnection_.isEmpty())
-            return session_->ConnectOdbc(benchOdbcConnection_);
-        const Result<PlantDatabase> plant = ReadPlantDatabase(ConfigFilePath());
-        if (!plant.ok())
-            return Result<>::failure(plant.error());
-        return OpenPlantSession(*session_, plant.value());
-    };
     // A session that cannot be opened is a failed initialisation: a station
     // that comes up without its database would only refuse every scan.
-    if (const Result<> opened = open(); !opened.ok()) {
-        stationLog(QStringLiteral("initialisation failed: %1").arg(escapeForLog(opened.error())));
+    const auto failed = [this](const QString& why, int status) {
+        stationLog(QStringLiteral("initialisation failed: %1").arg(escapeForLog(why)),
+                   LogPriority::Error);
         messages().show(
             {kInitFailedFirst + u'\n' + kInitFailedSecond, MsgIcon::Exclamation, kTitleError});
-        endProgram(1);
+        endProgram(status);
         return false;
+    };
+    if (!benchOdbcConnection_.isEmpty()) {
+        if (const Result<> opened = session_->ConnectOdbc(benchOdbcConnection_); !opened.ok())
+            return failed(opened.error(), 1);
+    } else {
+        // Without a configuration it can use the station cannot start however
+        // often it is started: it says so and ends with a status of its own,
+        // which the kiosk's unit does not restart.
+        const QString path = ConfigFilePath();
+        const Result<PlantDatabase> plant = ReadPlantDatabase(path);
+        QString unusable;
+        if (!plant.ok())
+            unusable = plant.error();
+        else if (plant.value().server.isEmpty() || plant.value().database.isEmpty())
+            unusable = QStringLiteral("%1 names no server or no database").arg(path);
+        if (!unusable.isEmpty()) {
+            failed(unusable, kNoConfigurationStatus);
+            stationLog(QStringLiteral("ended: no configuration the station can use in %1; write "
+                                      "it with rollcheck-config write, give it to the station's "
+                                      "user and check it with rollcheck-config check (status %2: "
+                                      "not started again until then)")
+                           .arg(path)
+                           .arg(kNoConfigurationStatus),
+                       LogPriority::Error);
+            return false;
+        }
+        // A server out of reach may come back: status 1, and the unit tries again.
+        if (const Result<> opened = OpenPlantSession(*session_, plant.value()); !opened.ok())
+            return failed(opened.error(), 1);
     }
     // Support reads in the log what the road to the server leaves open.
     if (!session_->isEmbedded())

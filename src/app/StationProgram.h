@@ -18,13 +18,22 @@ class StationProgram : public Station
 {
     Q_OBJECT
 public:
+    // The end of a station that cannot start for want of its configuration:
+    // TALVIX_VIET.DAT missing, unreadable for the station's user, or naming
+    // no server or no database. Trying again changes nothing until an
+    // administrator writes the file, so the kiosk's unit does not restart the
+    // station for this status (RestartPreventExitStatus=); 6 is what systemd
+    // names NOTCONFIGURED. A server out of reach ends with 1 and is retried.
+    static constexpr int kNoConfigurationStatus = 6;
+
     explicit StationProgram(MessageBox& messages, QObject* parent = nullptr);
     ~StationProgram() override;
 
     // The start-up sequence: single-instance test, database session, QueryRs,
     // data-source registration, panel placement. When the program must end (a
     // second copy, a failed initialisation) its box has been shown and
-    // endStatus() holds the exit status.
+    // endStatus() holds the exit status: kNoConfigurationStatus without a
+    // usable configuration, 1 otherwise.
     void Form_Load();
     // For the benchmarks only: Form_Load then opens the session with this ODBC
     // connection string (DbSession::ConnectOdbc) instead of the configuration

@@ -39,6 +39,9 @@ bool registered(const StationFixture& fixture)
 TEST(StationStartup, StartsOnTheIdlePanelWithTheWorkstationDate)
 {
     StationFixture fixture;
+    // The machine's drivers: the embedded plant is registered through the
+    // SQLite3 ODBC driver for the report tools.
+    QFile::copy(QStringLiteral("/etc/odbcinst.ini"), fixture.path(QStringLiteral("odbcinst.ini")));
     RecordingMessageBox boxes;
     StationProgram station(boxes);
     ASSERT_EQ(endStatus(station), -1);
@@ -56,16 +59,27 @@ TEST(StationStartup, StartsOnTheIdlePanelWithTheWorkstationDate)
     EXPECT_EQ(station.context().exitPassword, QStringLiteral("3917"));
 }
 
+// Without a configuration it can use, the station ends with a status of its
+// own, which the kiosk's unit does not restart; a plant it cannot open ends
+// with 1 and is started again.
 TEST(StationStartup, FailedInitialisationEndsBeforeRegistrationAndPlacement)
 {
     struct Case {
         const char* what;
         void (*spoil)(StationFixture&);
+        int status;
     };
     const Case cases[] = {
-        {"configuration file missing", [](StationFixture& f) { f.removeConfig(); }},
+        {"configuration file missing", [](StationFixture& f) { f.removeConfig(); },
+         StationProgram::kNoConfigurationStatus},
+        {"configuration file empty",
+         [](StationFixture& f) {
+             QFile empty(f.path(QStringLiteral("TALVIX_VIET.DAT")));
+             ASSERT_TRUE(empty.open(QIODevice::WriteOnly | QIODevice::Truncate));
+         },
+         StationProgram::kNoConfigurationStatus},
         {"database file missing",
-         [](StationFixture& f) { f.writeConfig(QStringLiteral("nowhere.db")); }},
+         [](StationFixture& f) { f.writeConfig(QStringLiteral("nowhere.db")); }, 1},
         {"database file not SQLite",
          [](StationFixture& f) {
              QFile junk(f.path(QStringLiteral("junk.db")));
@@ -73,7 +87,8 @@ TEST(StationStartup, FailedInitialisationEndsBeforeRegistrationAndPlacement)
              junk.write(QByteArray(4096, 'x'));
              junk.close();
              f.writeConfig(QStringLiteral("junk.db"));
-         }},
+         },
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -81,7 +96,7 @@ TEST(StationStartup, FailedInitialisationEndsBeforeRegistrationAndPlacement)
         c.spoil(fixture);
         RecordingMessageBox boxes;
         StationProgram station(boxes);
-        EXPECT_EQ(endStatus(station), 1);
+        EXPECT_EQ(endStatus(station), c.status);
         ASSERT_EQ(boxes.count(), 1);
         EXPECT_EQ(boxes.last().text, kInitFailedFirst + u'\n' + kInitFailedSecond);
         EXPECT_EQ(boxes.last().icon, MsgIcon::Exclamation);
@@ -102,7 +117,7 @@ TEST(StationStartup, AnUnreadableConfigurationIsLoggedWithItsPath)
     RecordingMessageBox boxes;
     StationProgram station(boxes);
     CapturedLog log;
-    EXPECT_EQ(endStatus(station), 1);
+    EXPECT_EQ(endStatus(station), StationProgram::kNoConfigurationStatus);
     const QString logged = log.text();
 
     // The box keeps the plant's text; the log names the file and the cause.
@@ -112,6 +127,12 @@ TEST(StationStartup, AnUnreadableConfigurationIsLoggedWithItsPath)
         QStringLiteral("configuration: %1 cannot be read: it is a folder\n").arg(config)))
         << qPrintable(logged);
     EXPECT_TRUE(logged.contains(QStringLiteral("initialisation failed: Path/File access error")))
+        << qPrintable(logged);
+    // The administrator reads what to do, and that the unit waits for it.
+    EXPECT_TRUE(logged.contains(
+        QStringLiteral("ended: no configuration the station can use in %1; write it with "
+                       "rollcheck-config write")
+            .arg(config)))
         << qPrintable(logged);
 }
 

@@ -38,6 +38,10 @@ TEST(Secrets, PasswordsNeverReachTheLogTheDataSourceOrACommandLine)
 {
     PlantFolder plant(5);
     plant.writeConfig(kPassword, QStringLiteral("sqlite"), kExitPassword);
+    // The machine's drivers: the embedded plant's data source names the
+    // SQLite3 ODBC driver.
+    QFile::remove(plant.path(QStringLiteral("odbcinst.ini")));
+    QFile::copy(QStringLiteral("/etc/odbcinst.ini"), plant.path(QStringLiteral("odbcinst.ini")));
     EXPECT_EQ(QFileInfo(plant.path(QStringLiteral("TALVIX_VIET.DAT"))).permissions() & 0x0777,
               QFile::ReadUser | QFile::WriteUser);
 
