@@ -46,26 +46,35 @@ Result<> OpenPlantSession(DbSession& session, const PlantDatabase& plant)
     return session.Connect();
 }
 
-void RegisterDataSource()
+void RegisterDataSourceOf(const PlantDatabase& plant)
 {
-    // Every field read anew from the file, in the plant's order.
-    DataSourceFacts facts;
-    facts.database = ReadConfigField(4);
     const DataSourceFiles files = LocateDataSourceFiles();
-    facts.login = ReadConfigField(2);
-    facts.server = ReadConfigField(1);
     // The embedded engine is no server a report tool reaches through
     // FreeTDS (an alias named "sqlite" would point it at a host that does not
     // exist): its data source names the plant file, as the station opens it.
-    if (DbSession::isEmbeddedServer(facts.server)) {
-        PlantDatabase plant;
-        plant.configPath = ConfigFilePath();
-        plant.server = facts.server;
-        plant.database = facts.database;
-        RegisterEmbeddedDataSource(plant.databaseToOpen(), facts.login, installedSqliteDriver(),
+    if (plant.embedded()) {
+        RegisterEmbeddedDataSource(plant.databaseToOpen(), plant.login, installedSqliteDriver(),
                                    files);
         return;
     }
-    facts.security = ReadDatabaseSettingsFrom(StationSettingsPath()).security;
+    DataSourceFacts facts;
+    facts.server = plant.server;
+    facts.login = plant.login;
+    facts.database = plant.database;
+    facts.security =
+        ReadDatabaseSettingsFrom(
+            QFileInfo(plant.configPath).dir().filePath(QLatin1StringView(StationSettingsFileName)))
+            .security;
     RegisterDataSource(facts, files);
+}
+
+void RegisterDataSource()
+{
+    // Every field read anew from the file, in the plant's order.
+    PlantDatabase plant;
+    plant.configPath = ConfigFilePath();
+    plant.database = ReadConfigField(4);
+    plant.login = ReadConfigField(2);
+    plant.server = ReadConfigField(1);
+    RegisterDataSourceOf(plant);
 }

@@ -37,3 +37,8 @@ Result<> OpenPlantSession(DbSession& session, const PlantDatabase& plant);
 // configuration file, read anew. Reading the file may raise StationError,
 // which is passed on.
 void RegisterDataSource();
+
+// The same registration from fields already read (rollcheck-config check,
+// run as root, registers what a station that is not root cannot), with the
+// rollcheck.ini beside the configuration file.
+void RegisterDataSourceOf(const PlantDatabase& plant);

@@ -53,8 +53,8 @@ void sayNotUpdated(const QStringList& files)
     if (files.isEmpty())
         return;
     stationLog(QStringLiteral("data source: %1 cannot be read or written by this user; not "
-                              "updated. The report tools' data source is registered when "
-                              "rollcheck-config check runs as root")
+                              "updated (the station needs neither; for the report tools, run "
+                              "rollcheck-config register as root once)")
                    .arg(files.join(QStringLiteral(" and "))),
                LogPriority::Notice);
 }

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -71,6 +72,32 @@ TEST_F(ConfigTool, ExitPasswordFromAFileOrTheSecondInputLine)
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(ReadConfigFieldFrom(path(), 5), QStringLiteral("5150"));
     EXPECT_EQ(ReadConfigFieldFrom(path(), 3), QStringLiteral("secret"));
+}
+
+TEST_F(ConfigTool, RegisterWritesTheReportToolsDataSourceAsTheStationDoes)
+{
+    ASSERT_EQ(run(writeArgs(QStringLiteral("sql01")), "secret\n").exitCode, 0);
+    QFile ini(dir.filePath(QStringLiteral("rollcheck.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[database]\nca_file = /etc/ssl/plant-ca.pem\n");
+    ini.close();
+    // The machine's drivers; the files written in this test's folder.
+    QFile::copy(QStringLiteral("/etc/odbcinst.ini"), dir.filePath(QStringLiteral("odbcinst.ini")));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ODBCSYSINI"), dir.path());
+    env.insert(QStringLiteral("FREETDSCONF"), dir.filePath(QStringLiteral("freetds.conf")));
+    const ToolRun r =
+        runTool(QStringLiteral("rollcheck-config"), {"register", "--dir", dir.path()}, {}, env);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QFile odbc(dir.filePath(QStringLiteral("odbc.ini")));
+    ASSERT_TRUE(odbc.open(QIODevice::ReadOnly));
+    const QByteArray written = odbc.readAll();
+    EXPECT_TRUE(written.contains("[TALVIX_VIET]")) << written.toStdString();
+    EXPECT_TRUE(written.contains("Servername = sql01")) << written.toStdString();
+    EXPECT_FALSE(written.contains("secret"));
+    QFile conf(dir.filePath(QStringLiteral("freetds.conf")));
+    ASSERT_TRUE(conf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(conf.readAll().contains("ca file = /etc/ssl/plant-ca.pem"));
 }
 
 TEST_F(ConfigTool, ShowMasksThePasswords)

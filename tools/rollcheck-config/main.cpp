@@ -14,6 +14,8 @@
 #include "base/StationError.h"
 #include "config/ConfigFile.h"
 #include "config/ConfigWriter.h"
+#include "config/PlantSession.h"
+#include "db/DataSourceRegistration.h"
 #include "preflight/PlantCheck.h"
 
 #include <QCoreApplication>
@@ -40,6 +42,7 @@ const char Usage[] =
     " [--exit-password-file F]\n"
     "       rollcheck-config show --dir DIR\n"
     "       rollcheck-config check [--dir DIR]\n"
+    "       rollcheck-config register [--dir DIR]\n"
     "       rollcheck-config --version\n"
     "\n"
     "write  writes DIR/TALVIX_VIET.DAT (mode 0600). The login password is read from the\n"
@@ -50,7 +53,10 @@ const char Usage[] =
     "check  reads DIR/TALVIX_VIET.DAT as the station does (DIR: the station's, /etc unless\n"
     "       STATION_SYSTEM_DIR names another), connects, and checks the server's clock, the\n"
     "       tables and columns, the check table's unique index and every statement the\n"
-    "       station runs (writes rolled back); one line per item, status 1 if any FAILED.\n";
+    "       station runs (writes rolled back); one line per item, status 1 if any FAILED.\n"
+    "register  writes the report tools' data source TALVIX_VIET (odbc.ini, and the server's\n"
+    "       alias in freetds.conf) from DIR/TALVIX_VIET.DAT and rollcheck.ini, as the station\n"
+    "       does at its start; run as root where the station's user may not write them.\n";
 
 void err(const QString& text)
 {
@@ -225,6 +231,27 @@ int show(const QStringList& args)
     return 0;
 }
 
+// The report tools' data source, as the station writes it at its start: run
+// as root, this writes what a station that is not root may not.
+int registerDataSource(const QStringList& args)
+{
+    const Result<QMap<QString, QString>> parsed = optionsOf(args, {"--dir"});
+    if (!parsed.ok())
+        return usageError(parsed.error());
+    const QMap<QString, QString>& opts = parsed.value();
+    const QString path =
+        opts.contains("--dir") ? configPath(opts.value("--dir")) : ConfigFilePath();
+    const Result<PlantDatabase> plant = ReadPlantDatabase(path);
+    if (!plant.ok()) {
+        err(QStringLiteral("%1: %2").arg(path, plant.error()));
+        return Failure;
+    }
+    RegisterDataSourceOf(plant.value());
+    const DataSourceFiles files = LocateDataSourceFiles();
+    std::printf("data source TALVIX_VIET: %s\n", files.odbcIni.toLocal8Bit().constData());
+    return 0;
+}
+
 int check(const QStringList& args)
 {
     const Result<QMap<QString, QString>> parsed = optionsOf(args, {"--dir"});
@@ -272,6 +299,8 @@ int main(int argc, char** argv)
         return show(args);
     if (command == QLatin1StringView("check"))
         return check(args);
+    if (command == QLatin1StringView("register"))
+        return registerDataSource(args);
     if (command == QLatin1StringView("--help") || command == QLatin1StringView("-h")) {
         std::fputs(Usage, stdout);
         return 0;
