@@ -231,16 +231,24 @@ int show(const QStringList& args)
     return 0;
 }
 
+// The configuration file --dir names, else the station's own.
+Result<QString> stationConfigPath(const QStringList& args)
+{
+    const Result<QMap<QString, QString>> parsed = optionsOf(args, {"--dir"});
+    if (!parsed.ok())
+        return Result<QString>::failure(parsed);
+    const QMap<QString, QString>& opts = parsed.value();
+    return opts.contains("--dir") ? configPath(opts.value("--dir")) : ConfigFilePath();
+}
+
 // The report tools' data source, as the station writes it at its start: run
 // as root, this writes what a station that is not root may not.
 int registerDataSource(const QStringList& args)
 {
-    const Result<QMap<QString, QString>> parsed = optionsOf(args, {"--dir"});
-    if (!parsed.ok())
-        return usageError(parsed.error());
-    const QMap<QString, QString>& opts = parsed.value();
-    const QString path =
-        opts.contains("--dir") ? configPath(opts.value("--dir")) : ConfigFilePath();
+    const Result<QString> chosen = stationConfigPath(args);
+    if (!chosen.ok())
+        return usageError(chosen.error());
+    const QString& path = chosen.value();
     const Result<PlantDatabase> plant = ReadPlantDatabase(path);
     if (!plant.ok()) {
         err(QStringLiteral("%1: %2").arg(path, plant.error()));
@@ -254,12 +262,10 @@ int registerDataSource(const QStringList& args)
 
 int check(const QStringList& args)
 {
-    const Result<QMap<QString, QString>> parsed = optionsOf(args, {"--dir"});
-    if (!parsed.ok())
-        return usageError(parsed.error());
-    const QMap<QString, QString>& opts = parsed.value();
-    const QString path =
-        opts.contains("--dir") ? configPath(opts.value("--dir")) : ConfigFilePath();
+    const Result<QString> chosen = stationConfigPath(args);
+    if (!chosen.ok())
+        return usageError(chosen.error());
+    const QString& path = chosen.value();
     PlantCheck plant([](const CheckLine& line) {
         std::printf("%s\n", checkLineText(line).toLocal8Bit().constData());
         std::fflush(stdout);
