@@ -20,6 +20,7 @@
 #include "app/StationProgram.h"
 #include "bench/BenchPlant.h"
 #include "db/DbSession.h"
+#include "db/FreeTdsConfHeld.h"
 #include "db/SqliteDialect.h"
 #include "db/Statement.h"
 #include "faces/StationFaces.h"
@@ -810,11 +811,8 @@ struct TdsPlant {
     // it connects.
     std::unique_ptr<OdbcConnection> floorConnection() const
     {
-        const QByteArray kept = qgetenv("FREETDSCONF");
-        qputenv("FREETDSCONF", QFile::encodeName(floorConf));
-        auto made = std::make_unique<OdbcConnection>(connection);
-        qputenv("FREETDSCONF", kept);
-        return made;
+        const FreeTdsConfHeld held(floorConf);
+        return std::make_unique<OdbcConnection>(connection);
     }
 
     // The station's connection as it opens it at every start: the server's

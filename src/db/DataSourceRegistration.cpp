@@ -148,20 +148,9 @@ void RegisterDataSource(const DataSourceFacts& facts, const DataSourceFiles& fil
                        .arg(files.freeTdsConf));
         return;
     }
-    const auto yesNo = [](bool value) {
-        return value ? QStringLiteral("yes") : QStringLiteral("no");
-    };
-    if (!updateIniFile(
-            files.freeTdsConf,
-            {{facts.server,
-              {{QStringLiteral("host"), address.host},
-               {QStringLiteral("port"), port},
-               {QStringLiteral("tds version"), security.tdsVersion},
-               {QStringLiteral("encryption"), ServerSecurity::encryptionWord(security.encryption)},
-               {QStringLiteral("ca file"), security.caFile},
-               {QStringLiteral("check certificate hostname"), yesNo(security.checkHostname)},
-               {QStringLiteral("enable tls v1"), yesNo(security.enableTlsV1)}}}},
-            QStringLiteral("\t")))
+    if (!updateIniFile(files.freeTdsConf,
+                       {{facts.server, security.freeTdsValues(address.host, address.port)}},
+                       QStringLiteral("\t")))
         notUpdated << files.freeTdsConf;
     sayNotUpdated(notUpdated);
 }

@@ -2,6 +2,7 @@
 
 #include "base/Log.h"
 #include "db/EmbeddedConnection.h"
+#include "db/FreeTdsConfHeld.h"
 #include "db/OdbcConnection.h"
 #include "db/OdbcDriver.h"
 #include "db/PlantSchema.h"
@@ -41,31 +42,6 @@ QString odbcValue(const QString& value)
     escaped.replace(u'}', QStringLiteral("}}"));
     return u'{' + escaped + u'}';
 }
-
-// FREETDSCONF names a file of the station's own while FreeTDS reads it (only
-// while it connects), and what it named before afterwards.
-class FreeTdsConfHeld
-{
-public:
-    explicit FreeTdsConfHeld(const QString& path)
-        : had_(qEnvironmentVariableIsSet("FREETDSCONF")), old_(qgetenv("FREETDSCONF"))
-    {
-        qputenv("FREETDSCONF", QFile::encodeName(path));
-    }
-    ~FreeTdsConfHeld()
-    {
-        if (had_)
-            qputenv("FREETDSCONF", old_);
-        else
-            qunsetenv("FREETDSCONF");
-    }
-    FreeTdsConfHeld(const FreeTdsConfHeld&) = delete;
-    FreeTdsConfHeld& operator=(const FreeTdsConfHeld&) = delete;
-
-private:
-    bool had_;
-    QByteArray old_;
-};
 
 } // namespace
 

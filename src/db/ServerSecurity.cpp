@@ -83,22 +83,27 @@ QStringList ServerSecurity::warnings() const
     return lines;
 }
 
+QList<std::pair<QString, QString>> ServerSecurity::freeTdsValues(const QString& host,
+                                                                 int port) const
+{
+    return {{QStringLiteral("host"), host},
+            {QStringLiteral("port"), QString::number(port)},
+            {QStringLiteral("tds version"), tdsVersion},
+            {QStringLiteral("encryption"), encryptionWord(encryption)},
+            {QStringLiteral("ca file"), caFile},
+            {QStringLiteral("check certificate hostname"), yesNo(checkHostname)},
+            {QStringLiteral("enable tls v1"), yesNo(enableTlsV1)}};
+}
+
 QString ServerSecurity::freeTdsSection(const QString& section, const QString& host, int port) const
 {
     if (!confSafe(section) || section.isEmpty() || !confSafe(host) || !confSafe(caFile) ||
         !tdsVersions().contains(tdsVersion))
         return {};
     QString text = QStringLiteral("[%1]\n").arg(section);
-    const auto line = [&text](const char* key, const QString& value) {
-        text += QStringLiteral("\t%1 = %2\n").arg(QLatin1StringView(key), value);
-    };
-    line("host", host);
-    line("port", QString::number(port));
-    line("tds version", tdsVersion);
-    line("encryption", encryptionWord(encryption));
-    if (verifiesCertificate())
-        line("ca file", caFile);
-    line("check certificate hostname", yesNo(checkHostname));
-    line("enable tls v1", yesNo(enableTlsV1));
+    // A file of its own starts empty: no CA file is no line.
+    for (const auto& [key, value] : freeTdsValues(host, port))
+        if (!value.isEmpty())
+            text += QStringLiteral("\t%1 = %2\n").arg(key, value);
     return text;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <utility>
 
 // How the road to the plant's SQL Server is protected: what FreeTDS is told
 // about encryption, the server's certificate and the TDS version. The
@@ -45,6 +47,10 @@ struct ServerSecurity {
 
     // What an opt-out in force exposes, one line each (empty: the safe form).
     QStringList warnings() const;
+
+    // FreeTDS's settings for a server at host:port, as freetds.conf names
+    // them ("ca file" empty: not verified).
+    QList<std::pair<QString, QString>> freeTdsValues(const QString& host, int port) const;
 
     // The section of a freetds.conf that tells FreeTDS these choices for a
     // server at host:port. Empty when a text cannot go into the file as it is

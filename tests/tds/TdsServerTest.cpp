@@ -11,6 +11,7 @@
 #include "config/ConfigWriter.h"
 #include "db/DbRecordset.h"
 #include "db/DbSession.h"
+#include "db/FreeTdsConfHeld.h"
 #include "db/OdbcConnection.h"
 #include "db/OdbcDriver.h"
 #include "rules/RollStatements.h"
@@ -909,30 +910,20 @@ TEST_F(TdsRoad, StationsReportAndCheckAreServedAtOnce)
 class FreeTdsConf
 {
 public:
-    FreeTdsConf(const QString& path, const QStringList& lines)
-        : had_(qEnvironmentVariableIsSet("FREETDSCONF")), old_(qgetenv("FREETDSCONF"))
+    FreeTdsConf(const QString& path, const QStringList& lines) : held_(written(path, lines)) {}
+
+private:
+    static QString written(const QString& path, const QStringList& lines)
     {
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write("[plant]\n");
         for (const QString& line : lines)
             file.write("    " + line.toUtf8() + '\n');
-        file.close();
-        qputenv("FREETDSCONF", path.toLocal8Bit());
+        return path;
     }
-    ~FreeTdsConf()
-    {
-        if (had_)
-            qputenv("FREETDSCONF", old_);
-        else
-            qunsetenv("FREETDSCONF");
-    }
-    FreeTdsConf(const FreeTdsConf&) = delete;
-    FreeTdsConf& operator=(const FreeTdsConf&) = delete;
 
-private:
-    bool had_;
-    QByteArray old_;
+    FreeTdsConfHeld held_;
 };
 
 // A demo plant, and servers of any era and stance started on it.
