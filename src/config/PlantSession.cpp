@@ -1,5 +1,7 @@
 #include "config/PlantSession.h"
 
+#include "base/Log.h"
+
 #include "config/ConfigFile.h"
 #include "config/StationSettings.h"
 #include "db/DataSourceRegistration.h"
@@ -46,17 +48,15 @@ Result<> OpenPlantSession(DbSession& session, const PlantDatabase& plant)
     return session.Connect();
 }
 
-void RegisterDataSourceOf(const PlantDatabase& plant)
+Result<QStringList> RegisterDataSourceOf(const PlantDatabase& plant)
 {
     const DataSourceFiles files = LocateDataSourceFiles();
     // The embedded engine is no server a report tool reaches through
     // FreeTDS (an alias named "sqlite" would point it at a host that does not
     // exist): its data source names the plant file, as the station opens it.
-    if (plant.embedded()) {
-        RegisterEmbeddedDataSource(plant.databaseToOpen(), plant.login, installedSqliteDriver(),
-                                   files);
-        return;
-    }
+    if (plant.embedded())
+        return RegisterEmbeddedDataSource(plant.databaseToOpen(), plant.login,
+                                          installedSqliteDriver(), files);
     DataSourceFacts facts;
     facts.server = plant.server;
     facts.login = plant.login;
@@ -65,7 +65,7 @@ void RegisterDataSourceOf(const PlantDatabase& plant)
         ReadDatabaseSettingsFrom(
             QFileInfo(plant.configPath).dir().filePath(QLatin1StringView(StationSettingsFileName)))
             .security;
-    RegisterDataSource(facts, files);
+    return RegisterDataSource(facts, files);
 }
 
 void RegisterDataSource()
@@ -76,5 +76,13 @@ void RegisterDataSource()
     plant.database = ReadConfigField(4);
     plant.login = ReadConfigField(2);
     plant.server = ReadConfigField(1);
-    RegisterDataSourceOf(plant);
+    // A station on the embedded engine where no SQLite3 ODBC driver is
+    // installed has no data source to offer: nothing to say at every start.
+    if (plant.embedded() && installedSqliteDriver().isEmpty())
+        return;
+    if (const Result<QStringList> done = RegisterDataSourceOf(plant); !done)
+        stationLog(QStringLiteral("data source: %1 (the station needs no data source; for the "
+                                  "report tools, run rollcheck-config register as root once)")
+                       .arg(done.error()),
+                   LogPriority::Notice);
 }

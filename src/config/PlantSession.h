@@ -34,11 +34,14 @@ Result<> OpenPlantSession(DbSession& session, const PlantDatabase& plant);
 
 // Registers the plant's data source for the report tools
 // (db/DataSourceRegistration.h) with the server, login and database of the
-// configuration file, read anew. Reading the file may raise StationError,
-// which is passed on.
+// configuration file, read anew, as the station does at its start: what
+// could not be written is logged in one notice that names the step that can
+// write it (the station needs neither file). Reading the configuration file
+// may raise StationError, which is passed on.
 void RegisterDataSource();
 
-// The same registration from fields already read (rollcheck-config check,
-// run as root, registers what a station that is not root cannot), with the
-// rollcheck.ini beside the configuration file.
-void RegisterDataSourceOf(const PlantDatabase& plant);
+// The same registration from fields already read (rollcheck-config register,
+// run as root, writes what a station that is not root cannot), with the
+// rollcheck.ini beside the configuration file: the files written, or why
+// the data source is not (wholly) there.
+Result<QStringList> RegisterDataSourceOf(const PlantDatabase& plant);

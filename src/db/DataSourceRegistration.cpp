@@ -45,18 +45,16 @@ bool updateIniFile(const QString& path, const QList<std::pair<QString, IniValues
     return text == old || ReplaceTextFile(path, text.toLatin1());
 }
 
-// One line for the files this user could not update, and what the
-// administrator does about it: a station that is not root meets them at
-// every start, and needs them not itself.
-void sayNotUpdated(const QStringList& files)
+// What the registration answers: the files that hold the data source now,
+// or why one of them does not (a station that is not root meets this at
+// every start, and needs the files not itself).
+Result<QStringList> registered(const QStringList& updated, const QStringList& notUpdated)
 {
-    if (files.isEmpty())
-        return;
-    stationLog(QStringLiteral("data source: %1 cannot be read or written by this user; not "
-                              "updated (the station needs neither; for the report tools, run "
-                              "rollcheck-config register as root once)")
-                   .arg(files.join(QStringLiteral(" and "))),
-               LogPriority::Notice);
+    if (notUpdated.isEmpty())
+        return updated;
+    return Result<QStringList>::failure(
+        QStringLiteral("%1 cannot be read or written by this user; not updated")
+            .arg(notUpdated.join(QStringLiteral(" and "))));
 }
 
 } // namespace
@@ -105,7 +103,7 @@ DataSourceFiles LocateDataSourceFiles()
     return files;
 }
 
-void RegisterDataSource(const DataSourceFacts& facts, const DataSourceFiles& files)
+Result<QStringList> RegisterDataSource(const DataSourceFacts& facts, const DataSourceFiles& files)
 {
     // The port the station's own session connects to.
     const ServerAddress address = parseServerText(facts.server);
@@ -120,7 +118,7 @@ void RegisterDataSource(const DataSourceFacts& facts, const DataSourceFiles& fil
     const bool alias = !facts.server.trimmed().isEmpty() &&
                        !security.freeTdsSection(facts.server, address.host, address.port).isEmpty();
 
-    QStringList notUpdated;
+    QStringList updated, notUpdated;
     if (!updateIniFile(files.odbcIni,
                        {{DataSourceName,
                          {{QStringLiteral("Database"), facts.database},
@@ -138,28 +136,35 @@ void RegisterDataSource(const DataSourceFacts& facts, const DataSourceFiles& fil
                          {{DataSourceName, QStringLiteral("SQL Server")}}}},
                        QString()))
         notUpdated << files.odbcIni;
+    else
+        updated << files.odbcIni;
 
     if (!alias) {
-        sayNotUpdated(notUpdated);
-        if (facts.server.trimmed().isEmpty())
-            return; // no name for a section: nothing to say
-        stationLog(QStringLiteral("data source: the server name or a [database] setting cannot "
-                                  "go into %1; no alias written")
-                       .arg(files.freeTdsConf));
-        return;
+        // No name for a section (an empty server) is nothing to say.
+        if (!facts.server.trimmed().isEmpty())
+            stationLog(QStringLiteral("data source: the server name or a [database] setting "
+                                      "cannot go into %1; no alias written")
+                           .arg(files.freeTdsConf));
+        return registered(updated, notUpdated);
     }
     if (!updateIniFile(files.freeTdsConf,
                        {{facts.server, security.freeTdsValues(address.host, address.port)}},
                        QStringLiteral("\t")))
         notUpdated << files.freeTdsConf;
-    sayNotUpdated(notUpdated);
+    else
+        updated << files.freeTdsConf;
+    return registered(updated, notUpdated);
 }
 
-void RegisterEmbeddedDataSource(const QString& plantFile, const QString& login,
-                                const QString& sqliteDriver, const DataSourceFiles& files)
+Result<QStringList> RegisterEmbeddedDataSource(const QString& plantFile, const QString& login,
+                                               const QString& sqliteDriver,
+                                               const DataSourceFiles& files)
 {
     if (sqliteDriver.isEmpty())
-        return;
+        return Result<QStringList>::failure(
+            QStringLiteral("odbcinst.ini lists no SQLite3 ODBC driver (Debian's libsqliteodbc), "
+                           "through which a report tool would open the plant file; nothing "
+                           "written"));
     QStringList notUpdated;
     if (!updateIniFile(files.odbcIni,
                        {{DataSourceName,
@@ -176,5 +181,5 @@ void RegisterEmbeddedDataSource(const QString& plantFile, const QString& login,
                         {QStringLiteral("ODBC Data Sources"), {{DataSourceName, sqliteDriver}}}},
                        QString()))
         notUpdated << files.odbcIni;
-    sayNotUpdated(notUpdated);
+    return registered({files.odbcIni}, notUpdated);
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "base/Result.h"
 #include "db/ServerSecurity.h"
 
 #include <QString>
+#include <QStringList>
 
 // Writes where other programs at the plant (the report tools) find the
 // production database:
@@ -15,8 +17,9 @@
 //    the same road as the station, encrypted and verified alike.
 // Every other line and comment of both files is kept. The login password is
 // written nowhere. A file that cannot be written (no rights, read-only file
-// or file system) is skipped silently. Running it again with the same
-// facts leaves both files as they are. The station registers the facts of its
+// or file system) is skipped, the other still written, and the answer is a
+// failure that names it. Running it again with the same facts leaves both
+// files as they are. The station registers the facts of its
 // configuration file (RegisterDataSource() in config/PlantSession.h).
 
 // What the registration writes, read from the configuration file.
@@ -40,15 +43,17 @@ struct DataSourceFiles {
 // odbcinst.ini lists the FreeTDS driver ("FreeTDS" when none is listed).
 DataSourceFiles LocateDataSourceFiles();
 
-// The registration, for given facts and files.
-void RegisterDataSource(const DataSourceFacts& facts, const DataSourceFiles& files);
+// The registration, for given facts and files: the files that hold the data
+// source now, or which could not be written.
+Result<QStringList> RegisterDataSource(const DataSourceFacts& facts, const DataSourceFiles& files);
 
 // For the embedded engine: the data source names the plant file through the
 // SQLite3 ODBC driver (sqliteDriver, its name in odbcinst.ini), and no
-// FreeTDS alias is written, there being no server to reach. Nothing at all
-// without that driver.
-void RegisterEmbeddedDataSource(const QString& plantFile, const QString& login,
-                                const QString& sqliteDriver, const DataSourceFiles& files);
+// FreeTDS alias is written, there being no server to reach. Without that
+// driver nothing is written, and the failure says so.
+Result<QStringList> RegisterEmbeddedDataSource(const QString& plantFile, const QString& login,
+                                               const QString& sqliteDriver,
+                                               const DataSourceFiles& files);
 
 // Replaces a text file's content in place of the old one: a fresh file in the
 // same folder, with the old file's mode (0644 for a new file) and, where

@@ -100,6 +100,60 @@ TEST_F(ConfigTool, RegisterWritesTheReportToolsDataSourceAsTheStationDoes)
     EXPECT_TRUE(conf.readAll().contains("ca file = /etc/ssl/plant-ca.pem"));
 }
 
+TEST_F(ConfigTool, RegisterFailsSayingWhatItCouldNotWrite)
+{
+    // What a clean kiosk meets: the embedded plant with no SQLite3 ODBC
+    // driver installed, and an odbc.ini this user may not write. Either way
+    // register must not say it wrote a data source.
+    const struct {
+        const char* name;
+        QString server;
+        QByteArray odbcinst; // the drivers the machine lists
+        bool odbcIniReadOnly;
+        const char* said;
+    } cases[] = {
+        {"embedded_without_sqlite_driver", QStringLiteral("sqlite"),
+         "[FreeTDS]\nDriver = libtdsodbc.so\n", false, "libsqliteodbc"},
+        {"server_with_read_only_odbc_ini", QStringLiteral("sql01"),
+         "[FreeTDS]\nDriver = libtdsodbc.so\n", true, "odbc.ini cannot be read or written"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const auto file = [&](const char* name) {
+            return folder.filePath(QLatin1StringView(name));
+        };
+        ASSERT_EQ(runTool(QStringLiteral("rollcheck-config"),
+                          {"write", "--dir", folder.path(), "--server", c.server, "--login", "sa",
+                           "--database", "TALVIX"},
+                          "secret\n")
+                      .exitCode,
+                  0);
+        QFile odbcinst(file("odbcinst.ini"));
+        ASSERT_TRUE(odbcinst.open(QIODevice::WriteOnly));
+        odbcinst.write(c.odbcinst);
+        odbcinst.close();
+        QFile odbc(file("odbc.ini"));
+        ASSERT_TRUE(odbc.open(QIODevice::WriteOnly));
+        odbc.close();
+        if (c.odbcIniReadOnly) {
+            ASSERT_EQ(::chmod(QFile::encodeName(odbc.fileName()).constData(), 0444), 0);
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ODBCSYSINI"), folder.path());
+        env.insert(QStringLiteral("FREETDSCONF"), file("freetds.conf"));
+        const ToolRun r = runTool(QStringLiteral("rollcheck-config"),
+                                  {"register", "--dir", folder.path()}, {}, env);
+        EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains(QLatin1StringView(c.said))) << r.err.toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("data source TALVIX_VIET:")))
+            << r.out.toStdString();
+        ASSERT_TRUE(odbc.open(QIODevice::ReadOnly));
+        EXPECT_EQ(odbc.readAll(), QByteArray());
+        odbc.close();
+    }
+}
+
 TEST_F(ConfigTool, ShowMasksThePasswords)
 {
     ASSERT_EQ(

@@ -250,7 +250,10 @@ TEST_F(Registration, TheEmbeddedPlantIsRegisteredThroughTheSqliteDriverWithoutAn
     RegisterDataSource();
     const QByteArray conf = readAll(freeTdsConf());
     const DataSourceFiles files{odbcIni(), freeTdsConf(), QStringLiteral("MSSQL over TDS")};
-    RegisterEmbeddedDataSource("/var/lib/rollcheck/plant.db", "station", "SQLite3", files);
+    const Result<QStringList> written =
+        RegisterEmbeddedDataSource("/var/lib/rollcheck/plant.db", "station", "SQLite3", files);
+    ASSERT_TRUE(written.ok()) << written.error().toStdString();
+    EXPECT_EQ(written.value(), QStringList{odbcIni()});
     const QString shown = odbcinstShows("TALVIX_VIET");
     for (const char* line :
          {"Database=/var/lib/rollcheck/plant.db", "Driver=SQLite3", "LastUser=station"})
@@ -261,9 +264,12 @@ TEST_F(Registration, TheEmbeddedPlantIsRegisteredThroughTheSqliteDriverWithoutAn
     EXPECT_TRUE(readAll(odbcIni()).contains("TALVIX_VIET = SQLite3\n"));
     EXPECT_EQ(readAll(freeTdsConf()), conf); // no "[sqlite]" host that does not exist
 
-    // Without the driver, nothing.
+    // Without the driver, nothing, and the answer says why.
     const QByteArray before = readAll(odbcIni());
-    RegisterEmbeddedDataSource("/srv/other.db", "station", QString(), files);
+    const Result<QStringList> none =
+        RegisterEmbeddedDataSource("/srv/other.db", "station", QString(), files);
+    EXPECT_FALSE(none.ok());
+    EXPECT_TRUE(none.error().contains(QStringLiteral("SQLite3 ODBC driver")));
     EXPECT_EQ(readAll(odbcIni()), before);
 }
 

@@ -254,9 +254,13 @@ int registerDataSource(const QStringList& args)
         err(QStringLiteral("%1: %2").arg(path, plant.error()));
         return Failure;
     }
-    RegisterDataSourceOf(plant.value());
-    const DataSourceFiles files = LocateDataSourceFiles();
-    std::printf("data source TALVIX_VIET: %s\n", files.odbcIni.toLocal8Bit().constData());
+    const Result<QStringList> written = RegisterDataSourceOf(plant.value());
+    if (!written) {
+        err(QStringLiteral("data source TALVIX_VIET: %1").arg(written.error()));
+        return Failure;
+    }
+    std::printf("data source TALVIX_VIET: %s\n",
+                written.value().join(QStringLiteral(", ")).toLocal8Bit().constData());
     return 0;
 }
 
