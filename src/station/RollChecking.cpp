@@ -66,11 +66,12 @@ void clearRollDisplays(StationForm& form, bool codesToo)
     }
 }
 
-// The number of check rows of a roll number, or -1 when the query failed.
-int recordedCount(DbRecordset& rs, const QString& rollField)
+// The number of check rows of a roll number, or why the query failed.
+Result<qint16> recordedCount(DbRecordset& rs, const QString& rollField)
 {
-    if (!rs.OpenQuery(RollStatements::checkDuplicateQuery(rollField)))
-        return -1;
+    if (const Result<> opened = rs.OpenQuery(RollStatements::checkDuplicateQuery(rollField));
+        !opened)
+        return Result<qint16>::failure(opened);
     return RollValues::toInt16(rs.FieldValue(0));
 }
 
@@ -269,13 +270,14 @@ bool RollChecking::RegisterRollCheck(qint16 index)
 
     DbTransaction transaction(rs);
 
-    const int recorded = recordedCount(rs, rollField);
-    if (recorded < 0) {
+    const Result<qint16> recorded = recordedCount(rs, rollField);
+    if (!recorded) {
+        // Not known whether the roll is recorded: nothing is written.
         transaction.rollback();
         refuse(RollMessages::registerQueryFailed(), index);
         return false;
     }
-    if (recorded > 0) {
+    if (recorded.value() > 0) {
         transaction.rollback();
         refuse(RollMessages::alreadyRecorded(), index);
         return false;
@@ -297,8 +299,14 @@ bool RollChecking::RegisterRollCheck(qint16 index)
             stationLog(QStringLiteral("database: roll %1 not recorded: %2")
                            .arg(escapeForLog(rollField), escapeForLog(inserted.error())),
                        LogPriority::Warning);
-        refuse(duplicate || recordedCount(rs, rollField) > 0 ? RollMessages::alreadyRecorded()
-                                                             : RollMessages::insertFailed(),
+        // A roll is told recorded only when a count says so; a count that
+        // failed too leaves the answer of a failed write.
+        const auto recordedMeanwhile = [&] {
+            const Result<qint16> count = recordedCount(rs, rollField);
+            return count && count.value() > 0;
+        };
+        refuse(duplicate || recordedMeanwhile() ? RollMessages::alreadyRecorded()
+                                                : RollMessages::insertFailed(),
                index);
         return false;
     }

@@ -26,6 +26,49 @@ void refuseCommits(TestStation& station, bool refused)
     sqlite3_commit_hook(handle, refused ? refuseTheCommit : nullptr, nullptr);
 }
 
+// A station's counts of check rows that fail from a moment on, as a count
+// the server cannot answer fails: COUNT(*) on the station's connection is
+// replaced by one that counts as before until failing is set, and
+// fail_counts_from_now(), for a trigger, sets it.
+struct CountFailure {
+    bool failing = false;
+};
+
+void countStep(sqlite3_context* context, int, sqlite3_value**)
+{
+    if (auto* rows = static_cast<sqlite3_int64*>(
+            sqlite3_aggregate_context(context, int(sizeof(sqlite3_int64)))))
+        ++*rows;
+}
+
+void countFinal(sqlite3_context* context)
+{
+    if (static_cast<CountFailure*>(sqlite3_user_data(context))->failing) {
+        sqlite3_result_error(context, "the count cannot be read", -1);
+        return;
+    }
+    const auto* rows = static_cast<sqlite3_int64*>(sqlite3_aggregate_context(context, 0));
+    sqlite3_result_int64(context, rows ? *rows : 0);
+}
+
+void failCountsFromNow(sqlite3_context* context, int, sqlite3_value**)
+{
+    static_cast<CountFailure*>(sqlite3_user_data(context))->failing = true;
+    sqlite3_result_null(context);
+}
+
+void failingCounts(TestStation& station, CountFailure& failure)
+{
+    sqlite3* handle = sqlitedialect::handleOf(station.session.Connection().database);
+    ASSERT_NE(handle, nullptr);
+    ASSERT_EQ(sqlite3_create_function(handle, "count", 0, SQLITE_UTF8, &failure, nullptr, countStep,
+                                      countFinal),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_create_function(handle, "fail_counts_from_now", 0, SQLITE_UTF8, &failure,
+                                      failCountsFromNow, nullptr, nullptr),
+              SQLITE_OK);
+}
+
 class RollRegister : public RollFixture
 {
 protected:
@@ -264,6 +307,49 @@ TEST_F(RollRegister, FailedCountOrDuplicateTestWritesNothing)
     EXPECT_TRUE(s.form.TXTMEG_BARCODE(1)->isEnabled());
     exec(QStringLiteral("ALTER TABLE MK_CHK_AWAY RENAME TO MK_CHK_ROLLNUM"));
     EXPECT_EQ(rollsOf(), QStringList());
+}
+
+// A count that failed is no count: not "none yet" (the roll would be
+// written unchecked) and not "recorded" (the operator would be told another
+// station has it).
+TEST_F(RollRegister, AFailedCountIsNeverTakenForACount)
+{
+    struct Case {
+        const char* what;
+        const char* insertTrigger; // empty: the insert would succeed
+        Message answer;
+    };
+    const Case cases[] = {
+        {"the duplicate test fails, the insert would succeed", "",
+         RollMessages::registerQueryFailed()},
+        {"an insert refused, then the count after it fails",
+         "CREATE TRIGGER refuse BEFORE INSERT ON MK_CHK_ROLLNUM BEGIN "
+         "SELECT fail_counts_from_now(); SELECT RAISE(ABORT, 'refused'); END",
+         RollMessages::insertFailed()},
+    };
+    const int fabric = addFabric();
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString roll = QStringLiteral("R%1").arg(++n);
+        addRoll(roll, fabric);
+        auto s = newStation();
+        CountFailure failure;
+        failingCounts(*s, failure);
+        exec(QStringLiteral("DROP TRIGGER IF EXISTS refuse"));
+        if (*c.insertTrigger)
+            exec(QString::fromLatin1(c.insertTrigger));
+        s->openLoad(QStringLiteral("T1"));
+        ASSERT_EQ(s->form.LBLROLL1()->text(), QStringLiteral("0"));
+        failure.failing = !*c.insertTrigger;
+
+        s->enterRoll(0, roll);
+
+        ASSERT_EQ(s->messages.count(), 1);
+        EXPECT_EQ(s->messages.last().text, c.answer.text);
+        EXPECT_EQ(rollsOf(), QStringList());
+        EXPECT_EQ(s->form.LBLROLL1()->text(), QStringLiteral("0"));
+    }
 }
 
 TEST_F(RollRegister, FailedInsertWarnsAndLeavesNothing)
