@@ -1,7 +1,5 @@
 #include "rules/ShiftRules.h"
 
-#include "base/StationError.h"
-
 #include <QRegularExpression>
 
 namespace
@@ -59,11 +57,11 @@ std::optional<QDateTime> parseServerDateTime(const QString& text)
     return QDateTime(date, time, Qt::UTC);
 }
 
-QDateTime toServerDateTime(const QString& text)
+Result<QDateTime> toServerDateTime(const QString& text)
 {
     if (const auto t = parseServerDateTime(text))
         return *t;
-    throw StationError(ErrorNumber::TypeMismatch, QStringLiteral("Type mismatch"));
+    return Result<QDateTime>::failure(QStringLiteral("Type mismatch"));
 }
 
 WorkShift shiftAt(const QDateTime& serverTime)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Result.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -25,9 +27,11 @@ struct WorkShift {
 // shift or reject it. Nothing for a text that is not a date and time.
 std::optional<QDateTime> parseServerDateTime(const QString& text);
 
-// The same, raising StationError (type mismatch) for a text that is not a
-// date and time (the empty text of a failed server query included).
-QDateTime toServerDateTime(const QString& text);
+// The same as the platform's text-to-date conversion answers it: the time,
+// or for a text that is not a date and time (the empty text of a failed
+// server query included) the failure with the conversion's standard text,
+// "Type mismatch", which the station's box shows.
+Result<QDateTime> toServerDateTime(const QString& text);
 
 // The shift and work date at a time of the server's clock. Seconds never move
 // a boundary.

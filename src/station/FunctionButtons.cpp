@@ -1,7 +1,6 @@
 #include "station/FunctionButtons.h"
 
 #include "base/MessageBox.h"
-#include "base/StationError.h"
 #include "station/RollChecking.h"
 #include "station/StationClock.h"
 #include "station/StationContext.h"
@@ -40,26 +39,29 @@ void FunctionButtons::BTN_S_Click(qint16 index)
 {
     StationForm& form = ctx_.form;
     // A team-group button starts the team's work afresh: the truck, the rolls
-    // on screen and the chosen worker go (the recorded checks stay). An error
-    // stops the sequence where it is; the steps done stay done.
-    try {
-        form.hidePanel(form.SPFAB_MERGE());
-        rolls_.ResetRollPanel();
-        ctx_.state.workerCleared();
-        workers_.showWorker();
-        clock_.RefreshWorkDate();
-        ctx_.state.counted();
-        form.TXTPW()->clear();
-        form.showPanel(form.SPWORKER());
-        form.hidePanel(form.SP2());
-        form.hidePanel(form.SPFAB_MERGE());
-        ctx_.state.teamSelected(index);
-        for (int i = 1; i <= 4; ++i)
-            setBackColor(form.BTN_S(i), i == ctx_.state.team ? kSelectedColor : kNormalColor);
-        workers_.cmdWORKER_TEAM_Click(index);
-    } catch (const StationError& e) {
-        ctx_.messages.show(dataManagementBox(e.message()));
+    // on screen and the chosen worker go (the recorded checks stay). When the
+    // work date cannot be written the sequence stops there, after its box;
+    // the steps done stay done. The roster load tells its own failures.
+    form.hidePanel(form.SPFAB_MERGE());
+    rolls_.ResetRollPanel();
+    ctx_.state.workerCleared();
+    workers_.showWorker();
+    if (const Result<> refreshed = clock_.RefreshWorkDate(); !refreshed) {
+        // A clock that cannot be read has shown its own box and is ending
+        // the program: nothing more is done or shown.
+        if (!clock_.stopped())
+            ctx_.messages.show(dataManagementBox(refreshed.error()));
+        return;
     }
+    ctx_.state.counted();
+    form.TXTPW()->clear();
+    form.showPanel(form.SPWORKER());
+    form.hidePanel(form.SP2());
+    form.hidePanel(form.SPFAB_MERGE());
+    ctx_.state.teamSelected(index);
+    for (int i = 1; i <= 4; ++i)
+        setBackColor(form.BTN_S(i), i == ctx_.state.team ? kSelectedColor : kNormalColor);
+    workers_.cmdWORKER_TEAM_Click(index);
 }
 
 void FunctionButtons::LBL_DblClick()

@@ -2,8 +2,8 @@
 
 #include "base/Log.h"
 #include "base/MessageBox.h"
-#include "base/StationError.h"
 #include "rules/ShiftRules.h"
+#include "station/DatabaseStep.h"
 #include "station/StationContext.h"
 #include "ui/StationForm.h"
 
@@ -20,18 +20,18 @@ StationClock::StationClock(StationContext& context) : ctx_(context)
 
 std::optional<QString> StationClock::readServerTime()
 {
-    try {
-        return ctx_.serverDateTime();
-    } catch (const StationError& e) {
-        // The server date query has no way on without its connection: the
-        // operator sees why, and the station stops at once. No tick runs
-        // after this one, also not while the box waits for the operator.
-        if (QTimer* timer = ctx_.form.Timer1())
-            timer->stop();
-        ctx_.messages.show(dataManagementBox(e.message()));
-        ctx_.endProgram(1);
-        return std::nullopt;
-    }
+    const Result<QString> text = runDatabaseStep(ctx_.serverDateTime);
+    if (text)
+        return text.value();
+    // The server date query has no way on without its connection: the
+    // operator sees why, and the station stops at once. No tick runs after
+    // this one, also not while the box waits for the operator.
+    stopped_ = true;
+    if (QTimer* timer = ctx_.form.Timer1())
+        timer->stop();
+    ctx_.messages.show(dataManagementBox(text.error()));
+    ctx_.endProgram(1);
+    return std::nullopt;
 }
 
 void StationClock::writeWorkDateLabels(const QDateTime& serverTime)
@@ -48,13 +48,17 @@ void StationClock::writeWorkDateLabels(const QDateTime& serverTime)
     form.LBLDATE()->setText(state.checkDate);
 }
 
-void StationClock::RefreshWorkDate()
+Result<> StationClock::RefreshWorkDate()
 {
     const std::optional<QString> text = readServerTime();
     if (!text)
-        return; // the program is ending
+        return Result<>::failure(QStringLiteral("the server's clock cannot be read"));
     // Converted before any label is written, so a bad text changes none of them.
-    writeWorkDateLabels(toServerDateTime(*text));
+    const Result<QDateTime> serverTime = toServerDateTime(*text);
+    if (!serverTime)
+        return Result<>::failure(serverTime);
+    writeWorkDateLabels(serverTime.value());
+    return {};
 }
 
 void StationClock::Timer1_Timer()

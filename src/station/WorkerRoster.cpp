@@ -2,9 +2,9 @@
 
 #include "base/MessageBox.h"
 #include "base/PlantText.h"
-#include "base/StationError.h"
 #include "db/DbRecordset.h"
 #include "rules/RosterText.h"
+#include "station/DatabaseStep.h"
 #include "station/StationContext.h"
 #include "ui/StationForm.h"
 
@@ -34,8 +34,12 @@ void WorkerRoster::LoadTeamRoster(const QString& teamCode)
     StationForm& form = ctx_.form;
     RosterGrid* grid = form.SS2();
     DbRecordset& rs = ctx_.QueryRs;
-    try {
-        if (!rs.OpenQuery(rosterStatement(teamCode))) {
+    // The roster's one database call: the rows are read from what it buffered.
+    Result<> opened;
+    const Result<> reached =
+        runDatabaseStep([&] { opened = rs.OpenQuery(rosterStatement(teamCode)); });
+    if (reached) {
+        if (!opened) {
             ctx_.messages.show(serverErrorBox(rosterServerErrorText()));
             return; // the grid keeps what it showed
         }
@@ -96,11 +100,13 @@ void WorkerRoster::LoadTeamRoster(const QString& teamCode)
         }
 
         grid->setActiveCell(markCol, markRow); // (0, 0) marks no worker
-    } catch (const StationError& e) {
-        // A grid left frozen would hide every later load: repaint it again.
+    } else {
+        // The database failed outright: its box, the grid keeps what it
+        // showed, and the caller carries on. A grid left frozen would hide
+        // every later load: it is repainted again.
         if (grid->repaintSuspended())
             grid->resumeRepaint();
-        ctx_.messages.show(dataManagementBox(e.message()));
+        ctx_.messages.show(dataManagementBox(reached.error()));
     }
 }
 

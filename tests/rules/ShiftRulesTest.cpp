@@ -1,6 +1,5 @@
 // The shift and work date every check is filed under, from the server's time.
 #include "rules/ShiftRules.h"
-#include "base/StationError.h"
 
 #include <QLocale>
 #include <cctype>
@@ -53,8 +52,9 @@ class ShiftTable : public ::testing::TestWithParam<ShiftCase>
 TEST_P(ShiftTable, ShiftAndWorkDate)
 {
     const ShiftCase& c = GetParam();
-    const QDateTime t = toServerDateTime(QString::fromLatin1(c.serverText));
-    const WorkShift shift = shiftAt(t);
+    const Result<QDateTime> t = toServerDateTime(QString::fromLatin1(c.serverText));
+    ASSERT_TRUE(t.ok()) << t.error().toStdString();
+    const WorkShift shift = shiftAt(t.value());
     EXPECT_EQ(shift.name, QString::fromLatin1(c.shift));
     EXPECT_EQ(workDateCaption(shift.workDate), QString::fromLatin1(c.caption));
     EXPECT_EQ(checkDateText(shift.workDate), QString::fromLatin1(c.checkDate));
@@ -83,9 +83,10 @@ TEST(ShiftRules, SameShiftsInEveryLocale)
                                   QLocale(QLocale::German, QLocale::Germany)}) {
         QLocale::setDefault(locale);
         const WorkShift afternoon =
-            shiftAt(toServerDateTime(QStringLiteral("2024-03-01 14:00:00")));
+            shiftAt(toServerDateTime(QStringLiteral("2024-03-01 14:00:00")).value());
         EXPECT_EQ(afternoon.name, QStringLiteral("(Night)")) << locale.name().toStdString();
-        const WorkShift night = shiftAt(toServerDateTime(QStringLiteral("2024-03-01 05:00:00")));
+        const WorkShift night =
+            shiftAt(toServerDateTime(QStringLiteral("2024-03-01 05:00:00")).value());
         EXPECT_EQ(checkDateText(night.workDate), QStringLiteral("2024/02/29"));
         EXPECT_EQ(workDateCaption(night.workDate), QStringLiteral("2024 / 02 / 29"));
     }
@@ -98,13 +99,9 @@ TEST(ShiftRules, TextThatIsNotADateTimeIsATypeMismatch)
                              "2024-03-01 10:60:00", "2024-03-01", "10:00:00", "01/03/2024 10:00:00",
                              "2024-03-01 10:00:00x"}) {
         EXPECT_FALSE(parseServerDateTime(QString::fromLatin1(text)).has_value()) << text;
-        try {
-            toServerDateTime(QString::fromLatin1(text));
-            ADD_FAILURE() << "no error for \"" << text << "\"";
-        } catch (const StationError& e) {
-            EXPECT_EQ(e.number(), ErrorNumber::TypeMismatch);
-            EXPECT_EQ(e.message(), QStringLiteral("Type mismatch"));
-        }
+        const Result<QDateTime> converted = toServerDateTime(QString::fromLatin1(text));
+        EXPECT_FALSE(converted.ok()) << text;
+        EXPECT_EQ(converted.error(), QStringLiteral("Type mismatch")) << text;
     }
 }
 

@@ -1,6 +1,9 @@
 // The team-group buttons, the password panel and the Exit button.
 #include "tests/ui_road/RoadFixture.h"
 
+#include "db/EmbeddedConnection.h"
+
+#include <QFile>
 #include <string>
 
 namespace
@@ -114,6 +117,32 @@ TEST_F(FunctionButtonsTest, LostConnectionOnTheButtonEndsTheProgram)
     EXPECT_EQ(messages.last().title, QStringLiteral("자료 관리"));
     EXPECT_EQ(messages.last().text, QStringLiteral("Connection lost"));
     EXPECT_EQ(endedWith, QList<int>{1});
+    // The program ends there: the button's later steps are not done.
+    EXPECT_FALSE(form.isPanelVisible(form.SPWORKER()));
+    EXPECT_EQ(form.TXTPW()->text(), QStringLiteral("39"));
+    EXPECT_TRUE(form.SS2()->cellText(2, 1).isEmpty()) << "no roster loaded";
+}
+
+// The roster the button loads last tells its own failure; the button's
+// other steps are done, and the station goes on.
+TEST_F(FunctionButtonsTest, ARosterTheDatabaseCannotGiveIsToldAndTheRestIsDone)
+{
+    loadInProgress();
+    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("plant.db"))));
+    session.Connection().embedded->takeInFileNotes(); // as the watch's thread does a moment later
+
+    buttons.BTN_S_Click(2);
+
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.last().title, QStringLiteral("자료 관리"));
+    EXPECT_EQ(messages.last().icon, MsgIcon::Exclamation);
+    EXPECT_FALSE(messages.last().text.isEmpty());
+    EXPECT_TRUE(form.isPanelVisible(form.SPWORKER()));
+    EXPECT_TRUE(form.TXTPW()->text().isEmpty());
+    EXPECT_EQ(teamColours(),
+              (QList<quint32>{kNormalColor, kSelectedColor, kNormalColor, kNormalColor}));
+    EXPECT_FALSE(form.SS2()->repaintSuspended());
+    EXPECT_TRUE(endedWith.isEmpty());
 }
 
 TEST_F(FunctionButtonsTest, DoubleTouchOpensAndClosesThePasswordPanel)

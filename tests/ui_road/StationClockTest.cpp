@@ -1,7 +1,7 @@
 // The labels written from the server's clock, and the half-second tick.
 #include "tests/ui_road/RoadFixture.h"
 
-#include "base/StationError.h"
+#include "tests/support/ResultAssert.h"
 
 #include <QTemporaryFile>
 #include <QTimer>
@@ -59,24 +59,28 @@ protected:
 TEST_F(StationClockTest, RefreshWritesShiftAndWorkDate)
 {
     serverText = QStringLiteral("2024-03-01 01:15:00");
-    clock.RefreshWorkDate();
+    EXPECT_TRUE(succeeded(clock.RefreshWorkDate()));
     EXPECT_EQ(labels(), (QStringList{"(Evening)", "2024 / 02 / 29", "2024/02/29"}));
 
     serverText = QStringLiteral("2024-03-01 14:00:00");
-    clock.RefreshWorkDate();
+    EXPECT_TRUE(succeeded(clock.RefreshWorkDate()));
     EXPECT_EQ(labels(), (QStringList{"(Night)", "2024 / 03 / 01", "2024/03/01"}));
 }
 
 TEST_F(StationClockTest, RefreshWithoutADateChangesNoLabel)
 {
-    clock.RefreshWorkDate();
+    ASSERT_TRUE(succeeded(clock.RefreshWorkDate()));
     const QStringList before = labels();
     for (const char* text : {"", "garbage"}) {
         serverText = QString::fromLatin1(text);
-        EXPECT_THROW(clock.RefreshWorkDate(), StationError);
+        const Result<> refreshed = clock.RefreshWorkDate();
+        EXPECT_FALSE(refreshed.ok()) << text;
+        EXPECT_EQ(refreshed.error(), QStringLiteral("Type mismatch")) << text;
         EXPECT_EQ(labels(), before);
     }
     EXPECT_EQ(messages.count(), 0) << "the caller reports it";
+    EXPECT_FALSE(clock.stopped());
+    EXPECT_TRUE(endedWith.isEmpty());
 }
 
 TEST_F(StationClockTest, FirstTickAfterActivationIsAnIdleReturn)

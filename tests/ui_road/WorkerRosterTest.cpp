@@ -253,6 +253,24 @@ TEST_F(WorkerRosterTest, LostConnectionIsReportedAndReopeningCarriesOn)
     EXPECT_FALSE(grid()->repaintSuspended());
 }
 
+// A grid some earlier load left frozen is not left so by a load the
+// database cannot give: every later roster would be hidden behind it.
+TEST_F(WorkerRosterTest, ALoadTheDatabaseCannotGiveLeavesTheGridRepainting)
+{
+    addWorkers(QStringLiteral("2060"), 3);
+    workers.LoadTeamRoster(QStringLiteral("2060"));
+    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("plant.db"))));
+    session.Connection().embedded->takeInFileNotes(); // as the watch's thread does a moment later
+    grid()->suspendRepaint();
+
+    workers.LoadTeamRoster(QStringLiteral("2060"));
+
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.last().title, QStringLiteral("자료 관리"));
+    EXPECT_FALSE(grid()->repaintSuspended());
+    EXPECT_EQ(grid()->cellText(2, 3), display(3)) << "the grid keeps what it showed";
+}
+
 TEST_F(WorkerRosterTest, SpacesAroundNameAndCode)
 {
     addWorker(QStringLiteral("2060"), QStringLiteral(" 123  "), QStringLiteral("  Lan "));
