@@ -5,22 +5,18 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
-extern "C" Q_DECL_EXPORT void rollcheckPrintOnQueue(const QueueJob& job, QString& error)
+extern "C" Q_DECL_EXPORT Result<> rollcheckPrintOnQueue(const QueueJob& job)
 {
     const QPrinterInfo info = QPrinterInfo::printerInfo(job.queue);
     if (info.isNull()) {
         if (QPrinterInfo::availablePrinterNames().isEmpty())
-            error =
-                QStringLiteral("no print server answers with a queue (queue %1)").arg(job.queue);
-        else
-            error = QStringLiteral("the print server has no queue %1").arg(job.queue);
-        return;
+            return Result<>::failure(
+                QStringLiteral("no print server answers with a queue (queue %1)").arg(job.queue));
+        return Result<>::failure(QStringLiteral("the print server has no queue %1").arg(job.queue));
     }
     // CUPS reports a stopped queue as an error state: a job would wait there.
-    if (info.state() == QPrinter::Error) {
-        error = QStringLiteral("the queue %1 is stopped").arg(job.queue);
-        return;
-    }
+    if (info.state() == QPrinter::Error)
+        return Result<>::failure(QStringLiteral("the queue %1 is stopped").arg(job.queue));
 
     QPrinter printer(info, QPrinter::HighResolution);
     printer.setResolution(job.resolution);
@@ -30,5 +26,6 @@ extern "C" Q_DECL_EXPORT void rollcheckPrintOnQueue(const QueueJob& job, QString
     printer.setCreator(QStringLiteral("rollcheck"));
     printer.setCopyCount(job.copies);
     if (!job.paint(printer) || printer.printerState() == QPrinter::Error)
-        error = QStringLiteral("the queue %1 refused the sheet").arg(job.queue);
+        return Result<>::failure(QStringLiteral("the queue %1 refused the sheet").arg(job.queue));
+    return {};
 }

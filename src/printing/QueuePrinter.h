@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Result.h"
+
 #include <QPageLayout>
 #include <QString>
 #include <functional>
@@ -21,6 +23,8 @@ struct QueueJob {
     std::function<bool(QPagedPaintDevice&)> paint;
 };
 
-// The module's one function: prints the job, or leaves why not in error.
-using PrintOnQueue = void (*)(const QueueJob& job, QString& error);
+// The module's one function: prints the job, or says why not. The module is
+// built with the programs that load it (the same compiler, the same Qt), so a
+// Result crosses between them as it does inside one program.
+using PrintOnQueue = Result<> (*)(const QueueJob& job);
 inline constexpr char kPrintOnQueueSymbol[] = "rollcheckPrintOnQueue";

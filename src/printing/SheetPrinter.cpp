@@ -13,20 +13,17 @@ namespace
 
 // The print support module, loaded once, at the first sheet, from the
 // programs' private folder beside their own (build/lib/rollcheck beside
-// build/bin, PREFIX/lib/rollcheck beside PREFIX/bin); null with the reason
-// in why when it cannot be.
-PrintOnQueue printOnQueue(QString& why)
+// build/bin, PREFIX/lib/rollcheck beside PREFIX/bin), or why it cannot be.
+Result<PrintOnQueue> printOnQueue()
 {
-    static QString failure;
-    static const PrintOnQueue print = [] {
+    static const Result<PrintOnQueue> print = [] {
         QLibrary module(QDir(QCoreApplication::applicationDirPath())
                             .filePath(QStringLiteral("../lib/rollcheck/rollcheck_queue_printer")));
         const auto found = reinterpret_cast<PrintOnQueue>(module.resolve(kPrintOnQueueSymbol));
         if (!found)
-            failure = module.errorString();
-        return found; // the module stays loaded
+            return Result<PrintOnQueue>::failure(module.errorString());
+        return Result<PrintOnQueue>(found); // the module stays loaded
     }();
-    why = failure;
     return print;
 }
 
@@ -36,17 +33,13 @@ Result<> printSheet(const Sheet& sheet, const PrintTarget& target)
 {
     if (target.queue.isEmpty())
         return Result<>::failure(QStringLiteral("no printer is set"));
-    QString error;
-    const PrintOnQueue print = printOnQueue(error);
+    const Result<PrintOnQueue> print = printOnQueue();
     if (!print)
         return Result<>::failure(
-            QStringLiteral("the print support cannot be loaded: %1").arg(error));
-    print({target.queue, target.copies, sheet.title, sheetResolution(), sheetPageLayout(),
-           [&sheet](QPagedPaintDevice& device) { return paintSheet(device, sheet); }},
-          error);
-    if (!error.isEmpty())
-        return Result<>::failure(error);
-    return {};
+            QStringLiteral("the print support cannot be loaded: %1").arg(print.error()));
+    return print.value()(
+        {target.queue, target.copies, sheet.title, sheetResolution(), sheetPageLayout(),
+         [&sheet](QPagedPaintDevice& device) { return paintSheet(device, sheet); }});
 }
 
 SheetPrinter::SheetPrinter(PrintTarget target, QObject* parent)

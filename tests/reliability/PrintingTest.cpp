@@ -2,6 +2,7 @@
 // (tests/support/CupsServer.h) with queues whose backend keeps each job as a
 // file, the real station (the driver process) ending a load with OK, and
 // rollcheck-report --print. The printed document is read back as text.
+#include "printing/SheetPrinter.h"
 #include "tests/reliability/ReliabilitySupport.h"
 #include "tests/support/CupsServer.h"
 #include "tests/support/ToolRun.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace
@@ -167,6 +169,38 @@ TEST_F(Printing, ASheetThatCannotGoOutIsLoggedAndTheStationGoesOn)
                 .value(0),
             QStringLiteral("2"));
     }
+}
+
+// The print module's answer for a sheet that cannot go out says why, in
+// the words the station's log and the report tool pass on.
+TEST_F(Printing, TheQueuePrinterSaysWhyASheetDoesNotGoOut)
+{
+    struct Case {
+        const char* name;
+        QString queue;
+        std::function<void(CupsServer&)> before;
+        QString why;
+    };
+    // In this order: the last one ends the scheduler.
+    const Case cases[] = {
+        {"no printer set", QString(), [](CupsServer&) {}, QStringLiteral("no printer is set")},
+        {"no such queue", QStringLiteral("nowhere"), [](CupsServer&) {},
+         QStringLiteral("the print server has no queue nowhere")},
+        {"queue stopped", Queue, [](CupsServer& cups) { cups.stopQueue(Queue); },
+         QStringLiteral("the queue bay is stopped")},
+        {"no print server", Queue, [](CupsServer& cups) { cups.stop(); },
+         QStringLiteral("no print server answers with a queue (queue bay)")},
+    };
+    Sheet sheet;
+    sheet.title = QStringLiteral("load sheet");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.before(cups_);
+        const Result<> printed = printSheet(sheet, PrintTarget{c.queue, 1});
+        EXPECT_FALSE(printed.ok());
+        EXPECT_EQ(printed.error(), c.why);
+    }
+    EXPECT_TRUE(cups_.printedJobs(Queue).isEmpty());
 }
 
 TEST_F(Printing, TheReportToolPrintsTheSameSheetAgain)
