@@ -67,12 +67,12 @@ void StationProgram::Form_Load()
             QueryRs_ = std::make_unique<DbRecordset>();
             QueryRs_->SetConnection(session_->Connection());
             StationSetup setup{*QueryRs_, [this] { return GetServerDateTime(*session_); },
-                               ReadExitPassword(), ReadSoundSettings()};
+                               configurationOrEnd(ReadExitPassword()), ReadSoundSettings()};
             setUpPrinting(setup);
             createHandlers(setup);
 
             // 4. The data source and server alias for the plant's report tools.
-            RegisterDataSource();
+            configurationOrEnd(RegisterDataSource());
 
             // 5. Panels to their working places, the idle panel in front, the first date caption.
             form().placePanelsAtStartup(workDateCaption(QDate::currentDate()));

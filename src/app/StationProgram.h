@@ -1,5 +1,8 @@
 #pragma once
 
+#include "base/Result.h"
+#include "base/StationError.h"
+#include "config/ConfigFile.h"
 #include "station/Station.h"
 
 #include <QLockFile>
@@ -9,6 +12,18 @@
 class DbRecordset;
 class DbSession;
 class LoadSheetPrinting;
+
+// What the start-up reads again from the configuration file once the session
+// is open (the exit password, the report tools' data source): the station
+// cannot go on without it, so a file gone or unreadable by then ends the
+// program through the start-up's edge, with the number and text the station
+// has always shown for it (53 "File not found", 75 "Path/File access error").
+template <typename T> T configurationOrEnd(const Result<T>& read)
+{
+    if (!read)
+        throw StationError(ConfigErrorNumber(read.error()), read.error());
+    return read.value();
+}
 
 // The station program: the start-up that the station form's handlers run on
 // (one station per session, the plant's session from the configuration file,

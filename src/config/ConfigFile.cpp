@@ -79,31 +79,26 @@ QString ConfigFilePath()
     return GetSystemDir() + u'/' + QLatin1StringView(ConfigFileName);
 }
 
-QString ReadConfigField(int n)
-{
-    return ReadConfigFieldFrom(ConfigFilePath(), n);
-}
-
 namespace
 {
 
-// The descrambled record, or the number and text of the error that kept it.
-struct RecordRead {
-    QString record;
-    int errorNumber = 0;
-    QString error;
-};
+// Why the file cannot be read, in the platform's words (its standard texts
+// for the error numbers the station shows with them).
+const char* const kMissingText = "File not found";
+const char* const kUnreadableText = "Path/File access error";
 
-RecordRead readRecord(const QString& path, const QString& key)
+} // namespace
+
+Result<QString> ReadConfigRecordFrom(const QString& path, const QString& key)
 {
     QFile file(path);
     if (!QFileInfo::exists(path))
-        return {{}, ErrorNumber::FileNotFound, QStringLiteral("File not found")};
-    // The error's text is the plant's own and names no file; the log says
+        return Result<QString>::failure(QString::fromLatin1(kMissingText));
+    // The failure's text is the plant's own and names no file; the log says
     // which file and why, so support knows what to fix.
-    const auto accessError = [&](const QString& cause) -> RecordRead {
+    const auto accessError = [&](const QString& cause) {
         stationLog(QStringLiteral("configuration: %1 cannot be read: %2").arg(path, cause));
-        return {{}, ErrorNumber::PathFileAccess, QStringLiteral("Path/File access error")};
+        return Result<QString>::failure(QString::fromLatin1(kUnreadableText));
     };
     if (QFileInfo(path).isDir())
         return accessError(QStringLiteral("it is a folder"));
@@ -113,32 +108,21 @@ RecordRead readRecord(const QString& path, const QString& key)
     if (file.error() != QFileDevice::NoError)
         return accessError(file.errorString());
     file.close();
-    return {UnscrambleConfig(ReadScrambledText(content), key), 0, {}};
+    return UnscrambleConfig(ReadScrambledText(content), key);
 }
 
-} // namespace
-
-Result<QString> ReadConfigRecordFrom(const QString& path, const QString& key)
+int ConfigErrorNumber(const QString& why)
 {
-    RecordRead read = readRecord(path, key);
-    if (read.errorNumber)
-        return Result<QString>::failure(read.error);
-    return read.record;
+    return why == QLatin1StringView(kMissingText) ? ErrorNumber::FileNotFound
+                                                  : ErrorNumber::PathFileAccess;
 }
 
-QString ReadConfigFieldFrom(const QString& path, int n, const QString& key)
+Result<QString> ReadExitPassword()
 {
-    if (n < 0 || n >= ConfigFieldCount)
-        return {};
-    const RecordRead read = readRecord(path, key);
-    if (read.errorNumber)
-        throw StationError(read.errorNumber, read.error);
-    return CutConfigField(read.record, n);
-}
-
-QString ReadExitPassword()
-{
-    const QString password = ReadConfigField(5);
+    const Result<QString> record = ReadConfigRecordFrom(ConfigFilePath());
+    if (!record)
+        return record;
+    const QString password = CutConfigField(record.value(), 5);
     return password.isEmpty() ? DefaultExitPassword() : password;
 }
 

@@ -38,24 +38,21 @@ QString GetSystemDir();
 // GetSystemDir() + "/TALVIX_VIET.DAT".
 QString ConfigFilePath();
 
-// One field of the configuration record. Reads and descrambles the file anew
-// on every call; nothing is cached. Raises StationError (FileNotFound,
-// PathFileAccess) when the file is missing or unreadable; an empty file gives
-// empty fields. Any n outside 0 .. 5 gives the empty text.
-QString ReadConfigField(int n);
-
-// The same for a configuration file at a given path (and a given key).
-QString ReadConfigFieldFrom(const QString& path, int n, const QString& key = ConfigKey());
-
 // The whole descrambled record of the configuration file at path (cut it
-// with CutConfigField), read anew, or why the file cannot be read: "File not
-// found", "Path/File access error". For callers that answer that themselves
-// (the administrator's tools, the pre-flight check, the report); the field
-// readers above raise it, for the station, where it ends the program.
+// with CutConfigField), read anew on every call (nothing is cached), or why
+// the file cannot be read: "File not found", "Path/File access error". An
+// empty file is no failure: its record is empty, and so is every field.
 Result<QString> ReadConfigRecordFrom(const QString& path, const QString& key = ConfigKey());
 
-// The exit password setting: field 5, or DefaultExitPassword() when empty.
-QString ReadExitPassword();
+// The number of the error the station has always ended with when the
+// configuration file cannot be read where it cannot go on without it
+// (base/StationError.h), for a reason ReadConfigRecordFrom gave:
+// FileNotFound for a file that is not there, PathFileAccess otherwise.
+int ConfigErrorNumber(const QString& why);
+
+// The exit password setting of the configuration file (ConfigFilePath()):
+// field 5, or DefaultExitPassword() when empty; or why the file cannot be read.
+Result<QString> ReadExitPassword();
 
 // The file's comma-delimited fields joined into the scrambled text: a field
 // ends at a comma or a line end; a field in double quotes may hold commas and

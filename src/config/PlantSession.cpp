@@ -68,21 +68,20 @@ Result<QStringList> RegisterDataSourceOf(const PlantDatabase& plant)
     return RegisterDataSource(facts, files);
 }
 
-void RegisterDataSource()
+Result<> RegisterDataSource()
 {
-    // Every field read anew from the file, in the plant's order.
-    PlantDatabase plant;
-    plant.configPath = ConfigFilePath();
-    plant.database = ReadConfigField(4);
-    plant.login = ReadConfigField(2);
-    plant.server = ReadConfigField(1);
+    // The fields read anew from the file, not those the session was opened with.
+    const Result<PlantDatabase> plant = ReadPlantDatabase(ConfigFilePath());
+    if (!plant)
+        return Result<>::failure(plant);
     // A station on the embedded engine where no SQLite3 ODBC driver is
     // installed has no data source to offer: nothing to say at every start.
-    if (plant.embedded() && installedSqliteDriver().isEmpty())
-        return;
-    if (const Result<QStringList> done = RegisterDataSourceOf(plant); !done)
+    if (plant.value().embedded() && installedSqliteDriver().isEmpty())
+        return {};
+    if (const Result<QStringList> done = RegisterDataSourceOf(plant.value()); !done)
         stationLog(QStringLiteral("data source: %1 (the station needs no data source; for the "
                                   "report tools, run rollcheck-config register as root once)")
                        .arg(done.error()),
                    LogPriority::Notice);
+    return {};
 }

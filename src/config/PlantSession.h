@@ -34,11 +34,12 @@ Result<> OpenPlantSession(DbSession& session, const PlantDatabase& plant);
 
 // Registers the plant's data source for the report tools
 // (db/DataSourceRegistration.h) with the server, login and database of the
-// configuration file, read anew, as the station does at its start: what
-// could not be written is logged in one notice that names the step that can
-// write it (the station needs neither file). Reading the configuration file
-// may raise StationError, which is passed on.
-void RegisterDataSource();
+// configuration file (ConfigFilePath()), read anew, as the station does at
+// its start: what could not be written is logged in one notice that names
+// the step that can write it (the station needs neither file). Fails, saying
+// why, only when the configuration file cannot be read; nothing is
+// registered then.
+Result<> RegisterDataSource();
 
 // The same registration from fields already read (rollcheck-config register,
 // run as root, writes what a station that is not root cannot), with the

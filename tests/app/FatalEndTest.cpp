@@ -1,14 +1,20 @@
 // The one end of the program for an error nothing traps, with the station
 // there to show it and without one (before it is made, after it is gone).
+#include "app/StationProgram.h"
 #include "base/MessageBox.h"
+#include "config/PlantSession.h"
 #include "station/Station.h"
 #include "tests/app/CapturedLog.h"
 #include "tests/support/RecordingMessageBox.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace
 {
@@ -57,6 +63,51 @@ TEST(FatalEnd, WithoutAStationItIsLoggedAndTheLoopEndsWithStatusOne)
         EXPECT_FALSE(ranThrough);
         EXPECT_TRUE(log.text().contains(QStringLiteral("error ")));
     }
+}
+
+// What the start-up reads again from the configuration file once the session
+// is open, with the file gone or unreadable by then: the end the station has
+// always shown for it, its number and the platform's text.
+TEST(FatalEnd, AConfigurationFileTheStartUpCannotReadAgainEndsWithItsNumber)
+{
+    struct Case {
+        const char* what;
+        bool folderInItsPlace;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"file missing", false, "Run-time error '53':\n\nFile not found"},
+        {"a folder in its place", true, "Run-time error '75':\n\nPath/File access error"},
+    };
+    const std::pair<const char*, std::function<void()>> reads[] = {
+        {"exit password", [] { configurationOrEnd(ReadExitPassword()); }},
+        {"data source", [] { configurationOrEnd(RegisterDataSource()); }},
+    };
+    const bool dirWasSet = qEnvironmentVariableIsSet("STATION_SYSTEM_DIR");
+    const QByteArray savedDir = qgetenv("STATION_SYSTEM_DIR");
+    for (const Case& c : cases) {
+        for (const auto& [read, step] : reads) {
+            SCOPED_TRACE(std::string(c.what) + ", " + read);
+            QTemporaryDir dir;
+            qputenv("STATION_SYSTEM_DIR", dir.path().toUtf8());
+            if (c.folderInItsPlace) {
+                ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("TALVIX_VIET.DAT")));
+            }
+            RecordingMessageBox boxes;
+            Station station(boxes);
+
+            EXPECT_FALSE(Station::runTrapped(step, &station));
+
+            ASSERT_EQ(boxes.count(), 1);
+            EXPECT_EQ(boxes.last().text, QString::fromUtf8(c.shown));
+            EXPECT_EQ(boxes.last().icon, MsgIcon::Critical);
+            EXPECT_EQ(station.endStatus(), 1);
+        }
+    }
+    if (!dirWasSet)
+        qunsetenv("STATION_SYSTEM_DIR");
+    else
+        qputenv("STATION_SYSTEM_DIR", savedDir);
 }
 
 } // namespace

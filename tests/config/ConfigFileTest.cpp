@@ -263,7 +263,13 @@ protected:
     {
         writeFile(path(), safeLine(plain, PlantKey) + "\r\n");
     }
-    QString field(int n) { return ReadConfigFieldFrom(path(), n, PlantKey); }
+    // A field as the station reads it (the file must be readable).
+    QString field(int n)
+    {
+        const Result<QString> record = ReadConfigRecordFrom(path(), PlantKey);
+        EXPECT_TRUE(record.ok()) << record.error().toStdString();
+        return CutConfigField(record.value(), n);
+    }
     QStringList fields()
     {
         QStringList out;
@@ -284,13 +290,17 @@ TEST_F(ConfigFileOnDisk, ReadsFieldsFromTheSystemDirectoryWithTheBuildKey)
     EXPECT_EQ(GetSystemDir(), deep);
     writeFile(deep + QStringLiteral("/TALVIX_VIET.DAT"),
               safeLine(record("Z", "my  server", "sa", "secret", "TALVIX"), ConfigKey()));
-    EXPECT_EQ(ReadConfigField(1), QStringLiteral("my  server"));
-    EXPECT_EQ(ReadConfigField(2), QStringLiteral("sa"));
-    EXPECT_EQ(ReadConfigField(3), QStringLiteral("secret"));
-    EXPECT_EQ(ReadConfigField(4), QStringLiteral("TALVIX"));
-    EXPECT_EQ(ReadConfigField(0).size(), 1);
-    EXPECT_EQ(ReadConfigField(7), QString());
-    EXPECT_EQ(ReadExitPassword(), QStringLiteral("3917"));
+    const Result<QString> record = ReadConfigRecordFrom(ConfigFilePath());
+    ASSERT_TRUE(record.ok()) << record.error().toStdString();
+    EXPECT_EQ(CutConfigField(record.value(), 1), QStringLiteral("my  server"));
+    EXPECT_EQ(CutConfigField(record.value(), 2), QStringLiteral("sa"));
+    EXPECT_EQ(CutConfigField(record.value(), 3), QStringLiteral("secret"));
+    EXPECT_EQ(CutConfigField(record.value(), 4), QStringLiteral("TALVIX"));
+    EXPECT_EQ(CutConfigField(record.value(), 0).size(), 1);
+    EXPECT_EQ(CutConfigField(record.value(), 7), QString());
+    const Result<QString> exitPassword = ReadExitPassword();
+    ASSERT_TRUE(exitPassword.ok());
+    EXPECT_EQ(exitPassword.value(), QStringLiteral("3917"));
 }
 
 TEST_F(ConfigFileOnDisk, SystemDirectoryDefaultsToEtc)
@@ -359,25 +369,21 @@ TEST_F(ConfigFileOnDisk, BlanksBesideACommaAreLost)
 
 TEST_F(ConfigFileOnDisk, MissingUnreadableAndEmptyFiles)
 {
-    try {
-        field(1);
-        FAIL() << "a missing file must raise";
-    } catch (const StationError& e) {
-        EXPECT_EQ(e.number(), ErrorNumber::FileNotFound);
-    }
-    try {
-        ReadConfigFieldFrom(dir.path(), 1); // a folder cannot be read as the file
-        FAIL() << "an unreadable file must raise";
-    } catch (const StationError& e) {
-        EXPECT_EQ(e.number(), ErrorNumber::PathFileAccess);
-    }
-    // The same answers as values, for the callers that handle them.
+    // Why not, in the platform's words, and the number the station ends with
+    // when it cannot go on without the file.
     const Result<QString> missing = ReadConfigRecordFrom(path());
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error(), QStringLiteral("File not found"));
-    const Result<QString> folder = ReadConfigRecordFrom(dir.path());
+    EXPECT_EQ(ConfigErrorNumber(missing.error()), ErrorNumber::FileNotFound);
+    const Result<QString> folder = ReadConfigRecordFrom(dir.path()); // a folder is no file
     ASSERT_FALSE(folder.ok());
     EXPECT_EQ(folder.error(), QStringLiteral("Path/File access error"));
+    EXPECT_EQ(ConfigErrorNumber(folder.error()), ErrorNumber::PathFileAccess);
+    qputenv("STATION_SYSTEM_DIR", dir.path().toUtf8());
+    const Result<QString> noPassword = ReadExitPassword();
+    ASSERT_FALSE(noPassword.ok()) << "no made-up password for a file that is not there";
+    EXPECT_EQ(noPassword.error(), QStringLiteral("File not found"));
+
     writeFile(path(), QByteArray());
     EXPECT_EQ(fields(), QStringList(6, QString()));
     const Result<QString> empty = ReadConfigRecordFrom(path());

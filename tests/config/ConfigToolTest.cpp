@@ -19,6 +19,13 @@ protected:
     QTemporaryDir dir;
 
     QString path() const { return dir.filePath(QStringLiteral("TALVIX_VIET.DAT")); }
+    // A field of the written file as the station reads it; empty when unreadable.
+    QString field(int n) const
+    {
+        const Result<QString> record = ReadConfigRecordFrom(path());
+        EXPECT_TRUE(record.ok()) << record.error().toStdString();
+        return CutConfigField(record.value(), n);
+    }
 
     static ToolRun run(const QStringList& args, const QByteArray& input = {})
     {
@@ -48,11 +55,11 @@ TEST_F(ConfigTool, WritesWhatTheStationReadsWithOwnerOnlyMode)
 {
     const ToolRun written = run(writeArgs(), "pa ss,\"word\"\r\n");
     ASSERT_EQ(written.exitCode, 0) << written.err.toStdString();
-    EXPECT_EQ(ReadConfigFieldFrom(path(), 1), QStringLiteral("plant db 1"));
-    EXPECT_EQ(ReadConfigFieldFrom(path(), 2), QStringLiteral("sa"));
-    EXPECT_EQ(ReadConfigFieldFrom(path(), 3), QStringLiteral("pa ss,\"word\""));
-    EXPECT_EQ(ReadConfigFieldFrom(path(), 4), QStringLiteral("TALVIX"));
-    EXPECT_EQ(ReadConfigFieldFrom(path(), 5), QString());
+    EXPECT_EQ(field(1), QStringLiteral("plant db 1"));
+    EXPECT_EQ(field(2), QStringLiteral("sa"));
+    EXPECT_EQ(field(3), QStringLiteral("pa ss,\"word\""));
+    EXPECT_EQ(field(4), QStringLiteral("TALVIX"));
+    EXPECT_EQ(field(5), QString());
 
     struct stat st {
     };
@@ -65,13 +72,13 @@ TEST_F(ConfigTool, ExitPasswordFromAFileOrTheSecondInputLine)
     ToolRun r =
         run(writeArgs() << "--exit-password-file" << exitFile("4242\nignored\n"), "secret\n");
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(ReadConfigFieldFrom(path(), 5), QStringLiteral("4242"));
-    EXPECT_EQ(ReadConfigFieldFrom(path(), 3), QStringLiteral("secret"));
+    EXPECT_EQ(field(5), QStringLiteral("4242"));
+    EXPECT_EQ(field(3), QStringLiteral("secret"));
 
     r = run(writeArgs() << "--exit-password-file=-", "secret\n5150\n");
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(ReadConfigFieldFrom(path(), 5), QStringLiteral("5150"));
-    EXPECT_EQ(ReadConfigFieldFrom(path(), 3), QStringLiteral("secret"));
+    EXPECT_EQ(field(5), QStringLiteral("5150"));
+    EXPECT_EQ(field(3), QStringLiteral("secret"));
 }
 
 TEST_F(ConfigTool, RegisterWritesTheReportToolsDataSourceAsTheStationDoes)

@@ -24,9 +24,11 @@ QStringList fieldsOf(const ConfigRecord& r)
 
 QStringList readBack(const QString& path, const QString& key)
 {
+    const Result<QString> record = ReadConfigRecordFrom(path, key);
+    EXPECT_TRUE(record.ok()) << record.error().toStdString();
     QStringList out;
     for (int n = 1; n <= 5; ++n)
-        out << ReadConfigFieldFrom(path, n, key);
+        out << CutConfigField(record.value(), n);
     return out;
 }
 

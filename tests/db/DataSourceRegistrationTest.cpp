@@ -1,7 +1,8 @@
 // The data source and server alias written for the plant's report tools,
 // against private copies of unixODBC's and FreeTDS's files.
 #include "db/DataSourceRegistration.h"
-#include "base/StationError.h"
+#include "tests/support/ResultAssert.h"
+
 #include "config/ConfigWriter.h"
 #include "config/PlantSession.h"
 #include "db/DbSession.h"
@@ -141,7 +142,7 @@ protected:
 TEST_F(Registration, WritesTheDataSourceAndAliasKeepingEverythingElse)
 {
     configure("plantdb.local");
-    RegisterDataSource();
+    ASSERT_TRUE(succeeded(RegisterDataSource()));
 
     const QString shown = odbcinstShows("TALVIX_VIET");
     for (const char* line :
@@ -166,13 +167,13 @@ TEST_F(Registration, WritesTheDataSourceAndAliasKeepingEverythingElse)
 TEST_F(Registration, SecondRunLeavesTheFilesAsTheFirst)
 {
     configure("plantdb.local");
-    RegisterDataSource();
+    ASSERT_TRUE(succeeded(RegisterDataSource()));
     const QByteArray odbc = readAll(odbcIni());
     const QByteArray tds = readAll(freeTdsConf());
     const ino_t odbcInode = inodeOf(odbcIni());
     const ino_t tdsInode = inodeOf(freeTdsConf());
 
-    RegisterDataSource();
+    ASSERT_TRUE(succeeded(RegisterDataSource()));
     EXPECT_EQ(readAll(odbcIni()), odbc);
     EXPECT_EQ(readAll(freeTdsConf()), tds);
     // Not even rewritten with the same bytes.
@@ -183,7 +184,7 @@ TEST_F(Registration, SecondRunLeavesTheFilesAsTheFirst)
 TEST_F(Registration, NoPasswordAnywhereButTheScrambledFile)
 {
     configure("plantdb.local");
-    RegisterDataSource();
+    ASSERT_TRUE(succeeded(RegisterDataSource()));
     for (const QString& folder : {odbcFolder(), freeTdsDir.path(), systemDir.path()}) {
         QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (files.hasNext()) {
@@ -201,7 +202,7 @@ TEST_F(Registration, ExistingAliasIsUpdatedInPlaceKeepingItsModeAndOtherLines)
                                 "\tport = 1433\n\tclient charset = UTF-8\n\n# end\n");
     ASSERT_EQ(::chmod(QFile::encodeName(freeTdsConf()).constData(), 0640), 0);
     configure("plantdb.local");
-    RegisterDataSource();
+    ASSERT_TRUE(succeeded(RegisterDataSource()));
     EXPECT_EQ(readAll(freeTdsConf()),
               SampleFreeTdsConf +
                   "\n[PlantDB.local]\n\t# the plant's server\n\thost = plantdb.local\n"
@@ -221,7 +222,7 @@ TEST_F(Registration, TheStationsSecurityChoicesGoToTheReportToolsToo)
              "[database]\nencryption = request\nca_file = /etc/ssl/plant-ca.pem\n"
              "check_certificate_hostname = false\nenable_tls_v1 = true\ntds_version = 7.3\n");
     configure("plantdb.local");
-    RegisterDataSource();
+    ASSERT_TRUE(succeeded(RegisterDataSource()));
     const QString shown = odbcinstShows("TALVIX_VIET");
     for (const char* line : {"TDS_Version=7.3", "Encryption=request"})
         EXPECT_TRUE(shown.contains(QLatin1StringView(line))) << line << "\n" << shown.toStdString();
@@ -238,7 +239,7 @@ TEST_F(Registration, TheStationsSecurityChoicesGoToTheReportToolsToo)
              "/tmp/x\"\n");
     const QByteArray before = readAll(freeTdsConf());
     configure("plantdb.local");
-    RegisterDataSource();
+    ASSERT_TRUE(succeeded(RegisterDataSource()));
     EXPECT_EQ(readAll(freeTdsConf()), before);
 }
 
@@ -247,7 +248,7 @@ TEST_F(Registration, TheEmbeddedPlantIsRegisteredThroughTheSqliteDriverWithoutAn
     // A data source of an earlier SQL Server configuration is turned into
     // one a report tool can open: the plant file through the SQLite3 driver.
     configure("plantdb.local");
-    RegisterDataSource();
+    ASSERT_TRUE(succeeded(RegisterDataSource()));
     const QByteArray conf = readAll(freeTdsConf());
     const DataSourceFiles files{odbcIni(), freeTdsConf(), QStringLiteral("MSSQL over TDS")};
     const Result<QStringList> written =
@@ -276,7 +277,7 @@ TEST_F(Registration, TheEmbeddedPlantIsRegisteredThroughTheSqliteDriverWithoutAn
 TEST_F(Registration, ServerWithItsOwnPortKeepsItEverywhere)
 {
     configure("10.1.2.3,1433");
-    RegisterDataSource();
+    ASSERT_TRUE(succeeded(RegisterDataSource()));
     const QString shown = odbcinstShows("TALVIX_VIET");
     EXPECT_TRUE(shown.contains("Servername=10.1.2.3,1433")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("Port=1433")) << shown.toStdString();
@@ -291,7 +292,7 @@ TEST_F(Registration, PortTheSessionCannotUseGivesThePlantsPortEverywhere)
     ASSERT_TRUE(DbSession::freeTdsConnectionString("10.1.2.3,0", "TALVIX", "u", "p")
                     .contains(";PORT=14580;"));
     configure("10.1.2.3,0");
-    RegisterDataSource();
+    ASSERT_TRUE(succeeded(RegisterDataSource()));
     const QString shown = odbcinstShows("TALVIX_VIET");
     EXPECT_TRUE(shown.contains("Port=14580")) << shown.toStdString();
     EXPECT_TRUE(readAll(freeTdsConf())
@@ -302,7 +303,7 @@ TEST_F(Registration, ReadOnlyFileIsSkippedAndTheRestStillWritten)
 {
     configure("plantdb.local");
     ASSERT_EQ(::chmod(QFile::encodeName(odbcIni()).constData(), 0444), 0);
-    EXPECT_NO_THROW(RegisterDataSource());
+    EXPECT_TRUE(succeeded(RegisterDataSource()));
     EXPECT_EQ(readAll(odbcIni()), SampleOdbcIni);
     EXPECT_TRUE(readAll(freeTdsConf()).contains("[plantdb.local]"));
     ::chmod(QFile::encodeName(odbcIni()).constData(), 0644);
@@ -316,7 +317,7 @@ TEST_F(Registration, LinkedFileIsUpdatedWhereItPointsAndStaysALink)
     ASSERT_TRUE(QFile::rename(odbcIni(), real));
     ASSERT_TRUE(QFile::link(real, odbcIni()));
     configure("plantdb.local");
-    RegisterDataSource();
+    ASSERT_TRUE(succeeded(RegisterDataSource()));
     EXPECT_TRUE(QFileInfo(odbcIni()).isSymLink());
     EXPECT_TRUE(readAll(real).contains("\nServername = plantdb.local\n"))
         << readAll(real).toStdString();
@@ -326,14 +327,16 @@ TEST_F(Registration, LinkedFileIsUpdatedWhereItPointsAndStaysALink)
 TEST_F(Registration, EmptyServerWritesTheDataSourceButNoAlias)
 {
     configure(QString());
-    RegisterDataSource();
+    ASSERT_TRUE(succeeded(RegisterDataSource()));
     EXPECT_TRUE(readAll(odbcIni()).contains("\nServer = \n"));
     EXPECT_EQ(readAll(freeTdsConf()), SampleFreeTdsConf);
 }
 
-TEST_F(Registration, MissingConfigurationFileRaisesAndWritesNothing)
+TEST_F(Registration, MissingConfigurationFileFailsAndWritesNothing)
 {
-    EXPECT_THROW(RegisterDataSource(), StationError);
+    const Result<> registered = RegisterDataSource();
+    ASSERT_FALSE(registered.ok());
+    EXPECT_EQ(registered.error(), QStringLiteral("File not found"));
     EXPECT_EQ(readAll(odbcIni()), SampleOdbcIni);
     EXPECT_EQ(readAll(freeTdsConf()), SampleFreeTdsConf);
 }
@@ -343,7 +346,7 @@ TEST_F(Registration, MissingFilesAreCreatedReadableByTheReportTools)
     QFile::remove(odbcIni());
     QFile::remove(freeTdsConf());
     configure("plantdb.local");
-    RegisterDataSource();
+    ASSERT_TRUE(succeeded(RegisterDataSource()));
     EXPECT_TRUE(odbcinstShows("TALVIX_VIET").contains("Servername=plantdb.local"));
     struct stat st {
     };
