@@ -7,17 +7,21 @@
 // How the station's code reports what goes wrong: two ways, one per kind.
 //
 //  - An error that ends the program (a component call that fails outright:
-//    the database connection lost, the configuration file unreadable where
-//    the station reads a field, a text that is no date or number where the
-//    plant's rules need one) is a StationError exception
-//    (base/StationError.h). Only the edges catch it: in the station every one
-//    (a handler, the start-up, the event loop's edge) ends the program
-//    through Station::fail, which shows its box; a tool prints it and exits 1.
+//    the database connection lost; a text that is no number where the
+//    plant's rules need one; the configuration file gone when the start-up
+//    reads it again) is a StationError exception (base/StationError.h).
+//    Only the edges catch it: in the station every one (a handler, the
+//    start-up, the event loop's edge) ends the program through
+//    Station::fail, which shows its box; a tool prints it and exits 1. The
+//    few handlers the plant lets go on after the database failed outright
+//    run that step through station/DatabaseStep.h, the one place where it
+//    becomes a Result.
 //  - A failure the caller handles is a Result<T>: the value, or the reason
 //    in words and, where the caller answers kinds apart, the failure's kind
-//    (db/, config/, preflight/, report/, the tools).
-//  - Not failures: the plant's rules (clock/, workers/, rolls/) answer with
-//    an optional or an enum (no shift, a refusal); ui/ and station/ tell the
+//    (db/, config/, rules/, station/, printing/, preflight/, report/, the
+//    tools).
+//  - Not failures: the plant's rules (rules/, load/) answer with an
+//    optional or an enum (no shift, a refusal); ui/ and station/ tell the
 //    operator through message boxes (MessageBox).
 
 // The kinds of failure a caller answers apart; None on success. The
