@@ -908,7 +908,7 @@ template <typename P> void clockTick(benchmark::State& state, P* plant)
 {
     StationContext& context = plant->station->context();
     for (auto _ : state) {
-        context.state.IdleTime = 0; // no idle return
+        context.state.counted(); // no idle return
         plant->station->clock().Timer1_Timer();
     }
 }
@@ -957,7 +957,7 @@ void countTdsRequests(const QString& plantFolder, const QByteArray& drivers)
     RawPlant raw(QDir(plantFolder).filePath(QStringLiteral("plant.db")));
     Station& station = *plant.station;
     const auto tick = [&] {
-        station.context().state.IdleTime = 0;
+        station.context().state.counted();
         station.clock().Timer1_Timer();
     };
     const struct {
@@ -1122,7 +1122,7 @@ __attribute__((noinline)) void profiledTicks(Plant* plant, int ticks)
 {
     StationContext& context = plant->station->context();
     for (int n = 0; n < ticks; ++n) {
-        context.state.IdleTime = 0;
+        context.state.counted();
         plant->station->clock().Timer1_Timer();
     }
 }
@@ -1264,7 +1264,7 @@ std::vector<CountedCase> countedCases(Plant* p10k, Plant* p100k, Plant* p1m, Odb
         {"clock_tick",
          [p10k] {
              endAcceptedMark(p10k);
-             p10k->station->context().state.IdleTime = 0; // no idle return
+             p10k->station->context().state.counted(); // no idle return
          },
          [p10k] { p10k->station->clock().Timer1_Timer(); }},
         {"clock_tick_floor", [] {}, [p10k] { benchmark::DoNotOptimize(readClock(*p10k->tick)); }},

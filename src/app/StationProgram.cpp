@@ -75,8 +75,7 @@ void StationProgram::Form_Load()
             configurationOrEnd(RegisterDataSource());
 
             // 5. Panels to their working places, the idle panel in front, the first date caption.
-            form().placePanelsAtStartup(workDateCaption(QDate::currentDate()));
-            adoptStartCaptions();
+            placeAtStartup(workDateCaption(QDate::currentDate()));
         },
         this);
     if (!set)

@@ -18,15 +18,23 @@ bool comparesWithBase(RollRules::Refusal refusal)
 
 bool StationState::ticked(qint32 intervalMs)
 {
-    IdleTime += intervalMs;
-    return IdleTime >= kIdleLimit;
+    idleTime_ += intervalMs;
+    return idleTime_ >= kIdleLimit;
+}
+
+void StationState::rollFieldFocused(qint16 index)
+{
+    if (index != kBaseRoll && index != kMergeRoll)
+        return;
+    inputTarget_ = KeypadTarget::RollField;
+    activeBarcodeIndex_ = index;
 }
 
 QString StationState::teamGroupCode() const
 {
     static const QString codes[] = {QStringLiteral("2052"), QStringLiteral("2054"),
                                     QStringLiteral("2056"), QStringLiteral("2058")};
-    return team >= 1 && team <= 4 ? codes[team - 1] : QString();
+    return team_ >= 1 && team_ <= 4 ? codes[team_ - 1] : QString();
 }
 
 QString StationState::rosterTeamOf(int button)
@@ -36,16 +44,21 @@ QString StationState::rosterTeamOf(int button)
 
 bool StationState::rosterTouched(const QString& code, const QString& name)
 {
-    if (!code.isEmpty()) {
-        workerCode = code;
-        workerName = name;
+    // A cell's code of blanks is no worker: the roster shows none there.
+    if (!trimSpaces(code).isEmpty()) {
+        workerCode_ = code;
+        workerName_ = name;
     }
     // A touch on an empty cell keeps the worker chosen before, if any.
-    if (trimTrailingSpaces(workerCode).isEmpty())
+    if (trimTrailingSpaces(workerCode_).isEmpty())
         return false;
-    open.truck = true;
-    truck.clear();
-    stage = LoadStage::TruckNumber;
+    // A worker chosen is a new load, also under one whose roll passed (the
+    // roster can be in front of the checking panel then): the base roll stays
+    // on show, and its field as it was.
+    open_.truck = true;
+    truck_.clear();
+    stage_ = LoadStage::TruckNumber;
+    passing_.reset();
     return true;
 }
 
@@ -55,45 +68,59 @@ void StationState::rollPanelReset()
     // LOT NO and the loop lengths go; the codes stay (they are rewritten
     // before they are next compared). The worker button and the truck field
     // stay as they were.
-    open.baseRoll = false;
-    open.mergeRoll = false;
-    truck.clear();
-    for (RollRules::RollFacts* roll : {&base, &merge}) {
+    open_.baseRoll = false;
+    open_.mergeRoll = false;
+    truck_.clear();
+    for (RollRules::RollFacts* roll : {&base_, &merge_}) {
         roll->lot.clear();
         roll->loops = {};
     }
-    stage = LoadStage::ChoosingWorker;
+    stage_ = LoadStage::ChoosingWorker;
+    passing_.reset();
 }
 
 void StationState::workerCleared()
 {
-    workerCode.clear();
-    workerName.clear();
+    if (stage_ == LoadStage::MergeRolls)
+        return; // the load's worker goes only with the load
+    workerCode_.clear();
+    workerName_.clear();
 }
 
 bool StationState::workShiftRead(const QString& newCheckDate, const QString& newShiftName)
 {
-    const bool changed = checkDate != newCheckDate || shiftName != newShiftName;
-    checkDate = newCheckDate;
-    shiftName = newShiftName;
+    const bool changed = checkDate_ != newCheckDate || shiftName_ != newShiftName;
+    checkDate_ = newCheckDate;
+    shiftName_ = newShiftName;
     return changed;
 }
 
 void StationState::truckEntered()
 {
-    open.baseRoll = true;
-    stage = LoadStage::BaseRoll;
+    if (!open_.truck)
+        return;
+    open_.baseRoll = true;
+    stage_ = LoadStage::BaseRoll;
 }
 
 void StationState::truckTyped(const QString& text)
 {
-    if (open.truck)
-        truck = text;
+    if (open_.truck)
+        truck_ = text;
+}
+
+bool StationState::isOpen(qint16 index) const
+{
+    if (index == kBaseRoll)
+        return open_.baseRoll;
+    return index == kMergeRoll && open_.mergeRoll;
 }
 
 ScanStart StationState::scanStart(qint16 index, const QString& baseField,
                                   const QString& mergeField) const
 {
+    if (!isOpen(index))
+        return ScanStart::FieldClosed;
     if (trimTrailingSpaces(baseField).isEmpty())
         return ScanStart::NoBaseRoll;
     // Blanks are a roll number here; such a roll is normally not found.
@@ -106,37 +133,53 @@ ScanStart StationState::scanStart(qint16 index, const QString& baseField,
 
 std::optional<ScanRefusal> StationState::lookedUp(qint16 index, const RollRules::RollFacts& roll)
 {
+    if (!isOpen(index))
+        return std::nullopt; // kept nothing, and rollPassed will refuse
+    passing_.reset();
     const bool isBase = index == kBaseRoll;
-    (isBase ? base : merge) = roll;
+    (isBase ? base_ : merge_) = roll;
     const std::optional<RollRules::Refusal> refusal =
-        RollRules::refusalOf(roll, isBase ? nullptr : &base);
-    if (!refusal)
+        RollRules::refusalOf(roll, isBase ? nullptr : &base_);
+    if (!refusal) {
+        passing_ = index;
         return std::nullopt;
+    }
     ScanRefusal answer{*refusal, std::nullopt, !RollRules::isComparison(*refusal)};
     if (comparesWithBase(*refusal))
-        answer.differences = RollRules::differencesOf(merge, base);
+        answer.differences = RollRules::differencesOf(merge_, base_);
     return answer;
 }
 
-void StationState::rollPassed()
+bool StationState::rollPassed()
 {
-    open.worker = false;
-    open.truck = false;
-    open.baseRoll = false;
-    stage = LoadStage::MergeRolls;
+    if (!passing_ || !isOpen(*passing_))
+        return false;
+    passing_.reset();
+    open_.worker = false;
+    open_.truck = false;
+    open_.baseRoll = false;
+    stage_ = LoadStage::MergeRolls;
+    return true;
+}
+
+void StationState::mergeOpened()
+{
+    if (stage_ == LoadStage::MergeRolls)
+        open_.mergeRoll = true;
 }
 
 void StationState::loadEnded()
 {
-    open.worker = true;
-    open.truck = false;
-    open.baseRoll = false;
+    open_.worker = true;
+    open_.truck = false;
+    open_.baseRoll = false;
     // The merge roll field keeps its state.
-    truck.clear();
+    truck_.clear();
     // The panels clear LOT NO and the codes; the loop lengths stay.
-    for (RollRules::RollFacts* roll : {&base, &merge}) {
+    for (RollRules::RollFacts* roll : {&base_, &merge_}) {
         roll->lot.clear();
         roll->codes = {};
     }
-    stage = LoadStage::ChoosingWorker;
+    stage_ = LoadStage::ChoosingWorker;
+    passing_.reset();
 }

@@ -43,6 +43,7 @@ struct LoadKey {
 
 // What a scan leads to before the plant's database is asked.
 enum class ScanStart {
+    FieldClosed,   // the field is closed and takes no scan: nothing happens
     NoBaseRoll,    // the base roll field is empty: a load starts with its base roll
     NoRollNumber,  // the scanned field is empty
     SameRollTwice, // the merge roll is the base roll
@@ -61,40 +62,68 @@ struct ScanRefusal {
     bool focusBack = true;
 };
 
+// Where the keypad's keys go (the form's InputTarget): the text box that
+// last took the focus names it; a key never changes it.
+enum class KeypadTarget {
+    Nowhere,     // at start, and after a team-group button or the password toggle took the focus
+    PasswordBox, // TXTPW
+    RollField,   // SPFAB_MERGE: the roll field ActiveBarcodeIndex names
+};
+
 // The station's state, without a screen: the chosen team and worker, the
 // work date, the load on the checking panel and the facts of its rolls, the
 // idle count and where the keypad's keys go. The decisions on it are made
 // here; station/ runs the statements, shows the boxes and keeps the form in
-// step. The three fields named as on the form keep the form's names.
-struct StationState {
-    qint32 IdleTime = 0;           // ms since the last counted operator action
-    QString InputTarget;           // "TXTPW", "SPFAB_MERGE" or empty: where keypad keys go
-    qint16 ActiveBarcodeIndex = 0; // the roll field that last had the focus
-
-    int team = 0; // the selected team-group button, 1 to 4; 0 none
-    QString workerCode;
-    QString workerName; // as the roster shows it: name and code
-    QString checkDate;  // the work date the rows are filed under, YYYY/MM/DD
-    QString shiftName;
-    QString truck;
-    LoadStage stage = LoadStage::ChoosingWorker;
-    OpenInputs open;
-    // What the panels show of the base roll and the last merge roll: the
-    // values of the last look-up, kept when the roll is refused, and cleared
-    // only as the panels clear them.
-    RollRules::RollFacts base;
-    RollRules::RollFacts merge;
-
+// step. The three values named as on the form keep the form's names.
+//
+// It changes only through the events below, and keeps these rules whatever
+// order they come in:
+// - At most one team-group button is selected: a selection replaces the one
+//   before, and a button that does not exist selects none.
+// - The inputs open in the order of a load: the truck field with a chosen
+//   worker, the base roll field with Enter in the open truck field, the merge
+//   roll field once a roll passed. An event of an input that is closed (a
+//   truck typed or entered while its field is closed, a roll looked up in a
+//   closed field, a roll passing that no look-up let pass, the merge field
+//   opened before any roll passed) leaves the state as it was.
+// - From the roll that passed until the load ends, its worker, truck and base
+//   roll stay. A load ends with OK or Cancel, with a team-group button, or
+//   with a worker chosen on the roster: the keypad can finish the base roll
+//   while the roster is shown in front of the checking panel, and a worker
+//   touched there starts the next load, as the plant's road always allowed.
+// - The roll field the keypad edits is the base or the merge roll field.
+class StationState
+{
+public:
     // ---- The idle count ----
     static constexpr qint32 kIdleLimit = 60000; // one minute without a counted action
+    // ms since the last counted operator action.
+    qint32 IdleTime() const { return idleTime_; }
     // An activation of the window: the next tick makes an idle return.
-    void activated() { IdleTime = kIdleLimit; }
+    void activated() { idleTime_ = kIdleLimit; }
     // A touch or key the plant counts as the operator's.
-    void counted() { IdleTime = 0; }
+    void counted() { idleTime_ = 0; }
     // One tick of the timer: whether it is time for the idle return.
     bool ticked(qint32 intervalMs);
 
+    // ---- Where the keypad's keys go ----
+    KeypadTarget InputTarget() const { return inputTarget_; }
+    // The roll field that last had the focus: kBaseRoll or kMergeRoll.
+    qint16 ActiveBarcodeIndex() const { return activeBarcodeIndex_; }
+    void passwordBoxFocused() { inputTarget_ = KeypadTarget::PasswordBox; }
+    // A roll field took the focus; an index of no roll field is not taken.
+    void rollFieldFocused(qint16 index);
+    // The truck field took the focus: keys edit the roll field that last had it.
+    void truckFieldFocused() { inputTarget_ = KeypadTarget::RollField; }
+    // A team-group button took the focus, or the password panel was toggled.
+    void keypadReleased() { inputTarget_ = KeypadTarget::Nowhere; }
+
     // ---- Team, worker and work date ----
+    int team() const { return team_; } // the selected team-group button, 1 to 4; 0 none
+    const QString& workerCode() const { return workerCode_; }
+    const QString& workerName() const { return workerName_; } // as the roster shows it
+    const QString& checkDate() const { return checkDate_; }   // the rows' work date, YYYY/MM/DD
+    const QString& shiftName() const { return shiftName_; }
     // The team-group code of the selected button (empty with none selected).
     QString teamGroupCode() const;
     // The work team a team-group button loads: the plant's one work team for
@@ -108,28 +137,69 @@ struct StationState {
     // worker (the recorded checks stay); the button itself is selected after
     // the work date was read.
     void rollPanelReset();
+    // No worker chosen: only with the panel reset, never under a load whose
+    // roll passed.
     void workerCleared();
-    void teamSelected(int button) { team = button >= 1 && button <= 4 ? button : 0; }
+    void teamSelected(int button) { team_ = button >= 1 && button <= 4 ? button : 0; }
+    // The date the form shows until the server's clock is first read: rows
+    // filed before that would be filed under it.
+    void startDateShown(const QString& caption) { checkDate_ = caption; }
     // The work date and shift from the server's clock; returns whether they
     // changed (the log says so once, not at every idle return).
     bool workShiftRead(const QString& newCheckDate, const QString& newShiftName);
 
     // ---- The load ----
-    // Enter in the truck field (an empty truck number opens a load too).
+    LoadStage stage() const { return stage_; }
+    const OpenInputs& open() const { return open_; }
+    const QString& truck() const { return truck_; }
+    // What the panels show of the base roll and the last merge roll: the
+    // values of the last look-up, kept when the roll is refused, and cleared
+    // only as the panels clear them.
+    const RollRules::RollFacts& base() const { return base_; }
+    const RollRules::RollFacts& merge() const { return merge_; }
+
+    // Enter in the open truck field (an empty truck number opens a load too).
     void truckEntered();
     // The truck field's text while the field is open; fixed with the base roll.
     void truckTyped(const QString& text);
     // What a scan into a roll field leads to, from the two fields' texts.
     ScanStart scanStart(qint16 index, const QString& baseField, const QString& mergeField) const;
     // The roll's facts from the plant's database: kept as the panel shows
-    // them, then tested. None when the roll may be loaded.
+    // them, then tested. None when the roll may be loaded. Only for a scan
+    // scanStart sent to the look-up: in a closed field nothing is kept and
+    // nothing may pass.
     std::optional<ScanRefusal> lookedUp(qint16 index, const RollRules::RollFacts& roll);
-    // The roll passed its tests: the load's worker, truck and base roll are
-    // fixed; the merge roll field opens after the roll was registered.
-    void rollPassed();
-    void mergeOpened() { open.mergeRoll = true; }
+    // The roll the last look-up let pass: the load's worker, truck and base
+    // roll are fixed; the merge roll field opens after the roll was
+    // registered. Returns whether a roll had passed its look-up.
+    bool rollPassed();
+    // The merge roll field opens once a roll passed.
+    void mergeOpened();
     // OK or Cancel ends the load: back to the choice of a worker.
     void loadEnded();
     // What the roll count counts, the register files under and Cancel deletes.
-    LoadKey key() const { return {checkDate, truck, workerCode}; }
+    LoadKey key() const { return {checkDate_, truck_, workerCode_}; }
+
+    // Every value the same: an event the state refused left it so.
+    bool operator==(const StationState&) const = default;
+
+private:
+    bool isOpen(qint16 index) const;
+
+    qint32 idleTime_ = 0;
+    KeypadTarget inputTarget_ = KeypadTarget::Nowhere;
+    qint16 activeBarcodeIndex_ = kBaseRoll;
+
+    int team_ = 0;
+    QString workerCode_;
+    QString workerName_;
+    QString checkDate_;
+    QString shiftName_;
+    QString truck_;
+    LoadStage stage_ = LoadStage::ChoosingWorker;
+    OpenInputs open_;
+    RollRules::RollFacts base_;
+    RollRules::RollFacts merge_;
+    // The roll field whose last look-up let the roll pass, until it passes.
+    std::optional<qint16> passing_;
 };

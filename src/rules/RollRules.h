@@ -20,6 +20,7 @@ struct RollFacts {
     QString lot;                  // LOT NO as shown
     std::array<QString, 4> codes; // yarn type, TG, TF, TFS codes as shown
     std::array<QString, 3> loops; // loop lengths F, B, T in general number form
+    bool operator==(const RollFacts&) const = default;
 };
 
 enum class Refusal {

@@ -60,14 +60,14 @@ void FunctionButtons::BTN_S_Click(qint16 index)
     form.hidePanel(form.SPFAB_MERGE());
     ctx_.state.teamSelected(index);
     for (int i = 1; i <= 4; ++i)
-        setBackColor(form.BTN_S(i), i == ctx_.state.team ? kSelectedColor : kNormalColor);
+        setBackColor(form.BTN_S(i), i == ctx_.state.team() ? kSelectedColor : kNormalColor);
     workers_.cmdWORKER_TEAM_Click(index);
 }
 
 void FunctionButtons::LBL_DblClick()
 {
     ctx_.state.counted();
-    ctx_.state.InputTarget.clear();
+    ctx_.state.keypadReleased();
     StationForm& form = ctx_.form;
     if (form.isPanelVisible(form.SP2())) {
         form.hidePanel(form.SP2());

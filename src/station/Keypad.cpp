@@ -1,6 +1,7 @@
 #include "station/Keypad.h"
 
 #include "base/PlantText.h"
+#include "station/KeyCodes.h"
 #include "station/RollChecking.h"
 #include "station/StationContext.h"
 #include "ui/StationForm.h"
@@ -8,11 +9,7 @@
 namespace
 {
 constexpr int kRollNumberLength = 13; // a roll field holds 13 characters
-constexpr int kEnter = 13;
-constexpr qint16 kArrowKey = 12; // BTN_NUM(12): deletes in a roll field
-
-const QString kPasswordTarget = QStringLiteral("TXTPW");
-const QString kRollTarget = QStringLiteral("SPFAB_MERGE");
+constexpr qint16 kArrowKey = 12;      // BTN_NUM(12): deletes in a roll field
 
 // "A" to "Z" for BTN_STR(0..25); DELETE and anything else is the empty key.
 QString letterKey(qint16 index)
@@ -62,13 +59,17 @@ QLineEdit* Keypad::keyTarget()
     StationForm& form = ctx_.form;
     if (!form.isPanelVisible(form.SP2()) && !form.isPanelVisible(form.SPFAB_MERGE()))
         return nullptr;
-    if (ctx_.state.InputTarget == kPasswordTarget) {
+    switch (ctx_.state.InputTarget()) {
+    case KeypadTarget::PasswordBox: {
         QLineEdit* box = form.TXTPW();
         return canTakeFocus(form, box, form.SP2()) ? box : nullptr;
     }
-    if (ctx_.state.InputTarget == kRollTarget) {
-        QLineEdit* box = form.TXTMEG_BARCODE(ctx_.state.ActiveBarcodeIndex);
+    case KeypadTarget::RollField: {
+        QLineEdit* box = form.TXTMEG_BARCODE(ctx_.state.ActiveBarcodeIndex());
         return canTakeFocus(form, box, form.SPFAB_MERGE()) ? box : nullptr;
+    }
+    case KeypadTarget::Nowhere:
+        break;
     }
     return nullptr;
 }
@@ -83,7 +84,7 @@ void Keypad::BTN_STR_Click(qint16 index)
         box->setText(text);
     else {
         setRollText(box, text); // a roll number ended with a letter waits for Enter
-        rolls_.RollFieldKeyed(ctx_.state.ActiveBarcodeIndex);
+        rolls_.RollFieldKeyed(ctx_.state.ActiveBarcodeIndex());
     }
     box->setFocus();
 }
@@ -100,7 +101,7 @@ void Keypad::BTN_NUM_Click(qint16 index)
         return;
     }
 
-    const qint16 rollIndex = ctx_.state.ActiveBarcodeIndex;
+    const qint16 rollIndex = ctx_.state.ActiveBarcodeIndex();
     if (index == kArrowKey) {
         const QString kept = trimTrailingSpaces(box->text());
         setRollText(box, kept.isEmpty() ? QString() : kept.chopped(1));
@@ -111,28 +112,27 @@ void Keypad::BTN_NUM_Click(qint16 index)
     box->setFocus();
     // A full roll number typed on the number keys goes in as if Enter was pressed.
     if (trimTrailingSpaces(box->text()).size() == kRollNumberLength)
-        rolls_.TXTMEG_BARCODE_KeyDown(rollIndex, kEnter, 0);
+        rolls_.TXTMEG_BARCODE_KeyDown(rollIndex, kEnterKey, 0);
 }
 
 void Keypad::TXTPW_GotFocus()
 {
-    ctx_.state.InputTarget = kPasswordTarget;
+    ctx_.state.passwordBoxFocused();
 }
 
 void Keypad::TXTMEG_BARCODE_GotFocus(qint16 index)
 {
-    ctx_.state.InputTarget = kRollTarget;
-    ctx_.state.ActiveBarcodeIndex = index;
+    ctx_.state.rollFieldFocused(index);
 }
 
 void Keypad::TXTTRUCK_NO_GotFocus()
 {
     // Keys edit the roll field that last had the focus.
-    ctx_.state.InputTarget = kRollTarget;
+    ctx_.state.truckFieldFocused();
 }
 
 void Keypad::BTN_S_GotFocus(qint16 /*index*/)
 {
     ctx_.state.counted();
-    ctx_.state.InputTarget.clear();
+    ctx_.state.keypadReleased();
 }

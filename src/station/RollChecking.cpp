@@ -9,13 +9,12 @@
 #include "rules/RollRules.h"
 #include "rules/RollStatements.h"
 #include "rules/RollValues.h"
+#include "station/KeyCodes.h"
 #include "station/StationContext.h"
 #include "ui/StationForm.h"
 
 namespace
 {
-
-constexpr int kEnterKey = 13;
 
 // Display elements of a roll: 8..19 take columns 0..11 of the detail row.
 constexpr int kFirstValueElement = 8;
@@ -115,15 +114,19 @@ void RollChecking::ProcessRollEntry(qint16 index)
     StationState& state = ctx_.state;
     QLineEdit* base = form.TXTMEG_BARCODE(kBaseRoll);
     QLineEdit* merge = form.TXTMEG_BARCODE(kMergeRoll);
+    const ScanStart start = state.scanStart(index, base->text(), merge->text());
+    // A closed field takes no key, so no scan comes from it.
+    if (start == ScanStart::FieldClosed)
+        return;
     feedback_.startScan();
 
-    if (state.scanStart(index, base->text(), merge->text()) == ScanStart::NoBaseRoll) {
+    if (start == ScanStart::NoBaseRoll) {
         refuse(RollMessages::noBaseRoll(), kBaseRoll);
         merge->clear();
         // After OK or Cancel the base roll field is closed and cannot take the
         // focus; a new load starts with the choice of a worker, so the focus
         // goes to the worker button then.
-        if (state.open.baseRoll)
+        if (state.open().baseRoll)
             base->setFocus();
         else
             form.LBLWORKER()->setFocus();
@@ -135,7 +138,8 @@ void RollChecking::ProcessRollEntry(qint16 index)
 
     // The load's worker, truck and base roll are fixed from the first accepted roll on.
     state.truckTyped(form.TXTTRUCK_NO()->text());
-    state.rollPassed();
+    if (!state.rollPassed())
+        return; // the look-up let no roll pass
     showOpenInputs();
 
     // Whether or not a row was written, the operator moves on to the next roll;
@@ -171,6 +175,8 @@ bool RollChecking::ValidateRoll(qint16 index)
 
     switch (state.scanStart(index, form.TXTMEG_BARCODE(kBaseRoll)->text(),
                             form.TXTMEG_BARCODE(kMergeRoll)->text())) {
+    case ScanStart::FieldClosed: // nothing comes from a closed field
+        return false;
     case ScanStart::NoBaseRoll: // told by ProcessRollEntry
     case ScanStart::LookUp:
         break;
@@ -207,7 +213,7 @@ bool RollChecking::ValidateRoll(qint16 index)
     if (!refusal)
         return true;
     if (refusal->differences)
-        feedback_.showDifferences(*refusal->differences, state.base, state.merge);
+        feedback_.showDifferences(*refusal->differences, state.base(), state.merge());
     return refuseRoll(RollRules::messageOf(refusal->refusal), refusal->focusBack);
 }
 
@@ -242,7 +248,7 @@ void RollChecking::RefreshRollCount()
 void RollChecking::showOpenInputs()
 {
     StationForm& form = ctx_.form;
-    const OpenInputs& open = ctx_.state.open;
+    const OpenInputs& open = ctx_.state.open();
     // In this order: closing the field that has the focus hands it on.
     form.LBLWORKER()->setEnabled(open.worker);
     form.TXTTRUCK_NO()->setEnabled(open.truck);
@@ -348,7 +354,7 @@ void RollChecking::CmdMer_OK_Click()
     // what follows a load (its sheet at the bay's printer) comes after.
     // A load whose base roll never passed recorded nothing: no sheet follows.
     const LoadKey load = ctx_.state.key();
-    const bool recorded = ctx_.state.stage == LoadStage::MergeRolls;
+    const bool recorded = ctx_.state.stage() == LoadStage::MergeRolls;
     endLoad();
     if (recorded && ctx_.loadConfirmed)
         ctx_.loadConfirmed(load);

@@ -6,6 +6,7 @@
 #include "config/StationSettings.h"
 #include "sound/TonePlayer.h"
 #include "station/FunctionButtons.h"
+#include "station/KeyCodes.h"
 #include "station/Keypad.h"
 #include "station/RollChecking.h"
 #include "station/StationClock.h"
@@ -166,9 +167,8 @@ void Station::wirePanelControls()
 
 static int keyCodeOf(const QKeyEvent* key)
 {
-    // The plant's handlers know Enter as key code 13, whichever Enter key it was.
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-        return 13;
+        return kEnterKey;
     return key->key();
 }
 
@@ -309,17 +309,13 @@ void Station::Form_Activate()
     context_->state.activated();
 }
 
-void Station::adoptStartCaptions()
+void Station::placeAtStartup(const QString& dateCaption)
 {
-    // The state starts from what the form shows before the first tick: the
-    // first date caption, the shift label's and the hidden worker code's
-    // captions (a touch on an empty roster cell then opens the truck field,
-    // as the plant's form always did).
-    StationState& state = context_->state;
-    state.checkDate = form_->LBLDATE()->text();
-    state.shiftName = form_->LBLDN()->text();
-    state.workerCode = form_->shownText("LBLWORK_CODE");
-    state.workerName = form_->shownText("LBLWORKER");
+    form_->placePanelsAtStartup(dateCaption);
+    // Until the first tick reads the server's clock, the check date is the
+    // caption the form shows. No worker is chosen: the roster opens first
+    // with a team-group button, which clears the worker anyway.
+    context_->state.startDateShown(dateCaption);
 }
 
 void Station::activateBeforePress(QObject* receiver)

@@ -102,8 +102,9 @@ protected:
     MessageBox& messages() const { return messages_; }
     // The handlers on the session the start-up opened, and the controls wired to them.
     void createHandlers(const StationSetup& setup);
-    // The state starts from what the placed form shows (see the definition).
-    void adoptStartCaptions();
+    // The panels to their working places, the idle panel in front, and the
+    // first date caption (the workstation's work date) on the form and in the state.
+    void placeAtStartup(const QString& dateCaption);
     // The handlers and the form go before what they refer to (the session).
     void releaseHandlers();
 

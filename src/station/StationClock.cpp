@@ -42,10 +42,10 @@ void StationClock::writeWorkDateLabels(const QDateTime& serverTime)
     // Support reads from the log under which work date and shift the checks
     // are filed from now on: one line when they change, not one a minute.
     if (state.workShiftRead(checkDateText(shift.workDate), shift.name))
-        stationLog(QStringLiteral("work date %1 %2").arg(state.checkDate, state.shiftName));
-    form.LBLDN()->setText(state.shiftName);
+        stationLog(QStringLiteral("work date %1 %2").arg(state.checkDate(), state.shiftName()));
+    form.LBLDN()->setText(state.shiftName());
     form.LBLDATE1()->setText(workDateCaption(shift.workDate));
-    form.LBLDATE()->setText(state.checkDate);
+    form.LBLDATE()->setText(state.checkDate());
 }
 
 Result<> StationClock::RefreshWorkDate()

@@ -66,7 +66,7 @@ void WorkerRoster::LoadTeamRoster(const QString& teamCode)
 
             grid->suspendRepaint();
             rs.MoveFirst();
-            const QString chosen = trimSpaces(ctx_.state.workerName);
+            const QString chosen = trimSpaces(ctx_.state.workerName());
             int col = 1;
             int row = 0;
             for (qint32 n = 0; n < count; ++n) {
@@ -112,7 +112,7 @@ void WorkerRoster::LoadTeamRoster(const QString& teamCode)
 
 QString WorkerRoster::CurrentTeamCode()
 {
-    markTeamButtons(ctx_.form, ctx_.state.team);
+    markTeamButtons(ctx_.form, ctx_.state.team());
     return ctx_.state.teamGroupCode();
 }
 
@@ -158,7 +158,7 @@ void WorkerRoster::SS2_Click(int col, int row)
     form.showPanel(form.SPFAB_MERGE());
     if (truckOpens) {
         QLineEdit* truck = form.TXTTRUCK_NO();
-        truck->setEnabled(state.open.truck);
+        truck->setEnabled(state.open().truck);
         truck->clear();
         truck->setFocus();
     }
@@ -166,8 +166,8 @@ void WorkerRoster::SS2_Click(int col, int row)
 
 void WorkerRoster::showWorker()
 {
-    ctx_.form.LBLWORK_CODE()->setText(ctx_.state.workerCode);
-    ctx_.form.LBLWORKER()->setText(ctx_.state.workerName);
+    ctx_.form.LBLWORK_CODE()->setText(ctx_.state.workerCode());
+    ctx_.form.LBLWORKER()->setText(ctx_.state.workerName());
 }
 
 void WorkerRoster::BTNCLOSE_Click()

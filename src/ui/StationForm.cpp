@@ -351,22 +351,6 @@ void StationForm::buildDeferred()
     emit deferredControlsBuilt();
 }
 
-QString StationForm::shownText(std::string_view name, int index) const
-{
-    if (!deferred_.empty())
-        for (const ControlSpec* entry : deferred_)
-            if (entry->index == index && name == entry->name)
-                return QString::fromUtf8(entry->caption);
-    QWidget* w = controlByName(name, index);
-    if (auto* label = qobject_cast<QLabel*>(w))
-        return label->text();
-    if (auto* button = qobject_cast<QAbstractButton*>(w))
-        return button->text();
-    if (auto* box = qobject_cast<QLineEdit*>(w))
-        return box->text();
-    return {};
-}
-
 void StationForm::showStation()
 {
     // The whole screen also where no window manager makes a window full

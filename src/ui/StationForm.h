@@ -17,10 +17,11 @@ struct ControlSpec;
 
 // The station window FRMFAC: every control of the screen, built from one
 // catalogue, with its given name (arrays as NAME_i, also the Qt object name),
-// place, size, caption, font, colour, picture and starting state. The plant's
-// state that lives in the controls (captions, texts, enabled and visible flags,
-// button colours) is read and written here by the handlers; the form itself has
-// no plant logic.
+// place, size, caption, font, colour, picture and starting state. It shows
+// the station's state (load/StationState) as the handlers write it: captions,
+// enabled and visible flags, button colours; they never read it back. What
+// the operator types (the truck number, the roll fields, the password) is
+// read from the text boxes. The form itself has no plant logic.
 class StationForm : public QWidget
 {
     Q_OBJECT
@@ -46,10 +47,6 @@ public:
     // there are none.
     void buildDeferred();
     bool hasDeferredControls() const { return !deferred_.empty(); }
-
-    // The text a label, button or text box shows, by catalogue name and
-    // array index; for a control not built yet, its catalogue caption.
-    QString shownText(std::string_view name, int index = -1) const;
 
     // Shows the window as the station's screen: full screen at the origin,
     // at least 1024 x 768, also under the offscreen platform and Xvfb.

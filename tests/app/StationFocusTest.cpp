@@ -5,6 +5,7 @@
 #include "station/WorkerRoster.h"
 #include "tests/app/StationFixture.h"
 #include "tests/support/RecordingMessageBox.h"
+#include "tests/support/StateRoad.h"
 #include "ui/StationForm.h"
 
 #include <QApplication>
@@ -58,16 +59,16 @@ TEST(StationFocus, ClosingAPanelThatHeldTheFocusIsNoTouchOfATeamButton)
     form.showPanel(form.SPWORKER());
     form.SS2()->setFocus();
     ASSERT_TRUE(form.SS2()->hasFocus());
-    ctx.state.IdleTime = 30000;
-    ctx.state.InputTarget = QStringLiteral("SPFAB_MERGE");
+    StateRoad::idleFor(ctx.state, 30000);
+    ctx.state.truckFieldFocused();
 
     s.station.workers().BTNCLOSE_Click();
 
     EXPECT_FALSE(form.isPanelVisible(form.SPWORKER()));
     for (int i = 1; i <= 4; ++i)
         EXPECT_FALSE(form.BTN_S(i)->hasFocus()) << i;
-    EXPECT_EQ(ctx.state.IdleTime, 30000);
-    EXPECT_EQ(ctx.state.InputTarget, QStringLiteral("SPFAB_MERGE"));
+    EXPECT_EQ(ctx.state.IdleTime(), 30000);
+    EXPECT_EQ(ctx.state.InputTarget(), KeypadTarget::RollField);
 }
 
 // Only a press on a team-group button is the operator's touch. Focus that Qt
@@ -82,20 +83,20 @@ TEST(StationFocus, FocusQtGivesATeamButtonIsNoTouch)
                                    Qt::TabFocusReason, Qt::PopupFocusReason}) {
         SCOPED_TRACE(int(reason));
         form.Picture1()->setFocus();
-        ctx.state.IdleTime = 60000;
-        ctx.state.InputTarget = QStringLiteral("SPFAB_MERGE");
+        ctx.state.activated();
+        ctx.state.truckFieldFocused();
         form.BTN_S(1)->setFocus(reason);
         ASSERT_TRUE(form.BTN_S(1)->hasFocus());
-        EXPECT_EQ(ctx.state.IdleTime, 60000);
-        EXPECT_EQ(ctx.state.InputTarget, QStringLiteral("SPFAB_MERGE"));
+        EXPECT_EQ(ctx.state.IdleTime(), 60000);
+        EXPECT_EQ(ctx.state.InputTarget(), KeypadTarget::RollField);
     }
 
     form.Picture1()->setFocus();
-    ctx.state.IdleTime = 60000;
-    ctx.state.InputTarget = QStringLiteral("SPFAB_MERGE");
+    ctx.state.activated();
+    ctx.state.truckFieldFocused();
     QTest::mousePress(form.BTN_S(2), Qt::LeftButton);
     EXPECT_TRUE(form.BTN_S(2)->hasFocus());
-    EXPECT_EQ(ctx.state.IdleTime, 0);
-    EXPECT_EQ(ctx.state.InputTarget, QString());
+    EXPECT_EQ(ctx.state.IdleTime(), 0);
+    EXPECT_EQ(ctx.state.InputTarget(), KeypadTarget::Nowhere);
     QTest::mouseRelease(form.BTN_S(2), Qt::LeftButton);
 }

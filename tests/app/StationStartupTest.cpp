@@ -169,9 +169,9 @@ TEST(StationStartup, ActivationArmsTheIdleReturnAndExitEndsWithStatusZero)
     ASSERT_EQ(endStatus(station), -1);
     EXPECT_EQ(station.context().exitPassword, QStringLiteral("2468"));
 
-    station.context().state.IdleTime = 0;
+    station.context().state.counted();
     station.Form_Activate();
-    EXPECT_EQ(station.context().state.IdleTime, 60000);
+    EXPECT_EQ(station.context().state.IdleTime(), 60000);
 
     station.form().TXTPW()->setText(QStringLiteral("3917"));
     QTest::mouseClick(station.form().cmdEXIT(), Qt::LeftButton); // the default no longer opens it

@@ -28,15 +28,15 @@ TestStation::TestStation(const QString& databaseFile)
     // The work date was read and a worker chosen (the clock and the worker
     // panel do this).
     ctx.state.workShiftRead(QStringLiteral("2024/03/07"), QStringLiteral("(Day)"));
-    form.LBLDATE()->setText(ctx.state.checkDate);
+    form.LBLDATE()->setText(ctx.state.checkDate());
     chooseWorker(QStringLiteral("E001"), QStringLiteral("Worker 01"));
 }
 
 void TestStation::chooseWorker(const QString& code, const QString& name)
 {
     ctx.state.rosterTouched(code, name);
-    form.LBLWORK_CODE()->setText(ctx.state.workerCode);
-    form.LBLWORKER()->setText(ctx.state.workerName);
+    form.LBLWORK_CODE()->setText(ctx.state.workerCode());
+    form.LBLWORKER()->setText(ctx.state.workerName());
     rolls.showOpenInputs();
 }
 

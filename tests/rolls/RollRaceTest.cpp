@@ -176,9 +176,11 @@ TEST_F(StationRace, LockThatStaysBusyIsAFailedWriteNotADuplicate)
     EXPECT_EQ(column(QStringLiteral("SELECT ROLL_NUM || '|' || TRUCK_NO FROM MK_CHK_ROLLNUM")),
               QStringList({"R1|TRUCK-A"}));
 
-    // Scanned again, the roll is refused as recorded.
+    // Scanned again (the worker chosen again and the load opened again: the
+    // base roll field closed when the roll passed), it is refused as recorded.
     b->messages.clear();
-    b->form.TXTMEG_BARCODE(0)->setEnabled(true);
+    b->chooseWorker(QStringLiteral("E001"));
+    b->openLoad(QStringLiteral("TRUCK-B"));
     b->enterRoll(0, QStringLiteral("R1"));
     ASSERT_EQ(b->messages.count(), 1);
     EXPECT_EQ(b->messages.last().text, RollMessages::alreadyRecorded().text);

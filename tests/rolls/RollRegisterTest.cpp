@@ -429,7 +429,8 @@ TEST_F(RollRegister, TrailingBlanksDoNotMakeASecondRoll)
     ASSERT_EQ(other->messages.count(), 1);
     EXPECT_EQ(other->messages.last().text, RollMessages::alreadyRecorded().text);
     other->messages.clear();
-    other->form.TXTMEG_BARCODE(0)->setEnabled(true);
+    other->chooseWorker(QStringLiteral("E001")); // the base roll field closed as R1 passed
+    other->openLoad(QStringLiteral("T2"));
     other->enterRoll(0, QStringLiteral("R2 "));
     ASSERT_EQ(other->messages.count(), 1);
     EXPECT_EQ(other->messages.last().text, RollMessages::alreadyRecorded().text);

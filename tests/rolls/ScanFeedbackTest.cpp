@@ -131,8 +131,7 @@ TEST_F(ScanAnswer, EachRefusalBoxIsHeardOnceAndTheFieldStaysRedUntilTouched)
     EXPECT_EQ(markOf(0), ScanMark::None);
 
     // A keypad key into the refused field takes its mark away too.
-    s.ctx.state.InputTarget = QStringLiteral("SPFAB_MERGE");
-    s.ctx.state.ActiveBarcodeIndex = 1;
+    s.ctx.state.rollFieldFocused(1);
     Keypad keypad(s.ctx, s.rolls);
     keypad.BTN_NUM_Click(1);
     EXPECT_EQ(markOf(1), ScanMark::None);

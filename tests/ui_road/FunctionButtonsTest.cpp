@@ -1,4 +1,5 @@
 // The team-group buttons, the password panel and the Exit button.
+#include "tests/support/StateRoad.h"
 #include "tests/ui_road/RoadFixture.h"
 
 #include "db/EmbeddedConnection.h"
@@ -24,7 +25,7 @@ protected:
         form.TXTMEG_BARCODE(0)->setText(QStringLiteral("R240301000001"));
         form.TXTPW()->setText(QStringLiteral("39"));
         showOnly({form.SPFAB_MERGE(), form.SP2()});
-        ctx.state.IdleTime = 20000;
+        StateRoad::idleFor(ctx.state, 20000);
     }
 
     QList<quint32> teamColours() const
@@ -51,7 +52,7 @@ TEST_F(FunctionButtonsTest, TeamGroupButtonStartsTheTeamAfresh)
     EXPECT_TRUE(form.LBLWORKER()->text().isEmpty());
     EXPECT_EQ(form.LBLDN()->text(), QStringLiteral("(Evening)"));
     EXPECT_EQ(form.LBLDATE()->text(), QStringLiteral("2024/02/29"));
-    EXPECT_EQ(ctx.state.IdleTime, 0);
+    EXPECT_EQ(ctx.state.IdleTime(), 0);
     EXPECT_TRUE(form.TXTPW()->text().isEmpty());
     EXPECT_TRUE(form.isPanelVisible(form.SPWORKER()));
     EXPECT_FALSE(form.isPanelVisible(form.SP2()));
@@ -149,23 +150,24 @@ TEST_F(FunctionButtonsTest, DoubleTouchOpensAndClosesThePasswordPanel)
 {
     showOnly({form.SPFAB_MERGE()});
     form.TXTPW()->setText(QStringLiteral("12"));
-    ctx.state.InputTarget = QStringLiteral("SPFAB_MERGE");
-    ctx.state.IdleTime = 10000;
+    ctx.state.truckFieldFocused();
+    StateRoad::idleFor(ctx.state, 10000);
 
     buttons.LBL_DblClick();
     EXPECT_TRUE(form.isPanelVisible(form.SP2()));
     EXPECT_TRUE(form.TXTPW()->text().isEmpty());
     EXPECT_EQ(form.focusWidget(), form.TXTPW());
-    EXPECT_EQ(ctx.state.IdleTime, 0);
+    EXPECT_EQ(ctx.state.IdleTime(), 0);
 
     form.TXTPW()->setText(QStringLiteral("39"));
-    ctx.state.InputTarget = QStringLiteral("TXTPW");
+    ctx.state.passwordBoxFocused();
     buttons.LBL_DblClick();
     EXPECT_FALSE(form.isPanelVisible(form.SP2()));
     EXPECT_TRUE(form.isPanelVisible(form.SPFAB_MERGE())) << "the checking panel is seen again";
     EXPECT_TRUE(form.isPanelVisible(form.SP1()));
     EXPECT_TRUE(form.TXTPW()->text().isEmpty());
-    EXPECT_EQ(ctx.state.InputTarget, QString()) << "no keypad target until a box has the focus";
+    EXPECT_EQ(ctx.state.InputTarget(), KeypadTarget::Nowhere)
+        << "no keypad target until a box has the focus";
 }
 
 struct ExitCase {
@@ -189,11 +191,11 @@ TEST_P(ExitButton, EndsOnlyWithTheExactPassword)
     ctx.exitPassword = QString::fromUtf8(c.setting);
     showOnly({form.SPFAB_MERGE(), form.SPWORKER(), form.SP2()});
     form.TXTPW()->setText(QString::fromUtf8(c.typed));
-    ctx.state.IdleTime = 5000;
+    StateRoad::idleFor(ctx.state, 5000);
 
     buttons.cmdEXIT_Click();
 
-    EXPECT_EQ(ctx.state.IdleTime, 0);
+    EXPECT_EQ(ctx.state.IdleTime(), 0);
     EXPECT_EQ(messages.count(), 0) << "the exit is never reported";
     if (c.ends) {
         EXPECT_EQ(unloads, 1);

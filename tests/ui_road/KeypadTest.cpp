@@ -1,4 +1,5 @@
 // Where a keypad key goes and how it edits the password box or a roll field.
+#include "tests/support/StateRoad.h"
 #include "tests/ui_road/RoadFixture.h"
 
 #include <cctype>
@@ -12,8 +13,8 @@ enum class Screen { Idle, Worker, Password, Checking, WorkerOverChecking, Passwo
 struct KeyCase {
     const char* name;
     Screen screen;
-    QString target;     // InputTarget when the key is pressed
-    qint16 activeIndex; // ActiveBarcodeIndex
+    KeypadTarget target; // InputTarget when the key is pressed
+    qint16 activeIndex;  // ActiveBarcodeIndex
     Key key;
     qint16 index;
     QString password;     // TXTPW before
@@ -24,8 +25,9 @@ struct KeyCase {
     int submitted; // -1 none, else the roll field submitted
 };
 
-const QString PW = QStringLiteral("TXTPW");
-const QString ROLL = QStringLiteral("SPFAB_MERGE");
+constexpr KeypadTarget PW = KeypadTarget::PasswordBox;
+constexpr KeypadTarget ROLL = KeypadTarget::RollField;
+constexpr KeypadTarget NONE = KeypadTarget::Nowhere;
 const QString R12 = QStringLiteral("123456789012");
 const QString R13 = QStringLiteral("1234567890123");
 
@@ -54,8 +56,8 @@ const KeyCase kCases[] = {
     {"disabled roll field: nothing edited", Screen::Checking, ROLL, 0, Key::Number, 5, "", "AB", "CD", false, "", "AB", "CD", -1},
     {"password target on a hidden panel: nothing edited", Screen::Checking, PW, 0, Key::Number, 5, "39", "AB", "CD", true, "39", "AB", "CD", -1},
     {"roll target behind a hidden checking panel", Screen::Password, ROLL, 0, Key::Letter, 0, "39", "AB", "", true, "39", "AB", "", -1},
-    {"no target: nothing edited", Screen::PasswordOverChecking, "", 0, Key::Number, 5, "39", "AB", "", true, "39", "AB", "", -1},
-    {"unknown target: nothing edited", Screen::Checking, "SPWORKER", 0, Key::Number, 5, "", "AB", "", true, "", "AB", "", -1},
+    {"no target: nothing edited", Screen::PasswordOverChecking, NONE, 0, Key::Number, 5, "39", "AB", "", true, "39", "AB", "", -1},
+    {"no target over the checking panel: nothing edited", Screen::Checking, NONE, 0, Key::Number, 5, "", "AB", "", true, "", "AB", "", -1},
 };
 // clang-format on
 
@@ -90,6 +92,16 @@ protected:
             break;
         }
     }
+    // The keypad's target as the focus handlers leave it, the roll field
+    // that last had the focus being the given one.
+    void aim(KeypadTarget target, qint16 rollIndex)
+    {
+        ctx.state.rollFieldFocused(rollIndex);
+        if (target == KeypadTarget::PasswordBox)
+            ctx.state.passwordBoxFocused();
+        else if (target == KeypadTarget::Nowhere)
+            ctx.state.keypadReleased();
+    }
 };
 
 TEST_P(KeypadRouting, EditsOnlyTheTargetBox)
@@ -99,12 +111,12 @@ TEST_P(KeypadRouting, EditsOnlyTheTargetBox)
     form.TXTPW()->setText(c.password);
     form.TXTMEG_BARCODE(0)->setText(c.roll0);
     form.TXTMEG_BARCODE(1)->setText(c.roll1);
-    form.TXTMEG_BARCODE(0)->setEnabled(c.rollsEnabled);
-    form.TXTMEG_BARCODE(1)->setEnabled(c.rollsEnabled);
+    if (c.rollsEnabled)
+        StateRoad::openBothRollFields(ctx.state);
+    rolls.showOpenInputs();
     form.TXTTRUCK_NO()->setText(QStringLiteral("29A-123"));
-    ctx.state.InputTarget = c.target;
-    ctx.state.ActiveBarcodeIndex = c.activeIndex;
-    ctx.state.IdleTime = 30000;
+    aim(c.target, c.activeIndex);
+    StateRoad::idleFor(ctx.state, 30000);
     // What the roll field held at the moment a roll number went in.
     messages.snapshot = [this, c] { return form.TXTMEG_BARCODE(c.activeIndex)->text(); };
 
@@ -113,8 +125,8 @@ TEST_P(KeypadRouting, EditsOnlyTheTargetBox)
     else
         keypad.BTN_NUM_Click(c.index);
 
-    EXPECT_EQ(ctx.state.IdleTime, 0) << "every key is a counted action";
-    EXPECT_EQ(ctx.state.InputTarget, c.target) << "a key never moves the target";
+    EXPECT_EQ(ctx.state.IdleTime(), 0) << "every key is a counted action";
+    EXPECT_EQ(ctx.state.InputTarget(), c.target) << "a key never moves the target";
     EXPECT_EQ(form.TXTPW()->text(), c.expPassword);
     EXPECT_EQ(form.TXTTRUCK_NO()->text(), QStringLiteral("29A-123"));
     if (c.submitted < 0) {
@@ -150,7 +162,7 @@ TEST_F(Keypad_, KeyHandsTheFocusToTheTargetBox)
     form.TXTTRUCK_NO()->setEnabled(true);
     form.TXTTRUCK_NO()->setFocus();
     keypad.TXTTRUCK_NO_GotFocus();
-    EXPECT_EQ(ctx.state.ActiveBarcodeIndex, 1);
+    EXPECT_EQ(ctx.state.ActiveBarcodeIndex(), 1);
 
     keypad.BTN_NUM_Click(7);
     EXPECT_EQ(form.TXTMEG_BARCODE(1)->text(), QStringLiteral("7"));
@@ -165,31 +177,33 @@ TEST_F(Keypad_, KeyHandsTheFocusToTheTargetBox)
 
 TEST_F(Keypad_, FocusHandlersSetTheTarget)
 {
-    EXPECT_EQ(ctx.state.InputTarget, QString()) << "no target at start";
-    EXPECT_EQ(ctx.state.ActiveBarcodeIndex, 0);
+    EXPECT_EQ(ctx.state.InputTarget(), KeypadTarget::Nowhere) << "no target at start";
+    EXPECT_EQ(ctx.state.ActiveBarcodeIndex(), 0);
 
     keypad.TXTMEG_BARCODE_GotFocus(1);
-    EXPECT_EQ(ctx.state.InputTarget, QStringLiteral("SPFAB_MERGE"));
-    EXPECT_EQ(ctx.state.ActiveBarcodeIndex, 1);
+    EXPECT_EQ(ctx.state.InputTarget(), KeypadTarget::RollField);
+    EXPECT_EQ(ctx.state.ActiveBarcodeIndex(), 1);
 
     keypad.TXTPW_GotFocus();
-    EXPECT_EQ(ctx.state.InputTarget, QStringLiteral("TXTPW"));
-    EXPECT_EQ(ctx.state.ActiveBarcodeIndex, 1) << "kept for the whole run";
+    EXPECT_EQ(ctx.state.InputTarget(), KeypadTarget::PasswordBox);
+    EXPECT_EQ(ctx.state.ActiveBarcodeIndex(), 1) << "kept for the whole run";
 
-    ctx.state.IdleTime = 40000;
+    StateRoad::idleFor(ctx.state, 40000);
     keypad.BTN_S_GotFocus(2);
-    EXPECT_EQ(ctx.state.InputTarget, QString());
-    EXPECT_EQ(ctx.state.IdleTime, 0);
+    EXPECT_EQ(ctx.state.InputTarget(), KeypadTarget::Nowhere);
+    EXPECT_EQ(ctx.state.IdleTime(), 0);
 
     keypad.TXTTRUCK_NO_GotFocus();
-    EXPECT_EQ(ctx.state.InputTarget, QStringLiteral("SPFAB_MERGE"));
-    EXPECT_EQ(ctx.state.ActiveBarcodeIndex, 1);
+    EXPECT_EQ(ctx.state.InputTarget(), KeypadTarget::RollField);
+    EXPECT_EQ(ctx.state.ActiveBarcodeIndex(), 1);
 }
 
 TEST_F(Keypad_, ThirteenDigitsTypedOneByOneGoInOnceAtTheLast)
 {
     showOnly({form.SPFAB_MERGE()});
-    form.TXTMEG_BARCODE(0)->setEnabled(true);
+    StateRoad::chooseWorker(ctx.state);
+    ctx.state.truckEntered();
+    rolls.showOpenInputs();
     keypad.TXTMEG_BARCODE_GotFocus(0);
     messages.snapshot = [this] { return form.TXTMEG_BARCODE(0)->text(); };
     for (QChar digit : QStringLiteral("2403011234567")) {

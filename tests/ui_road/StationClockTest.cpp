@@ -1,4 +1,5 @@
 // The labels written from the server's clock, and the half-second tick.
+#include "tests/support/StateRoad.h"
 #include "tests/ui_road/RoadFixture.h"
 
 #include "tests/support/ResultAssert.h"
@@ -95,7 +96,7 @@ TEST_F(StationClockTest, FirstTickAfterActivationIsAnIdleReturn)
     showOnly({form.SPFAB_MERGE(), form.SPWORKER(), form.SP2()});
     form.BTN_S(2)->setVisible(false);
     serverText = QStringLiteral("2024-03-01 06:00:20");
-    ctx.state.IdleTime = 60000; // activation
+    ctx.state.activated();
 
     tick();
 
@@ -104,7 +105,7 @@ TEST_F(StationClockTest, FirstTickAfterActivationIsAnIdleReturn)
     EXPECT_FALSE(form.isPanelVisible(form.SP2()));
     EXPECT_FALSE(form.isPanelVisible(form.SPWORKER()));
     EXPECT_TRUE(form.isPanelVisible(form.SPFAB_MERGE())) << "checking stays in front";
-    EXPECT_EQ(ctx.state.IdleTime, 0);
+    EXPECT_EQ(ctx.state.IdleTime(), 0);
     EXPECT_FALSE(form.BTN_S(2)->isHidden());
     // Left alone.
     EXPECT_EQ(form.LBLWORK_CODE()->text(), QStringLiteral("E007"));
@@ -118,9 +119,9 @@ TEST_F(StationClockTest, FirstTickAfterActivationIsAnIdleReturn)
 TEST_F(StationClockTest, IdleReturnComesAMinuteAfterTheLastKey)
 {
     showOnly({form.SP2()});
-    ctx.state.IdleTime = 0;
+    ctx.state.counted();
     tick(119);
-    EXPECT_EQ(ctx.state.IdleTime, 59500);
+    EXPECT_EQ(ctx.state.IdleTime(), 59500);
     EXPECT_TRUE(form.isPanelVisible(form.SP2()));
 
     keypad.BTN_NUM_Click(1); // one tick before the limit
@@ -128,13 +129,13 @@ TEST_F(StationClockTest, IdleReturnComesAMinuteAfterTheLastKey)
     EXPECT_TRUE(form.isPanelVisible(form.SP2())) << "the key pushed the idle return off";
     tick();
     EXPECT_FALSE(form.isPanelVisible(form.SP2()));
-    EXPECT_EQ(ctx.state.IdleTime, 0);
+    EXPECT_EQ(ctx.state.IdleTime(), 0);
 }
 
 TEST_F(StationClockTest, LabelsFollowTheServerOnlyAtTheIdleReturn)
 {
     serverText = QStringLiteral("2024-03-01 05:59:50");
-    ctx.state.IdleTime = 60000;
+    ctx.state.activated();
     tick();
     EXPECT_EQ(form.LBLDATE()->text(), QStringLiteral("2024/02/29"));
 
@@ -150,7 +151,7 @@ TEST_F(StationClockTest, LabelsFollowTheServerOnlyAtTheIdleReturn)
 TEST_F(StationClockTest, OutageSkipsTicksAndIsLoggedOnce)
 {
     LogCapture log;
-    ctx.state.IdleTime = 60000;
+    ctx.state.activated();
     showOnly({form.SPWORKER()});
     const QStringList before = labels();
 
@@ -159,7 +160,7 @@ TEST_F(StationClockTest, OutageSkipsTicksAndIsLoggedOnce)
     serverText = QStringLiteral("not a date");
     tick(10);
 
-    EXPECT_EQ(ctx.state.IdleTime, 60000) << "skipped ticks count nothing";
+    EXPECT_EQ(ctx.state.IdleTime(), 60000) << "skipped ticks count nothing";
     EXPECT_EQ(labels(), before);
     EXPECT_TRUE(form.isPanelVisible(form.SPWORKER()));
     EXPECT_EQ(messages.count(), 0);
@@ -170,7 +171,7 @@ TEST_F(StationClockTest, OutageSkipsTicksAndIsLoggedOnce)
     EXPECT_FALSE(form.isPanelVisible(form.SPWORKER())) << "the idle return that was due";
     EXPECT_EQ(form.LBLDN()->text(), QStringLiteral("(Night)"));
     tick(3);
-    EXPECT_EQ(ctx.state.IdleTime, 1500);
+    EXPECT_EQ(ctx.state.IdleTime(), 1500);
 
     serverText.clear(); // a second outage is logged again, once
     tick(5);
@@ -182,7 +183,7 @@ TEST_F(StationClockTest, OutageSkipsTicksAndIsLoggedOnce)
 
 TEST_F(StationClockTest, LostConnectionOnATickEndsTheProgram)
 {
-    ctx.state.IdleTime = 1000;
+    StateRoad::idleFor(ctx.state, 1000);
     connectionLost = true;
     tick();
     ASSERT_EQ(messages.count(), 1);
@@ -190,14 +191,14 @@ TEST_F(StationClockTest, LostConnectionOnATickEndsTheProgram)
     EXPECT_EQ(messages.last().icon, MsgIcon::Exclamation);
     EXPECT_EQ(messages.last().text, QStringLiteral("Connection lost"));
     EXPECT_EQ(endedWith, QList<int>{1});
-    EXPECT_EQ(ctx.state.IdleTime, 1000);
+    EXPECT_EQ(ctx.state.IdleTime(), 1000);
 }
 
 TEST_F(StationClockTest, TicksWhileABoxIsOpenChangeNothing)
 {
     // The operator leaves a box open for two minutes over the worker panel.
     showOnly({form.SPWORKER()});
-    ctx.state.IdleTime = 30000;
+    StateRoad::idleFor(ctx.state, 30000);
     serverText = QStringLiteral("2024-03-01 22:00:00");
     const QStringList before = labels();
     messages.snapshot = [this] {
@@ -206,7 +207,7 @@ TEST_F(StationClockTest, TicksWhileABoxIsOpenChangeNothing)
     };
     ctx.messages.show(Message{QStringLiteral("a box"), MsgIcon::None, QString()});
 
-    EXPECT_EQ(ctx.state.IdleTime, 30000);
+    EXPECT_EQ(ctx.state.IdleTime(), 30000);
     EXPECT_TRUE(form.isPanelVisible(form.SPWORKER()));
     EXPECT_EQ(labels(), before);
     EXPECT_EQ(messages.count(), 1);

@@ -39,11 +39,14 @@ protected:
         ctx.state.teamSelected(index);
         selectTeamButton(index);
     }
-    // The worker chosen before, as the state keeps it and the panel shows it.
+    // The worker chosen before (none for an empty code, as a team-group
+    // button leaves it), as the state keeps it and the panel shows it.
     void chosenBefore(const QString& code, const QString& name)
     {
-        ctx.state.workerCode = code;
-        ctx.state.workerName = name;
+        if (code.isEmpty())
+            ctx.state.workerCleared();
+        else
+            ctx.state.rosterTouched(code, name);
         workers.showWorker();
     }
 

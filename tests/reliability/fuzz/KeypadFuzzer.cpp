@@ -116,12 +116,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         }
         case 9:
-            state.InputTarget = arg % 2 ? QStringLiteral("TXTPW") : QStringLiteral("SPFAB_MERGE");
+            if (arg % 2)
+                state.passwordBoxFocused();
+            else
+                state.truckFieldFocused();
             break;
         }
         check(form.TXTMEG_BARCODE(0)->text().size() <= 13);
         check(form.TXTMEG_BARCODE(1)->text().size() <= 13);
-        check(state.ActiveBarcodeIndex == 0 || state.ActiveBarcodeIndex == 1);
+        check(state.ActiveBarcodeIndex() == 0 || state.ActiveBarcodeIndex() == 1);
     }
     // Each run starts from the same screen.
     form.TXTPW()->clear();
