@@ -10,12 +10,8 @@
 
 namespace
 {
-constexpr int kRows = 5;  // rows of the grid, one worker each per column pair
-constexpr int kPairs = 8; // code column + display column, four per page
-constexpr int kCapacity = kRows * kPairs;
-constexpr int kPageSize = kCapacity / 2;
+constexpr int kRows = TeamRoster::kRows;
 constexpr int kRowHeight = 60;
-constexpr int kLastColumnOfPage1 = 8;
 
 // The hidden team buttons mirror the team-group selection.
 void markTeamButtons(StationForm& form, int index)
@@ -50,48 +46,40 @@ void WorkerRoster::LoadTeamRoster(const QString& teamCode)
         if (grid->maxRows() != kRows)
             grid->setMaxRows(kRows);
         grid->clearCells();
+        roster_.clear();
         for (int row = 1; row <= kRows; ++row)
             grid->setRowHeightUnits(row, kRowHeight);
-        for (int col = 1; col < 2 * kPairs; col += 2)
+        for (int col = 1; col < 2 * TeamRoster::kPairs; col += 2)
             grid->setColumnHidden(col, true);
 
-        int markCol = 0;
-        int markRow = 0;
+        RosterCell mark; // (0, 0) marks no worker
         if (!rs.IsEOF()) {
             qint32 count = rs.RecordCount();
-            if (count > kCapacity) {
+            if (count > TeamRoster::kCapacity) {
                 ctx_.messages.show(serverErrorBox(rosterTooManyText()));
-                count = kCapacity;
+                count = TeamRoster::kCapacity;
             }
 
             grid->suspendRepaint();
             rs.MoveFirst();
-            const QString chosen = trimSpaces(ctx_.state.workerName());
-            int col = 1;
-            int row = 0;
             for (qint32 n = 0; n < count; ++n) {
-                ++row;
                 const QString code = rs.FieldValue(1);
-                const QString display = workerDisplayText(rs.FieldValue(2), code);
-                grid->setCellText(col, row, code); // as read, spaces and all
-                grid->setCellText(col + 1, row, display);
-                if (chosen == display) { // a later equal row wins
-                    markCol = col + 1;
-                    markRow = row;
-                }
-                if (row == kRows) {
-                    row = 0;
-                    col += 2;
-                }
+                const RosterWorker worker{code, workerDisplayText(rs.FieldValue(2), code)};
+                roster_.add(worker);
+                const RosterCell cell = TeamRoster::cellOf(n);
+                grid->setCellText(cell.col - 1, cell.row, worker.code); // as read, spaces and all
+                grid->setCellText(cell.col, cell.row, worker.shown);
                 rs.MoveNext();
             }
+            mark = roster_.cellShowing(trimSpaces(ctx_.state.workerName()));
 
-            if (rs.RecordCount() > kPageSize) {
+            if (TeamRoster::needsTwoPages(rs.RecordCount())) {
                 form.cmdMOVE(0)->setVisible(true);
                 form.cmdMOVE(1)->setVisible(true);
-                cmdMOVE_Click(markCol == 0 || markCol <= kLastColumnOfPage1 ? 1 : 0);
+                cmdMOVE_Click(TeamRoster::pageOf(mark) == 2 ? 0 : 1);
             } else {
-                grid->setFirstVisibleColumn(1);
+                roster_.turnTo(1);
+                grid->setFirstVisibleColumn(TeamRoster::firstColumnOf(1));
                 form.lblEMP_PAGE()->clear();
                 form.cmdMOVE(0)->setVisible(false);
                 form.cmdMOVE(1)->setVisible(false);
@@ -99,7 +87,7 @@ void WorkerRoster::LoadTeamRoster(const QString& teamCode)
             grid->resumeRepaint();
         }
 
-        grid->setActiveCell(markCol, markRow); // (0, 0) marks no worker
+        grid->setActiveCell(mark.col, mark.row);
     } else {
         // The database failed outright: its box, the grid keeps what it
         // showed, and the caller carries on. A grid left frozen would hide
@@ -127,8 +115,9 @@ void WorkerRoster::cmdWORKER_TEAM_Click(qint16 index)
 void WorkerRoster::cmdMOVE_Click(qint16 index)
 {
     StationForm& form = ctx_.form;
-    const bool secondPage = index == 0;
-    form.SS2()->setFirstVisibleColumn(secondPage ? 9 : 1);
+    roster_.turnTo(index == 0 ? 2 : 1); // cmdMOVE(0) goes forward, cmdMOVE(1) back
+    const bool secondPage = roster_.page() == 2;
+    form.SS2()->setFirstVisibleColumn(TeamRoster::firstColumnOf(roster_.page()));
     form.lblEMP_PAGE()->setText(secondPage ? QStringLiteral("2/2") : QStringLiteral("1/2"));
     form.cmdMOVE(0)->setEnabled(!secondPage);
     form.cmdMOVE(1)->setEnabled(secondPage);
@@ -149,8 +138,9 @@ void WorkerRoster::SS2_Click(int col, int row)
 {
     StationForm& form = ctx_.form;
     StationState& state = ctx_.state;
-    const QString code = col >= 1 ? trimSpaces(form.SS2()->cellText(col - 1, row)) : QString();
-    const QString name = code.isEmpty() ? QString() : trimSpaces(form.SS2()->cellText(col, row));
+    const std::optional<RosterWorker> touched = roster_.workerAt(col, row);
+    const QString code = touched ? trimSpaces(touched->code) : QString();
+    const QString name = code.isEmpty() ? QString() : trimSpaces(touched->shown);
     const bool truckOpens = state.rosterTouched(code, name);
     if (!code.isEmpty())
         showWorker();

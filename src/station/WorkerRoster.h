@@ -1,12 +1,15 @@
 #pragma once
 
+#include "load/TeamRoster.h"
+
 #include <QString>
 #include <QtGlobal>
 
 struct StationContext;
 
-// The team roster on the worker panel and the choice of the worker; the
-// chosen team and worker are kept in the state (load/StationState).
+// The team roster on the worker panel and the choice of the worker. The
+// roster is kept in a TeamRoster and shown in the grid, the chosen team and
+// worker in the state (load/StationState).
 class WorkerRoster
 {
 public:
@@ -24,6 +27,10 @@ public:
     // The chosen worker's code and name as the state has them.
     void showWorker();
 
+    // The roster last loaded, as the grid shows it.
+    const TeamRoster& roster() const { return roster_; }
+
 private:
     StationContext& ctx_;
+    TeamRoster roster_;
 };

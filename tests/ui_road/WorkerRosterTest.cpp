@@ -293,6 +293,23 @@ TEST_F(WorkerRosterTest, SpacesAroundNameAndCode)
     EXPECT_EQ(form.focusWidget(), form.TXTTRUCK_NO());
 }
 
+// The worker a touch chooses is the one the roster was loaded with: what the
+// grid's cells hold is only shown, never read back.
+TEST_F(WorkerRosterTest, TheTouchChoosesFromTheLoadedRosterNotFromTheCells)
+{
+    addWorkers(QStringLiteral("2060"), 6);
+    workers.LoadTeamRoster(QStringLiteral("2060"));
+    ASSERT_EQ(workers.roster().size(), 6);
+    grid()->setCellText(3, 1, QStringLiteral("X999"));
+    grid()->setCellText(4, 1, QStringLiteral("Somebody else"));
+
+    workers.SS2_Click(4, 1);
+
+    EXPECT_EQ(form.LBLWORK_CODE()->text(), QStringLiteral("E006"));
+    EXPECT_EQ(form.LBLWORKER()->text(), display(6));
+    EXPECT_EQ(ctx.state.workerCode(), QStringLiteral("E006"));
+}
+
 TEST_F(WorkerRosterTest, TouchOnAnEmptyCell)
 {
     addWorkers(QStringLiteral("2060"), 2);
