@@ -11,9 +11,9 @@ class StationForm;
 class DbRecordset;
 class MessageBox;
 
-// What every handler of the station works with. The station (app/Station)
-// fills it with the real pieces; tests fill it with a fixture database, a
-// recording message box and a fixed server clock.
+// What every handler of the station works with. The station (station/Station,
+// set up by app/StationProgram) fills it with the real pieces; tests fill it
+// with a fixture database, a recording message box and a fixed server clock.
 struct StationContext {
     StationForm& form; // shows the state: the handlers keep it in step
     DbRecordset& QueryRs;
