@@ -52,13 +52,13 @@ void TestStation::activate()
 void TestStation::openLoad(const QString& truckNo)
 {
     form.TXTTRUCK_NO()->setText(truckNo);
-    rolls.TXTTRUCK_NO_KeyDown(13, 0);
+    rolls.TXTTRUCK_NO_KeyDown(kEnterKey, 0);
 }
 
 void TestStation::enterRoll(qint16 index, const QString& roll)
 {
     form.TXTMEG_BARCODE(index)->setText(roll);
-    rolls.TXTMEG_BARCODE_KeyDown(index, 13, 0);
+    rolls.TXTMEG_BARCODE_KeyDown(index, kEnterKey, 0);
 }
 
 RollFixture::RollFixture()

@@ -2,6 +2,7 @@
 
 #include "db/DbRecordset.h"
 #include "db/DbSession.h"
+#include "station/KeyCodes.h"
 #include "station/RollChecking.h"
 #include "station/StationContext.h"
 #include "tests/support/RecordingMessageBox.h"

@@ -308,12 +308,12 @@ TEST_F(MergeRollTest, NextScanAfterARefusalReplacesTheRefusedRoll)
         QLineEdit* field = s.form.TXTMEG_BARCODE(1);
         field->setFocus();
         QTest::keyClicks(nullptr, QString::fromLatin1(c.refused));
-        s.rolls.TXTMEG_BARCODE_KeyDown(1, 13, 0);
+        s.rolls.TXTMEG_BARCODE_KeyDown(1, kEnterKey, 0);
         ASSERT_EQ(s.messages.count(), 1);
         EXPECT_EQ(s.messages.last().text, c.refusal().text);
 
         QTest::keyClicks(nullptr, QStringLiteral("B1"));
-        s.rolls.TXTMEG_BARCODE_KeyDown(1, 13, 0);
+        s.rolls.TXTMEG_BARCODE_KeyDown(1, kEnterKey, 0);
         EXPECT_EQ(s.messages.count(), 1) << texts(s.messages.shown).toStdString();
         EXPECT_EQ(s.form.Rev_barcode()->text(), QStringLiteral("B1"));
         EXPECT_EQ(

@@ -102,7 +102,7 @@ TEST_F(RollRegister, CountFollowsTheTruckNumberOneKeyBehind)
     s.rolls.TXTTRUCK_NO_KeyDown('2', 0);
     EXPECT_EQ(s.form.LBLROLL1()->text(), QStringLiteral("2"));
     truck->setText(QStringLiteral("12"));
-    s.rolls.TXTTRUCK_NO_KeyDown(13, 0);
+    s.rolls.TXTTRUCK_NO_KeyDown(kEnterKey, 0);
     EXPECT_EQ(s.form.LBLROLL1()->text(), QStringLiteral("3"));
     EXPECT_TRUE(s.form.TXTMEG_BARCODE(0)->isEnabled());
     EXPECT_TRUE(s.messages.shown.isEmpty());
