@@ -50,7 +50,10 @@ public:
 
     bool ok() const { return kind_ == FailureKind::None; }
     explicit operator bool() const { return ok(); }
-    const T& value() const { return value_; }
+    const T& value() const& { return value_; }
+    // The value taken out of a result that goes away (one that only moves,
+    // such as a connection's owner).
+    T value() && { return std::move(value_); }
     // Why it failed; empty on success.
     const QString& error() const { return error_; }
     FailureKind kind() const { return kind_; }
