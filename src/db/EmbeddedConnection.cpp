@@ -108,16 +108,16 @@ bool placesFit(sqlite3_stmt* stmt, qsizetype used, qsizetype values, bool last)
 EngineOutcome failedWith(int code, const QString& message)
 {
     if (isLostConnection(code))
-        return {EngineOutcome::LinkLost, message, DbFailure::Other};
+        return {EngineOutcome::LinkLost, message, FailureKind::Other};
     switch (code) {
     case SQLITE_CONSTRAINT_UNIQUE:
     case SQLITE_CONSTRAINT_PRIMARYKEY:
-        return EngineOutcome::failed(message, DbFailure::DuplicateKey);
+        return EngineOutcome::failed(message, FailureKind::DuplicateKey);
     default:
         return EngineOutcome::failed(message,
                                      (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED
-                                         ? DbFailure::Contention
-                                         : DbFailure::Other);
+                                         ? FailureKind::Contention
+                                         : FailureKind::Other);
     }
 }
 
@@ -177,7 +177,7 @@ EngineOutcome EmbeddedConnection::run(const Statement& statement, ResultRows* ro
     // the question.
     if (fileMoved())
         return {EngineOutcome::LinkLost,
-                QStringLiteral("the database file was removed or replaced"), DbFailure::Other};
+                QStringLiteral("the database file was removed or replaced"), FailureKind::Other};
     return runStatement(statement, rows);
 }
 
@@ -301,7 +301,8 @@ EngineOutcome EmbeddedConnection::begin()
         watch_.takeInNotes();
         if (fileMoved())
             return {EngineOutcome::LinkLost,
-                    QStringLiteral("the database file was removed or replaced"), DbFailure::Other};
+                    QStringLiteral("the database file was removed or replaced"),
+                    FailureKind::Other};
     }
     // IMMEDIATE takes the write lock now, so a test made inside the
     // transaction still holds at commit, whatever other stations do.

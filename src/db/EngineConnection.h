@@ -6,10 +6,6 @@
 
 #include <QString>
 
-// What kind of failure a statement met (base/Result.h): a row whose key is
-// there already, the database busy with another writer, or anything else.
-using DbFailure = FailureKind;
-
 // What an engine answers a statement.
 struct EngineOutcome {
     enum Kind {
@@ -19,10 +15,12 @@ struct EngineOutcome {
         Unwritable, // a commit found that nothing can be written (a full disk, a read-only file)
     } kind = Done;
     QString message; // the engine's own words when not Done
-    DbFailure failure = DbFailure::None;
+    // What kind of failure the statement met (base/Result.h): a row whose key
+    // is there already, the database busy with another writer, or anything else.
+    FailureKind failure = FailureKind::None;
 
     bool done() const { return kind == Done; }
-    static EngineOutcome failed(QString why, DbFailure failure = DbFailure::Other)
+    static EngineOutcome failed(QString why, FailureKind failure = FailureKind::Other)
     {
         return {Failed, std::move(why), failure};
     }

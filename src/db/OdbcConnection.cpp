@@ -228,14 +228,14 @@ EngineOutcome OdbcConnection::failure(void* handle, int handleType)
     switch (nativeError) {
     case 2627:
     case 2601:
-        outcome.failure = DbFailure::DuplicateKey;
+        outcome.failure = FailureKind::DuplicateKey;
         break;
     case 1205:
     case 1222:
-        outcome.failure = DbFailure::Contention;
+        outcome.failure = FailureKind::Contention;
         break;
     default:
-        outcome.failure = DbFailure::Other;
+        outcome.failure = FailureKind::Other;
     }
     return outcome;
 }
