@@ -8,7 +8,7 @@
 // DIR holds p10k/plant.db, p100k/plant.db and p1m/plant.db made by
 // rollcheck-demo-db with 10 thousand, 100 thousand and 1 million rolls; each
 // check table is grown here to the same size. The ODBC cases run the plant's
-// own path (QODBC, unixODBC, an ODBC driver) with the SQLite3 ODBC driver and
+// own path (the station's ODBC engine, unixODBC, an ODBC driver) with the SQLite3 ODBC driver and
 // the dialect extension in place of FreeTDS and SQL Server, on p1m/plant.db;
 // their station keeps its configuration and lock in p1m/odbc. The SQL Server
 // cases (tds) run the whole road, FreeTDS included, to the tests' TDS server
@@ -20,7 +20,9 @@
 #include "app/StationProgram.h"
 #include "bench/BenchPlant.h"
 #include "db/DbSession.h"
+#include "db/EmbeddedConnection.h"
 #include "db/FreeTdsConfHeld.h"
+#include "db/OdbcConnection.h"
 #include "db/SqliteDialect.h"
 #include "db/Statement.h"
 #include "faces/StationFaces.h"
@@ -41,8 +43,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSqlDatabase>
-#include <QSqlDriver>
 #include <QStyleHints>
 #include <QTableWidget>
 #include <QTimer>
@@ -185,10 +185,10 @@ void odbcExecDirect(SQLHDBC dbc, const std::string& sql)
 
 // The floor's own ODBC connection: an environment of ODBC 3 and one
 // connection made with the station's connection string.
-class OdbcConnection
+class FloorConnection
 {
 public:
-    explicit OdbcConnection(const QString& connectionString)
+    explicit FloorConnection(const QString& connectionString)
     {
         SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_);
         SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
@@ -202,14 +202,14 @@ public:
                                             SQL_DRIVER_NOPROMPT)))
             odbcFail(text.constData(), SQL_HANDLE_DBC, dbc_);
     }
-    ~OdbcConnection()
+    ~FloorConnection()
     {
         SQLDisconnect(dbc_);
         SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
         SQLFreeHandle(SQL_HANDLE_ENV, env_);
     }
-    OdbcConnection(const OdbcConnection&) = delete;
-    OdbcConnection& operator=(const OdbcConnection&) = delete;
+    FloorConnection(const FloorConnection&) = delete;
+    FloorConnection& operator=(const FloorConnection&) = delete;
 
     SQLHDBC handle() const { return dbc_; }
 
@@ -334,21 +334,26 @@ private:
     std::vector<QStringList> rows_; // none
 };
 
-// The connection QODBC holds for a station's session opened with this
-// connection string.
-SQLHDBC qodbcHandle(const QString& connection)
+// The connections the station's session holds: its embedded engine's SQLite
+// handle, its ODBC engine's connection handle.
+sqlite3* stationSqliteHandle(const StationProgram& station)
 {
-    for (const QString& name : QSqlDatabase::connectionNames()) {
-        const QSqlDatabase db = QSqlDatabase::database(name, false);
-        if (db.driverName() != QLatin1String("QODBC") || db.databaseName() != connection)
-            continue;
-        // Qt 6 names the handle's type after what SQLHANDLE is, void*.
-        const QVariant handle = db.driver()->handle();
-        if (handle.metaType() == QMetaType::fromType<SQLHANDLE>())
-            return *static_cast<const SQLHDBC*>(handle.constData());
+    const DbSession* session = station.session();
+    if (!session || !session->Connection().embedded) {
+        std::fprintf(stderr, "bench: the station's connection was not found\n");
+        std::exit(3);
     }
-    std::fprintf(stderr, "bench: the station's ODBC connection was not found\n");
-    std::exit(3);
+    return session->Connection().embedded->handle();
+}
+
+SQLHDBC stationOdbcHandle(const StationProgram& station)
+{
+    const DbSession* session = station.session();
+    if (!session || !session->Connection().odbc) {
+        std::fprintf(stderr, "bench: the station's ODBC connection was not found\n");
+        std::exit(3);
+    }
+    return session->Connection().odbc->handle();
 }
 
 // The bare display of a scan's answer: plain labels where the station shows
@@ -553,15 +558,7 @@ struct Plant {
         // connection: a write through another connection would empty the
         // station's page cache before every scan, which the floor's
         // connection, writing itself, never suffers.
-        for (const QString& name : QSqlDatabase::connectionNames()) {
-            const QSqlDatabase db = QSqlDatabase::database(name, false);
-            if (db.databaseName() == QFileInfo(file).absoluteFilePath())
-                stationHandle = sqlitedialect::handleOf(db);
-        }
-        if (!stationHandle) {
-            std::fprintf(stderr, "bench: the station's connection was not found\n");
-            std::exit(3);
-        }
+        stationHandle = stationSqliteHandle(*station);
 
         StationForm& form = station->form();
         sqlite3* db = raw->handle();
@@ -593,7 +590,7 @@ struct Plant {
     QLineEdit* mergeField() const { return station->form().TXTMEG_BARCODE(1); }
 };
 
-// The plant's own database path, ODBC through QODBC and unixODBC, with the
+// The plant's own database path, ODBC through the station's ODBC engine and unixODBC, with the
 // SQLite3 ODBC driver and the dialect extension standing in for FreeTDS and
 // SQL Server: a station whose session connects through it to a plant file,
 // and the floor's own ODBC connection to the same file through the same
@@ -605,9 +602,9 @@ struct OdbcPlant {
     QString connection; // the ODBC connection string of both sides
     std::unique_ptr<CountingMessageBox> messages;
     std::unique_ptr<StationProgram> station;
-    SQLHDBC stationHandle = SQL_NULL_HDBC; // the connection QODBC holds for the station
+    SQLHDBC stationHandle = SQL_NULL_HDBC; // the connection the station's session holds
     std::string forgetMerge;
-    std::unique_ptr<OdbcConnection> floor;
+    std::unique_ptr<FloorConnection> floor;
     // The statements of an accepted and of a refused merge roll as the
     // floor's connection runs them, and the floor's own removal of the row.
     std::unique_ptr<OdbcPrepared> q1, q2, d1, i1, c1, q1Refused, q2Refused, begin, commit, forget;
@@ -638,8 +635,8 @@ struct OdbcPlant {
         QApplication::processEvents();
 
         // The accepted roll is taken out again through the station's own
-        // connection (see Plant): the handle QODBC holds.
-        stationHandle = qodbcHandle(connection);
+        // connection (see Plant).
+        stationHandle = stationOdbcHandle(*station);
         odbcExecDirect(stationHandle, "DELETE FROM MK_CHK_ROLLNUM WHERE ROLL_NUM IN ('" +
                                           kMergeRoll.toStdString() + "', '" +
                                           kOdbcBaseRoll.toStdString() + "')");
@@ -652,7 +649,7 @@ struct OdbcPlant {
         forgetMerge =
             "DELETE FROM MK_CHK_ROLLNUM WHERE ROLL_NUM = '" + kMergeRoll.toStdString() + "'";
 
-        floor = std::make_unique<OdbcConnection>(connection);
+        floor = std::make_unique<FloorConnection>(connection);
         StationForm& form = station->form();
         const SQLHDBC dbc = floor->handle();
         const auto prepare = [dbc](const Statement& statement) {
@@ -687,7 +684,7 @@ struct OdbcPlant {
 // The plant's own road to SQL Server: a station configured as at the plant,
 // with the server's address, login and database in its configuration file,
 // reaching the tests' TDS server (rollcheck-tds-server, started here on the
-// plant file and stopped with this object) through QODBC, unixODBC and the
+// plant file and stopped with this object) through the station's ODBC engine, unixODBC and the
 // FreeTDS ODBC driver; and the floor's own connection through the same driver
 // to the same server. Each side is one client of the server (one thread and
 // one SQLite connection there). The station keeps its configuration and lock
@@ -700,7 +697,7 @@ struct TdsPlant {
     std::unique_ptr<StationProgram> station;
     SQLHDBC stationHandle = SQL_NULL_HDBC;
     std::string forgetMerge;
-    std::unique_ptr<OdbcConnection> floor;
+    std::unique_ptr<FloorConnection> floor;
     // The floor's statements: the scan's and the clock's prepared, the
     // transaction's as the station sends them, the removal of the row.
     std::unique_ptr<OdbcPrepared> q1, q2, d1, i1, c1, q1Refused, q2Refused, tick, forget;
@@ -776,7 +773,7 @@ struct TdsPlant {
             std::exit(3);
         }
         conf.close();
-        stationHandle = qodbcHandle(connection);
+        stationHandle = stationOdbcHandle(*station);
         odbcExecDirect(stationHandle, "DELETE FROM MK_CHK_ROLLNUM WHERE ROLL_NUM IN ('" +
                                           kMergeRoll.toStdString() + "', '" +
                                           kTdsBaseRoll.toStdString() + "')");
@@ -809,10 +806,10 @@ struct TdsPlant {
     // A connection of the floor's own through the same driver, string and
     // settings as the station's: FreeTDS reads its settings file only while
     // it connects.
-    std::unique_ptr<OdbcConnection> floorConnection() const
+    std::unique_ptr<FloorConnection> floorConnection() const
     {
         const FreeTdsConfHeld held(floorConf);
-        return std::make_unique<OdbcConnection>(connection);
+        return std::make_unique<FloorConnection>(connection);
     }
 
     // The station's connection as it opens it at every start: the server's

@@ -6,11 +6,9 @@
 // always gives the same content.
 #include "RollcheckVersion.h"
 #include "db/PlantSchema.h"
-#include "db/SqliteDialect.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSqlDatabase>
 #include <QStringList>
 #include <sqlite3.h>
 
@@ -410,31 +408,31 @@ int main(int argc, char** argv)
     for (const char* suffix : {"", "-wal", "-shm", "-journal"})
         QFile::remove(path + QLatin1String(suffix));
 
-    {
-        QSqlDatabase db =
-            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("demo"));
-        db.setDatabaseName(path);
-        if (!db.open()) {
-            std::fprintf(stderr, "rollcheck-demo-db: cannot create %s\n", qPrintable(path));
-            return 1;
-        }
-        sqlite3* handle = sqlitedialect::handleOf(db);
-        // A fresh file that is thrown away on failure: no journal while loading.
-        exec(handle, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-65536");
-        if (!createPlantTables(db)) {
-            std::fprintf(stderr, "rollcheck-demo-db: %s\n", sqlite3_errmsg(handle));
-            return 1;
-        }
-        build(handle, int(rolls), seed);
-        if (!createPlantIndexes(db)) {
-            std::fprintf(stderr, "rollcheck-demo-db: %s\n", sqlite3_errmsg(handle));
-            return 1;
-        }
-        // Stations read while another writes: leave the file in WAL mode.
-        exec(handle, "PRAGMA synchronous=NORMAL; PRAGMA journal_mode=WAL; ANALYZE");
-        db.close();
+    sqlite3* handle = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &handle,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "rollcheck-demo-db: cannot create %s: %s\n", qPrintable(path),
+                     sqlite3_errmsg(handle));
+        sqlite3_close(handle);
+        return 1;
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("demo"));
+    // A fresh file that is thrown away on failure: no journal while loading.
+    exec(handle, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-65536");
+    if (!createPlantTables(handle)) {
+        std::fprintf(stderr, "rollcheck-demo-db: %s\n", sqlite3_errmsg(handle));
+        return 1;
+    }
+    build(handle, int(rolls), seed);
+    if (!createPlantIndexes(handle)) {
+        std::fprintf(stderr, "rollcheck-demo-db: %s\n", sqlite3_errmsg(handle));
+        return 1;
+    }
+    // Stations read while another writes: leave the file in WAL mode.
+    exec(handle, "PRAGMA synchronous=NORMAL; PRAGMA journal_mode=WAL; ANALYZE");
+    if (sqlite3_close(handle) != SQLITE_OK) {
+        std::fprintf(stderr, "rollcheck-demo-db: %s\n", sqlite3_errmsg(handle));
+        return 1;
+    }
 
     std::printf("Demo plant database %s: %lld everyday rolls, seed %llu.\n", qPrintable(path),
                 rolls, static_cast<unsigned long long>(seed));

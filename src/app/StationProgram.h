@@ -56,6 +56,9 @@ public:
     // place of the plant's SQL Server. Set before Form_Load; nothing in the
     // configuration file reaches it.
     void setOdbcConnectionForBench(const QString& connectionString);
+    // For the benchmarks only: the station's session, whose own connection
+    // they take a roll out again through. Null before Form_Load.
+    const DbSession* session() const { return session_.get(); }
 
     // Shows the window full-screen and starts Timer1.
     void showStation();

@@ -3,7 +3,6 @@
 #include "base/Log.h"
 #include "base/StationError.h"
 #include "db/EmbeddedConnection.h"
-#include "db/OdbcConnection.h"
 
 namespace
 {
@@ -20,28 +19,37 @@ DbRecordset::~DbRecordset() = default;
 
 void DbRecordset::SetConnection(const DbConnection& connection)
 {
-    db_ = connection.database;
-    engine_ = connection.engine;
     ownEngine_.reset();
-    if (!engine_ && db_.isOpen()) {
-        if (db_.driverName() == QLatin1String("QSQLITE"))
-            ownEngine_ = EmbeddedConnection::borrow(db_);
-        else
-            ownEngine_ = OdbcConnection::open(db_, 0);
-        engine_ = ownEngine_.get();
-    }
+    engine_ = connection.engine;
+    open_ = connection.open;
+    ofSession_ = true;
     rows_.clear();
     position_ = 0;
 }
 
-void DbRecordset::SetConnection(const QSqlDatabase& connection)
+void DbRecordset::SetConnection(sqlite3* connection)
 {
-    SetConnection(DbConnection{connection, nullptr, nullptr});
+    ownEngine_ = EmbeddedConnection::borrow(connection);
+    engine_ = ownEngine_.get();
+    open_.reset();
+    ofSession_ = false;
+    rows_.clear();
+    position_ = 0;
+}
+
+void DbRecordset::SetConnection(EngineConnection& engine)
+{
+    ownEngine_.reset();
+    engine_ = &engine;
+    open_.reset();
+    ofSession_ = false;
+    rows_.clear();
+    position_ = 0;
 }
 
 bool DbRecordset::connected() const
 {
-    return db_.isValid() && db_.isOpen();
+    return engine_ && !(ofSession_ && open_.expired());
 }
 
 void DbRecordset::connectionLost(const QString& detail)
@@ -54,7 +62,7 @@ void DbRecordset::connectionLost(const QString& detail)
 Result<> DbRecordset::run(const Statement& statement, ResultRows* rows)
 {
     // A session that never opened: the statement fails, the caller reports it.
-    if (!connected() || !engine_)
+    if (!connected())
         return refused(QStringLiteral("not connected to the database"));
     if (!statement.complete())
         return refused(QStringLiteral("the statement has %1 values for %2 places")
@@ -140,7 +148,7 @@ Result<> notConnected()
 
 Result<> DbRecordset::BeginTrans()
 {
-    if (!connected() || !engine_)
+    if (!connected())
         return notConnected();
     // When the lock stays busy the statements that follow fail and the
     // caller rolls back with its own message.
@@ -152,7 +160,7 @@ Result<> DbRecordset::BeginTrans()
 
 Result<> DbRecordset::CommitTrans()
 {
-    if (!connected() || !engine_)
+    if (!connected())
         return notConnected();
     const EngineOutcome outcome = engine_->commit();
     Result<> committed = answer(outcome);
@@ -168,14 +176,14 @@ Result<> DbRecordset::CommitTrans()
 
 void DbRecordset::RollbackTrans()
 {
-    if (!connected() || !engine_)
+    if (!connected())
         return;
     (void)answer(engine_->rollback());
 }
 
 void DbRecordset::BeginSnapshot()
 {
-    if (!connected() || !engine_ || snapshot_)
+    if (!connected() || snapshot_)
         return;
     snapshot_ = engine_->beginSnapshot();
 }
@@ -185,6 +193,6 @@ void DbRecordset::EndSnapshot()
     if (!snapshot_)
         return;
     snapshot_ = false;
-    if (connected() && engine_)
+    if (connected())
         engine_->endSnapshot();
 }

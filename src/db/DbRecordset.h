@@ -5,11 +5,12 @@
 #include "db/ResultRows.h"
 #include "db/Statement.h"
 
-#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 #include <memory>
+
+struct sqlite3;
 
 // A query object bound to the session's connection. It runs one statement at a
 // time and buffers the rows, so RecordCount is exact at any position and the
@@ -30,11 +31,15 @@ public:
     // A session's connection (DbSession::Connection): the statements run
     // through the session's engine on it, whichever engine that is.
     void SetConnection(const DbConnection& connection);
-    // A connection opened elsewhere (fixtures, tools): an engine of this
+    // An SQLite connection opened elsewhere (fixtures, tools), which must
+    // stay open while this object uses it: an embedded engine of this
     // object's own keeps nothing (every statement is prepared, run and
-    // freed), and on the embedded engine SQLite is asked before every
-    // statement whether the file has moved.
-    void SetConnection(const QSqlDatabase& connection);
+    // finalized), and SQLite is asked before every statement whether the
+    // file has moved.
+    void SetConnection(sqlite3* connection);
+    // An engine opened elsewhere (a tool's or a test's own), which must
+    // outlive this object's use of it.
+    void SetConnection(EngineConnection& engine);
 
     Result<> OpenQuery(const Statement& statement);
     // A text is a statement without values.
@@ -89,11 +94,13 @@ private:
     [[noreturn]] void connectionLost(const QString& detail);
     bool connected() const;
 
-    QSqlDatabase db_;
-    // The session's engine on db_, reached only while db_ is open, which it
-    // outlives; or, for a connection opened elsewhere, one of this object's own.
+    // The session's engine, reached only while the session keeps its
+    // connection open (open_); an engine opened elsewhere; or, for an SQLite
+    // connection opened elsewhere, one of this object's own.
     EngineConnection* engine_ = nullptr;
     std::unique_ptr<EngineConnection> ownEngine_;
+    std::weak_ptr<const void> open_;
+    bool ofSession_ = false; // engine_ is a session's, reached while open_ lasts
     ResultRows rows_;
     int position_ = 0;
     bool snapshot_ = false; // BeginSnapshot opened a read transaction

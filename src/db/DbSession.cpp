@@ -8,24 +8,14 @@
 #include "db/PlantSchema.h"
 #include "db/ServerAddress.h"
 #include "db/ServerHandshake.h"
-#include "db/SqliteDialect.h"
 
-#include <QAtomicInt>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <sqlite3.h>
 
 namespace
 {
-
-QString nextConnectionName()
-{
-    static QAtomicInt counter;
-    return QStringLiteral("rollcheck-session-%1").arg(counter.fetchAndAddRelaxed(1) + 1);
-}
 
 // An ODBC attribute value: wrapped in braces (a closing brace doubled) when it
 // holds a character that would end or split the attribute.
@@ -43,11 +33,42 @@ QString odbcValue(const QString& value)
     return u'{' + escaped + u'}';
 }
 
+// A file that is no SQLite database, or one without the plant's tables,
+// fails here rather than at the first roll: one statement, prepared once
+// and run for each table (each preparation costs more than its run).
+Result<> plantTablesIn(sqlite3* handle, const QString& database)
+{
+    sqlite3_stmt* stmt = nullptr;
+    const int prepared = sqlite3_prepare_v2(
+        handle, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE", -1,
+        &stmt, nullptr);
+    Result<> found = Result<>::failure(QString());
+    for (const char* const* name = plantTableNames(); *name; ++name) {
+        int rc = prepared;
+        if (rc == SQLITE_OK) {
+            sqlite3_reset(stmt);
+            sqlite3_bind_text(stmt, 1, *name, -1, SQLITE_STATIC);
+            rc = sqlite3_step(stmt);
+            if (rc == SQLITE_ROW)
+                found = {};
+        }
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            found = Result<>::failure(QString::fromUtf8(sqlite3_errmsg(handle)));
+            break;
+        }
+        if (rc == SQLITE_DONE) {
+            found = Result<>::failure(QStringLiteral("not a plant database (table %1 missing): %2")
+                                          .arg(QString::fromLatin1(*name), database));
+            break;
+        }
+    }
+    sqlite3_finalize(stmt);
+    return found;
+}
+
 } // namespace
 
-DbSession::DbSession() : connectionName_(nextConnectionName())
-{
-}
+DbSession::DbSession() = default;
 
 DbSession::~DbSession()
 {
@@ -85,8 +106,8 @@ void DbSession::setSecurity(const ServerSecurity& security)
 DbConnection DbSession::Connection() const
 {
     if (embedded_)
-        return {connection_, embedded_.get(), embedded_.get()};
-    return {connection_, odbc_.get(), nullptr};
+        return {embedded_.get(), embedded_.get(), nullptr, open_};
+    return {odbc_.get(), nullptr, odbc_.get(), open_};
 }
 
 bool DbSession::isEmbedded() const
@@ -100,18 +121,10 @@ bool DbSession::isEmbeddedServer(const QString& server)
 void DbSession::closeConnection()
 {
     journal_ = {};
-    if (!QSqlDatabase::contains(connectionName_))
-        return;
-    // SQLite closes no connection that still has prepared statements, and
-    // an ODBC statement must be freed before its connection.
+    open_.reset();
+    // Each engine frees its statements before it closes its connection.
     embedded_.reset();
     odbc_.reset();
-    connection_ = QSqlDatabase();
-    {
-        QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(connectionName_);
 }
 
 Result<> DbSession::Connect()
@@ -176,60 +189,20 @@ Result<> DbSession::connectEmbedded()
     const QFileInfo file(database_);
     if (!file.isFile())
         return Result<>::failure(QStringLiteral("database file not found: %1").arg(database_));
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
-    db.setDatabaseName(file.absoluteFilePath());
-    db.setConnectOptions(
-        QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(sqlitedialect::busyTimeoutMs()));
-    if (db.open())
-        embedded_ = EmbeddedConnection::open(db, file.absoluteFilePath());
-    if (!embedded_) {
-        const QString error = db.lastError().text();
-        db.close();
-        return Result<>::failure(error);
-    }
-    const auto fail = [&](const QString& error) {
-        embedded_.reset();
-        db.close();
-        return Result<>::failure(error);
-    };
-    // A file that is no SQLite database, or one without the plant's tables,
-    // fails here rather than at the first roll: one statement, prepared once
-    // and run for each table (each preparation costs more than its run).
-    sqlite3* handle = embedded_->handle();
-    sqlite3_stmt* stmt = nullptr;
-    const int prepared = sqlite3_prepare_v2(
-        handle, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE", -1,
-        &stmt, nullptr);
-    int found = 0;
-    for (const char* const* name = plantTableNames(); *name; ++name) {
-        int rc = prepared;
-        if (rc == SQLITE_OK) {
-            sqlite3_reset(stmt);
-            sqlite3_bind_text(stmt, 1, *name, -1, SQLITE_STATIC);
-            rc = sqlite3_step(stmt);
-            if (rc == SQLITE_ROW)
-                ++found;
-        }
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-            const QString error = QString::fromUtf8(sqlite3_errmsg(handle));
-            sqlite3_finalize(stmt);
-            return fail(error);
-        }
-        if (rc == SQLITE_DONE) {
-            sqlite3_finalize(stmt);
-            return fail(QStringLiteral("not a plant database (table %1 missing): %2")
-                            .arg(QString::fromLatin1(*name), database_));
-        }
-    }
-    sqlite3_finalize(stmt);
-    if (found == 0)
-        return fail(QString());
+    Result<std::unique_ptr<EmbeddedConnection>> opened =
+        EmbeddedConnection::open(file.absoluteFilePath());
+    if (!opened)
+        return Result<>::failure(opened);
+    std::unique_ptr<EmbeddedConnection> embedded = std::move(opened).value();
+    if (const Result<> plant = plantTablesIn(embedded->handle(), database_); !plant)
+        return plant;
     // Only now, on a plant file the connection has read: the mode is kept in
     // the file's header, and a file already in WAL mode shows it only then.
-    journal_ = useWriteAheadLog(handle);
+    journal_ = useWriteAheadLog(embedded->handle());
     if (const QString line = journalModeLogLine(journal_); !line.isEmpty())
         stationLog(line);
-    connection_ = db;
+    embedded_ = std::move(embedded);
+    open_ = std::make_shared<const bool>(true);
     return {};
 }
 
@@ -252,16 +225,11 @@ QString DbSession::freeTdsConnectionString(const QString& server, const QString&
 Result<> DbSession::ConnectOdbc(const QString& connectionString)
 {
     closeConnection();
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), connectionName_);
-    db.setDatabaseName(connectionString);
-    // The login timeout bounds connecting and logging in; FreeTDS takes the
-    // connection timeout as the bound of every statement.
-    db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%2")
-                             .arg(loginTimeout_)
-                             .arg(queryTimeout_));
-    if (!db.open())
-        return Result<>::failure(db.lastError().text());
-    odbc_ = OdbcConnection::open(db, 32, queryTimeout_);
-    connection_ = db;
+    Result<std::unique_ptr<OdbcConnection>> connected =
+        OdbcConnection::connect(connectionString, loginTimeout_, queryTimeout_);
+    if (!connected)
+        return Result<>::failure(connected);
+    odbc_ = std::move(connected).value();
+    open_ = std::make_shared<const bool>(true);
     return {};
 }

@@ -56,7 +56,8 @@ public:
 
     // Opens an ODBC connection from a connection string of its own (support
     // tools, and tests through the SQLite3 ODBC driver). Connect uses it for
-    // SQL Server with the FreeTDS string.
+    // SQL Server with the FreeTDS string. The failure carries the driver's
+    // diagnostic messages.
     Result<> ConnectOdbc(const QString& connectionString);
 
     // The DSN-less FreeTDS string for a server text (parseServerText: "host"
@@ -75,15 +76,12 @@ private:
     Result<> connectPlantServer();
     void closeConnection();
 
-    QString connectionName_;
-    // The open connection, kept so Connection() (twice a second for the
-    // clock, on every scan) does not look it up by name; the invalid
-    // connection while none is open.
-    QSqlDatabase connection_;
-    // What the station keeps on the embedded connection; there while it is open.
+    // The engine of the open connection, which owns it; at most one is there.
     std::unique_ptr<EmbeddedConnection> embedded_;
-    // What the station keeps on the ODBC connection; there while it is open.
     std::unique_ptr<OdbcConnection> odbc_;
+    // There while a connection is open: what a query object's DbConnection
+    // finds expired once it is closed.
+    std::shared_ptr<const bool> open_;
     QString server_, login_, password_, database_;
     JournalMode journal_;
     int loginTimeout_ = 10;

@@ -3,7 +3,7 @@
 #include "db/JournalMode.h"
 #include "db/SqliteDialect.h"
 
-#include <QVarLengthArray>
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace
@@ -69,29 +69,6 @@ void keepCell(ResultRows& rows, sqlite3_stmt* stmt, int column, bool dateTime)
     }
 }
 
-// Steps a statement to its end. The rows of the first statement of a text
-// that returns columns are kept when rows is given. SQLITE_OK or the error.
-int stepRows(sqlite3_stmt* stmt, ResultRows* rows, bool& haveRows)
-{
-    const int columns = sqlite3_column_count(stmt);
-    const bool keep = rows && !haveRows && columns > 0;
-    QVarLengthArray<bool, 32> dateTime;
-    if (keep) {
-        rows->setColumns(columns);
-        for (int c = 0; c < columns; ++c)
-            dateTime.append(declaredDateTime(stmt, c));
-    }
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        if (!keep)
-            continue;
-        for (int c = 0; c < columns; ++c)
-            keepCell(*rows, stmt, c, dateTime[c]);
-    }
-    haveRows = haveRows || keep;
-    return rc == SQLITE_DONE ? SQLITE_OK : rc;
-}
-
 // Whether a statement just prepared takes the values from `used` on: only
 // the parameters put where values go (no parameters of the fixed text's
 // own), and, in the last statement of the shape, all the values left.
@@ -123,6 +100,11 @@ EngineOutcome failedWith(int code, const QString& message)
 
 } // namespace
 
+void EmbeddedConnection::Close::operator()(sqlite3* handle) const
+{
+    sqlite3_close(handle);
+}
+
 EmbeddedConnection::Prepared& EmbeddedConnection::Prepared::operator=(Prepared&& other) noexcept
 {
     std::swap(statements, other.statements);
@@ -135,34 +117,45 @@ EmbeddedConnection::Prepared::~Prepared()
         sqlite3_finalize(stmt);
 }
 
-EmbeddedConnection::EmbeddedConnection(sqlite3* handle, int capacity, bool watched)
-    : handle_(handle), watched_(watched), statements_(capacity)
+EmbeddedConnection::EmbeddedConnection(sqlite3* handle, std::unique_ptr<sqlite3, Close> owned,
+                                       int capacity, bool watched)
+    : owned_(std::move(owned)), handle_(handle), watched_(watched), statements_(capacity)
 {
 }
 
 EmbeddedConnection::~EmbeddedConnection() = default;
 
-std::unique_ptr<EmbeddedConnection> EmbeddedConnection::open(const QSqlDatabase& db,
-                                                             const QString& path, int capacity)
+Result<std::unique_ptr<EmbeddedConnection>> EmbeddedConnection::open(const QString& path,
+                                                                     int capacity)
 {
-    sqlite3* handle = sqlitedialect::handleOf(db);
+    using Opened = Result<std::unique_ptr<EmbeddedConnection>>;
+    sqlite3* handle = nullptr;
+    // One thread uses the connection, with a page cache of its own.
+    const int rc = sqlite3_open_v2(
+        path.toUtf8().constData(), &handle,
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_PRIVATECACHE | SQLITE_OPEN_NOMUTEX, nullptr);
+    std::unique_ptr<sqlite3, Close> owned(handle); // a handle comes even with a failure
+    if (rc != SQLITE_OK)
+        return Opened::failure(QString::fromUtf8(sqlite3_errmsg(handle)) +
+                               QStringLiteral(" Error opening database"));
+    // Codes that tell a file moved away, a unique key and a busy lock apart.
+    sqlite3_extended_result_codes(handle, 1);
     // A fresh connection: the functions are registered once, here, and never
-    // again (registering again would expire the statements kept below).
-    if (!handle || !sqlitedialect::registerFunctions(handle))
-        return nullptr;
+    // again (registering again would expire the statements kept later).
+    if (!sqlitedialect::registerFunctions(handle))
+        return Opened::failure(QString::fromUtf8(sqlite3_errmsg(handle)));
     std::unique_ptr<EmbeddedConnection> connection(
-        new EmbeddedConnection(handle, std::max(capacity, 1), true));
+        new EmbeddedConnection(handle, std::move(owned), std::max(capacity, 1), true));
     connection->watch_.watch(path);
     return connection;
 }
 
-std::unique_ptr<EmbeddedConnection> EmbeddedConnection::borrow(const QSqlDatabase& db)
+std::unique_ptr<EmbeddedConnection> EmbeddedConnection::borrow(sqlite3* handle)
 {
-    sqlite3* handle = sqlitedialect::handleOf(db);
     if (!handle)
         return nullptr;
-    sqlitedialect::prepareConnection(db);
-    return std::unique_ptr<EmbeddedConnection>(new EmbeddedConnection(handle, 0, false));
+    sqlitedialect::prepareConnection(handle);
+    return std::unique_ptr<EmbeddedConnection>(new EmbeddedConnection(handle, nullptr, 0, false));
 }
 
 bool EmbeddedConnection::fileMoved()
@@ -187,13 +180,12 @@ EngineOutcome EmbeddedConnection::runStatement(const Statement& statement, Resul
     // The engine reads a statement's text only up to a NUL. A statement with
     // a NUL in a value or in its text fails whole, as one cut short at the NUL
     // would, rather than write the NUL into the plant's data.
-    const QStringList& values = statement.values();
-    QVarLengthArray<QByteArray, 4> utf8;
-    for (const QString& value : values) {
+    Values values;
+    for (const QString& value : statement.values()) {
         if (value.contains(QChar(0)))
             return EngineOutcome::failed(
                 QStringLiteral("a value of the statement holds a NUL character"));
-        utf8.append(value.toUtf8());
+        values.append(value.toUtf8());
     }
 
     // A shape seen before runs its kept statements again with this
@@ -214,11 +206,16 @@ EngineOutcome EmbeddedConnection::runStatement(const Statement& statement, Resul
     const char* next = text.constData();
     const char* const end = next + text.size();
     qsizetype index = 0;
-    qsizetype value = 0;
+    qsizetype used = 0;
     bool haveRows = false;
     int rc = SQLITE_OK;
     int code = SQLITE_OK;
     QString message;
+    // The engine's words are taken before the statement is reset.
+    const auto noteFailure = [&] {
+        code = sqlite3_extended_errcode(handle_);
+        message = QString::fromUtf8(sqlite3_errmsg(handle_));
+    };
     for (;;) {
         sqlite3_stmt* stmt = nullptr;
         if (kept) {
@@ -226,41 +223,28 @@ EngineOutcome EmbeddedConnection::runStatement(const Statement& statement, Resul
                 break;
             stmt = kept->at(index++);
         } else {
-            if (next >= end)
-                break;
-            const char* tail = nullptr;
-            rc = sqlite3_prepare_v2(handle_, next, int(end - next), &stmt, &tail);
-            if (rc != SQLITE_OK) {
-                code = sqlite3_extended_errcode(handle_);
-                message = QString::fromUtf8(sqlite3_errmsg(handle_));
-                break;
-            }
-            next = tail;
+            rc = prepare(next, end, &stmt);
+            if (rc != SQLITE_OK)
+                noteFailure();
             if (!stmt)
-                continue; // only blanks or a comment
+                break;
             fresh.statements.append(stmt);
-            if (!values.isEmpty() && !placesFit(stmt, value, values.size(), next >= end))
+            if (!values.isEmpty() && !placesFit(stmt, used, values.size(), next >= end))
                 return EngineOutcome::failed(
                     QStringLiteral("the statement's places and values do not agree"));
         }
-        const int parameters = sqlite3_bind_parameter_count(stmt);
-        for (int p = 1; p <= parameters && rc == SQLITE_OK && value < utf8.size(); ++p) {
-            const QByteArray& v = utf8[value++];
-            rc = sqlite3_bind_text(stmt, p, v.constData(), int(v.size()), SQLITE_STATIC);
-        }
+        rc = bind(stmt, values, used);
         if (rc == SQLITE_OK)
-            rc = stepRows(stmt, rows, haveRows);
-        if (rc != SQLITE_OK) {
-            code = sqlite3_extended_errcode(handle_);
-            message = QString::fromUtf8(sqlite3_errmsg(handle_));
-        }
+            rc = read(stmt, execute(stmt), rows, haveRows);
+        if (rc != SQLITE_OK)
+            noteFailure();
         // Reset at once: a kept statement holds no lock or snapshot between uses.
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
         if (rc != SQLITE_OK)
             break;
     }
-    if (rc == SQLITE_OK && value != values.size()) {
+    if (rc == SQLITE_OK && used != values.size()) {
         // Places hidden after the last statement began (a shape of several
         // statements): found only once they have run.
         rc = SQLITE_ERROR;
@@ -279,6 +263,57 @@ EngineOutcome EmbeddedConnection::runStatement(const Statement& statement, Resul
     return {};
 }
 
+int EmbeddedConnection::prepare(const char*& next, const char* end, sqlite3_stmt** stmt)
+{
+    *stmt = nullptr;
+    // Only blanks or a comment give no statement: on to what follows them.
+    while (!*stmt && next < end) {
+        const char* tail = nullptr;
+        const int rc = sqlite3_prepare_v2(handle_, next, int(end - next), stmt, &tail);
+        if (rc != SQLITE_OK)
+            return rc;
+        next = tail;
+    }
+    return SQLITE_OK;
+}
+
+int EmbeddedConnection::bind(sqlite3_stmt* stmt, const Values& values, qsizetype& used)
+{
+    const int parameters = sqlite3_bind_parameter_count(stmt);
+    int rc = SQLITE_OK;
+    for (int p = 1; p <= parameters && rc == SQLITE_OK && used < values.size(); ++p) {
+        const QByteArray& value = values[used++];
+        rc = sqlite3_bind_text(stmt, p, value.constData(), int(value.size()), SQLITE_STATIC);
+    }
+    return rc;
+}
+
+int EmbeddedConnection::execute(sqlite3_stmt* stmt)
+{
+    return sqlite3_step(stmt);
+}
+
+int EmbeddedConnection::read(sqlite3_stmt* stmt, int stepped, ResultRows* rows, bool& haveRows)
+{
+    const int columns = sqlite3_column_count(stmt);
+    const bool keep = rows && !haveRows && columns > 0;
+    QVarLengthArray<bool, 32> dateTime;
+    if (keep) {
+        rows->setColumns(columns);
+        for (int c = 0; c < columns; ++c)
+            dateTime.append(declaredDateTime(stmt, c));
+    }
+    int rc = stepped;
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
+        if (!keep)
+            continue;
+        for (int c = 0; c < columns; ++c)
+            keepCell(*rows, stmt, c, dateTime[c]);
+    }
+    haveRows = haveRows || keep;
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
 // Transaction control: each statement is made once and kept like any other.
 EngineOutcome EmbeddedConnection::control(Control which, int* code)
 {
@@ -290,7 +325,6 @@ EngineOutcome EmbeddedConnection::control(Control which, int* code)
     };
     return runStatement(statements[int(which)], nullptr, code);
 }
-
 EngineOutcome EmbeddedConnection::begin()
 {
     if (watched_) {

@@ -3,7 +3,6 @@
 #include "db/OdbcLibraries.h"
 #include "db/SqliteDialect.h"
 
-#include <QSqlDriver>
 #include <QVarLengthArray>
 #include <algorithm>
 #include <cstring>
@@ -68,30 +67,61 @@ bool connectionDead(SQLHDBC hdbc)
     return SQL_SUCCEEDED(r) && dead == SQL_CD_TRUE;
 }
 
-} // namespace
+// One diagnostic record of a handle: false when there is none.
+struct Diagnostic {
+    SQLCHAR state[6] = {};
+    SQLINTEGER native = 0;
+    SQLCHAR text[1024] = {};
+    SQLSMALLINT length = 0;
 
-void* odbcHandleOf(const QSqlDatabase& db)
+    bool read(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record)
+    {
+        return SQL_SUCCEEDED(odbcDriverManager().SQLGetDiagRec(
+            handleType, handle, record, state, &native, text, SQLSMALLINT(sizeof text), &length));
+    }
+    QString message() const
+    {
+        return QString::fromUtf8(reinterpret_cast<const char*>(text),
+                                 std::min<int>(length, int(sizeof text) - 1));
+    }
+    const char* sqlState() const { return reinterpret_cast<const char*>(state); }
+};
+
+// The messages of a connection that could not be made, the environment's
+// and the connection's, in the driver manager's and the driver's words.
+QString connectFailure(SQLHENV env, SQLHDBC dbc)
 {
-    if (!db.isOpen() || db.driverName() != QLatin1String("QODBC") || !db.driver())
-        return nullptr;
-    // Qt 6 hands the handle over as a void*; Qt 5 named it SQLHANDLE.
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() ||
-        (qstrcmp(handle.typeName(), "void*") != 0 && qstrcmp(handle.typeName(), "SQLHANDLE") != 0))
-        return nullptr;
-    return *static_cast<void* const*>(handle.constData());
+    QStringList messages;
+    const auto add = [&](SQLSMALLINT handleType, SQLHANDLE handle) {
+        Diagnostic d;
+        for (SQLSMALLINT record = 1; handle && d.read(handleType, handle, record); ++record)
+            messages << d.message();
+    };
+    add(SQL_HANDLE_ENV, env);
+    add(SQL_HANDLE_DBC, dbc);
+    messages << QStringLiteral("Unable to connect");
+    return messages.join(u' ');
 }
 
-bool odbcConnectionDead(const QSqlDatabase& db)
+// A connection handle not (yet) connected.
+struct FreeConnection {
+    void operator()(void* dbc) const { odbcDriverManager().SQLFreeHandle(SQL_HANDLE_DBC, dbc); }
+};
+
+} // namespace
+
+void OdbcConnection::FreeEnvironment::operator()(void* env) const
 {
-    if (!db.isOpen())
-        return true;
-    SQLHDBC hdbc = odbcHandleOf(db);
-    return hdbc && connectionDead(hdbc);
+    odbcDriverManager().SQLFreeHandle(SQL_HANDLE_ENV, env);
+}
+
+void OdbcConnection::Disconnect::operator()(void* dbc) const
+{
+    odbcDriverManager().SQLDisconnect(dbc);
+    odbcDriverManager().SQLFreeHandle(SQL_HANDLE_DBC, dbc);
 }
 
 struct OdbcConnection::Entry {
-    StatementShape shape;
     SQLHSTMT stmt = SQL_NULL_HSTMT;
     bool described = false;
     std::vector<Reading> readings; // of the first result's columns
@@ -117,12 +147,59 @@ struct OdbcConnection::Entry {
     }
 };
 
-OdbcConnection::OdbcConnection(void* hdbc, bool sqlite, int capacity, int queryTimeout)
-    : hdbc_(hdbc), sqlite_(sqlite), queryTimeout_(std::max(queryTimeout, 0)), entries_(capacity)
+OdbcConnection::OdbcConnection(Environment env, Connection dbc, bool sqlite, int capacity,
+                               int queryTimeout)
+    : env_(std::move(env)), dbc_(std::move(dbc)), sqlite_(sqlite),
+      queryTimeout_(std::max(queryTimeout, 0)), entries_(capacity)
 {
 }
 
 OdbcConnection::~OdbcConnection() = default;
+
+Result<std::unique_ptr<OdbcConnection>> OdbcConnection::connect(const QString& connectionString,
+                                                                int loginTimeout, int queryTimeout,
+                                                                int capacity)
+{
+    using Connected = Result<std::unique_ptr<OdbcConnection>>;
+    const OdbcDriverManager& odbc = odbcDriverManager();
+    SQLHENV env = SQL_NULL_HENV;
+    if (!SQL_SUCCEEDED(odbc.SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
+        return Connected::failure(connectFailure(SQL_NULL_HENV, SQL_NULL_HDBC));
+    Environment environment(env);
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    if (!SQL_SUCCEEDED(odbc.SQLSetEnvAttr(
+            env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQLULEN(SQL_OV_ODBC3)), 0)) ||
+        !SQL_SUCCEEDED(odbc.SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc)))
+        return Connected::failure(connectFailure(env, SQL_NULL_HDBC));
+    std::unique_ptr<void, FreeConnection> unconnected(dbc);
+    // The login timeout bounds connecting and logging in; FreeTDS takes the
+    // connection timeout as the bound of every statement.
+    const auto seconds = [](int value) { return reinterpret_cast<SQLPOINTER>(SQLULEN(value)); };
+    if (!SQL_SUCCEEDED(
+            odbc.SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, seconds(loginTimeout), 0)) ||
+        !SQL_SUCCEEDED(
+            odbc.SQLSetConnectAttr(dbc, SQL_ATTR_CONNECTION_TIMEOUT, seconds(queryTimeout), 0)))
+        return Connected::failure(connectFailure(env, dbc));
+    // The string goes as UTF-16, as the driver's own wide text: a login or a
+    // password beyond ASCII reaches the server as the driver converts it.
+    static_assert(sizeof(SQLWCHAR) == sizeof(char16_t));
+    QString text = connectionString;
+    const SQLRETURN connected =
+        odbc.SQLDriverConnectW(dbc, nullptr, reinterpret_cast<SQLWCHAR*>(text.data()),
+                               SQLSMALLINT(text.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    if (!SQL_SUCCEEDED(connected))
+        return Connected::failure(connectFailure(env, dbc));
+    // The SQLite3 ODBC driver puts an SQLite file behind the ODBC path.
+    const bool sqlite = connectionString.contains(QLatin1String("{SQLite3}"), Qt::CaseInsensitive);
+    std::unique_ptr<OdbcConnection> connection(new OdbcConnection(
+        std::move(environment), Connection(unconnected.release()), sqlite, capacity, queryTimeout));
+    // The plant's statements run with quoted identifiers on, as SQL Server's
+    // own ODBC drivers set them at every login; a failure here shows at the
+    // first statement.
+    if (!sqlite)
+        (void)connection->runBatch(QStringLiteral("SET QUOTED_IDENTIFIER ON"));
+    return connection;
+}
 
 EngineOutcome OdbcConnection::begin()
 {
@@ -149,78 +226,66 @@ EngineOutcome OdbcConnection::rollback()
                             : QStringLiteral("IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION"));
 }
 
+EngineOutcome OdbcConnection::allocate(Entry& entry)
+{
+    if (!SQL_SUCCEEDED(
+            odbcDriverManager().SQLAllocHandle(SQL_HANDLE_STMT, dbc_.get(), &entry.stmt))) {
+        entry.stmt = SQL_NULL_HSTMT;
+        return failure(dbc_.get(), SQL_HANDLE_DBC);
+    }
+    // FreeTDS bounds a statement by the statement's own timeout only (the
+    // connection's is for connecting): a stalled server would otherwise
+    // hold the screen for ever.
+    if (queryTimeout_ > 0)
+        odbcDriverManager().SQLSetStmtAttr(entry.stmt, SQL_ATTR_QUERY_TIMEOUT,
+                                           reinterpret_cast<SQLPOINTER>(SQLULEN(queryTimeout_)), 0);
+    return {};
+}
+
 EngineOutcome OdbcConnection::runBatch(const QString& sql)
 {
     if (!batch_) {
-        batch_ = std::make_unique<Entry>();
-        if (!SQL_SUCCEEDED(
-                odbcDriverManager().SQLAllocHandle(SQL_HANDLE_STMT, hdbc_, &batch_->stmt))) {
-            batch_->stmt = SQL_NULL_HSTMT;
-            batch_.reset();
-            return failure(hdbc_, SQL_HANDLE_DBC);
-        }
-        if (queryTimeout_ > 0)
-            odbcDriverManager().SQLSetStmtAttr(batch_->stmt, SQL_ATTR_QUERY_TIMEOUT,
-                                               reinterpret_cast<SQLPOINTER>(SQLULEN(queryTimeout_)),
-                                               0);
+        auto entry = std::make_unique<Entry>();
+        if (EngineOutcome allocated = allocate(*entry); !allocated.done())
+            return allocated;
+        batch_ = std::move(entry);
     }
     QByteArray text = sql.toUtf8();
     EngineOutcome outcome;
     const SQLRETURN executed = odbcDriverManager().SQLExecDirect(
         batch_->stmt, reinterpret_cast<SQLCHAR*>(text.data()), SQLINTEGER(text.size()));
     if (executed == SQL_SUCCESS || executed == SQL_SUCCESS_WITH_INFO || executed == SQL_NO_DATA)
-        outcome = readResults(*batch_, nullptr);
+        outcome = read(*batch_, nullptr);
     else
         outcome = failure(batch_->stmt, SQL_HANDLE_STMT);
     odbcDriverManager().SQLFreeStmt(batch_->stmt, SQL_CLOSE);
     return outcome;
 }
 
-std::unique_ptr<OdbcConnection> OdbcConnection::open(const QSqlDatabase& db, int capacity,
-                                                     int queryTimeout)
-{
-    SQLHDBC hdbc = odbcHandleOf(db);
-    if (!hdbc)
-        return nullptr;
-    // The SQLite3 ODBC driver puts an SQLite file behind the ODBC path.
-    const bool sqlite = db.databaseName().contains(QLatin1String("{SQLite3}"), Qt::CaseInsensitive);
-    return std::unique_ptr<OdbcConnection>(
-        new OdbcConnection(hdbc, sqlite, capacity, queryTimeout));
-}
-
 EngineOutcome OdbcConnection::failure(void* handle, int handleType)
 {
     EngineOutcome outcome = EngineOutcome::failed({});
     int nativeError = 0;
-    SQLCHAR state[6] = {};
-    SQLINTEGER native = 0;
-    SQLCHAR text[1024];
-    SQLSMALLINT length = 0;
-    for (SQLSMALLINT record = 1; SQL_SUCCEEDED(
-             odbcDriverManager().SQLGetDiagRec(SQLSMALLINT(handleType), handle, record, state,
-                                               &native, text, SQLSMALLINT(sizeof text), &length));
-         ++record) {
+    Diagnostic d;
+    for (SQLSMALLINT record = 1; d.read(SQLSMALLINT(handleType), handle, record); ++record) {
         if (!outcome.message.isEmpty())
             outcome.message += u' ';
         // The server's own number beside the state: the state alone does not
         // tell a duplicate key from a failed insert, or a deadlock from a
         // missing database.
         outcome.message +=
-            QString::fromUtf8(reinterpret_cast<const char*>(text),
-                              std::min<int>(length, int(sizeof text) - 1)) +
-            (native != 0 ? QStringLiteral(" (%1, error %2)")
-                               .arg(QLatin1String(reinterpret_cast<const char*>(state)))
-                               .arg(native)
-                         : QStringLiteral(" (%1)").arg(
-                               QLatin1String(reinterpret_cast<const char*>(state))));
-        if (isLinkFailure(reinterpret_cast<const char*>(state)))
+            d.message() +
+            (d.native != 0
+                 ? QStringLiteral(" (%1, error %2)").arg(QLatin1String(d.sqlState())).arg(d.native)
+                 : QStringLiteral(" (%1)").arg(QLatin1String(d.sqlState())));
+        if (isLinkFailure(d.sqlState()))
             outcome.kind = EngineOutcome::LinkLost;
         if (nativeError == 0)
-            nativeError = int(native);
+            nativeError = int(d.native);
     }
     if (outcome.message.isEmpty())
         outcome.message = QStringLiteral("the driver gave no reason");
-    if (outcome.kind != EngineOutcome::LinkLost && connectionDead(hdbc_))
+    if (outcome.kind != EngineOutcome::LinkLost && connectionDead(dbc_.get()))
         outcome.kind = EngineOutcome::LinkLost;
     // SQL Server's numbers: a duplicate key in a unique constraint or index;
     // chosen as a deadlock victim (the server rolled the transaction back),
@@ -254,81 +319,6 @@ bool OdbcConnection::describe(Entry& entry, short columns)
     return true;
 }
 
-EngineOutcome OdbcConnection::readResults(Entry& entry, ResultRows* rows)
-{
-    bool haveRows = false;
-    for (;;) {
-        SQLSMALLINT columns = 0;
-        if (!SQL_SUCCEEDED(odbcDriverManager().SQLNumResultCols(entry.stmt, &columns)))
-            return failure(entry.stmt, SQL_HANDLE_STMT);
-        if (columns > 0 && rows && !haveRows) {
-            // A kept statement's first result has the same columns every time.
-            if ((!entry.described || entry.readings.size() != size_t(columns)) &&
-                !describe(entry, columns))
-                return failure(entry.stmt, SQL_HANDLE_STMT);
-            rows->setColumns(columns);
-            SQLRETURN fetched;
-            QByteArray longValue;
-            while (SQL_SUCCEEDED(fetched = odbcDriverManager().SQLFetch(entry.stmt))) {
-                for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(columns); ++c) {
-                    const Reading reading = entry.readings[c - 1];
-                    const bool binary = reading == Reading::Binary;
-                    char buffer[256];
-                    SQLLEN got = 0;
-                    SQLRETURN r = odbcDriverManager().SQLGetData(entry.stmt, c,
-                                                                 binary ? SQL_C_BINARY : SQL_C_CHAR,
-                                                                 buffer, sizeof buffer, &got);
-                    if (!SQL_SUCCEEDED(r))
-                        return failure(entry.stmt, SQL_HANDLE_STMT);
-                    if (got == SQL_NULL_DATA) {
-                        rows->addCell(ResultRows::Kind::Null);
-                        continue;
-                    }
-                    // Room for the text, less its terminating NUL.
-                    const SQLLEN room = binary ? SQLLEN(sizeof buffer) : SQLLEN(sizeof buffer) - 1;
-                    const char* value = buffer;
-                    SQLLEN size = got;
-                    if (r == SQL_SUCCESS_WITH_INFO && (got == SQL_NO_TOTAL || got > room)) {
-                        // A long value comes in parts.
-                        longValue = QByteArray(buffer, room);
-                        while ((r = odbcDriverManager().SQLGetData(
-                                    entry.stmt, c, binary ? SQL_C_BINARY : SQL_C_CHAR, buffer,
-                                    sizeof buffer, &got)) != SQL_NO_DATA) {
-                            if (!SQL_SUCCEEDED(r))
-                                return failure(entry.stmt, SQL_HANDLE_STMT);
-                            const bool more =
-                                r == SQL_SUCCESS_WITH_INFO && (got == SQL_NO_TOTAL || got > room);
-                            longValue.append(buffer, more ? room : got);
-                            if (!more)
-                                break;
-                        }
-                        value = longValue.constData();
-                        size = longValue.size();
-                    }
-                    if (reading == Reading::Time) // "HH:mm:ss", fractions dropped
-                        size = std::min<SQLLEN>(size, 8);
-                    if (reading == Reading::Decimal)
-                        size = withoutTrailingZeros(value, size);
-                    rows->addCell(reading == Reading::Number     ? ResultRows::Kind::Number
-                                  : reading == Reading::DateTime ? ResultRows::Kind::DateTime
-                                                                 : ResultRows::Kind::Text,
-                                  value, size);
-                }
-            }
-            if (fetched != SQL_NO_DATA) {
-                rows->clear();
-                return failure(entry.stmt, SQL_HANDLE_STMT);
-            }
-            haveRows = true;
-        }
-        const SQLRETURN more = odbcDriverManager().SQLMoreResults(entry.stmt);
-        if (more == SQL_NO_DATA)
-            return {};
-        if (!SQL_SUCCEEDED(more))
-            return failure(entry.stmt, SQL_HANDLE_STMT);
-    }
-}
-
 EngineOutcome OdbcConnection::run(const Statement& statement, ResultRows* rows)
 {
     // A statement with a NUL fails whole rather than write the NUL into
@@ -343,43 +333,48 @@ EngineOutcome OdbcConnection::run(const Statement& statement, ResultRows* rows)
     std::unique_ptr<Entry>* found = entries_.find(statement.shape());
     std::unique_ptr<Entry> fresh;
     Entry* entry = found ? found->get() : nullptr;
-    // A statement that failed is prepared afresh next time.
-    const auto forget = [&] {
-        if (found)
-            entries_.drop(statement.shape());
-    };
     if (!entry) {
         fresh = std::make_unique<Entry>();
         entry = fresh.get();
-        entry->shape = statement.shape();
-        if (!SQL_SUCCEEDED(
-                odbcDriverManager().SQLAllocHandle(SQL_HANDLE_STMT, hdbc_, &entry->stmt))) {
-            entry->stmt = SQL_NULL_HSTMT;
-            return failure(hdbc_, SQL_HANDLE_DBC);
-        }
-        // FreeTDS bounds a statement by the statement's own timeout only (the
-        // connection's is for connecting): a stalled server would otherwise
-        // hold the screen for ever.
-        if (queryTimeout_ > 0)
-            odbcDriverManager().SQLSetStmtAttr(entry->stmt, SQL_ATTR_QUERY_TIMEOUT,
-                                               reinterpret_cast<SQLPOINTER>(SQLULEN(queryTimeout_)),
-                                               0);
-        QString text = statement.shape().fixedTexts().join(u'?');
-        if (sqlite_)
-            text = sqlitedialect::toSqlite(text);
-        QByteArray sql = text.toUtf8();
-        if (sql.contains('\0'))
-            return EngineOutcome::failed(QStringLiteral("the statement holds a NUL character"));
-        if (!SQL_SUCCEEDED(odbcDriverManager().SQLPrepare(
-                entry->stmt, reinterpret_cast<SQLCHAR*>(sql.data()), SQLINTEGER(sql.size()))))
-            return failure(entry->stmt, SQL_HANDLE_STMT);
-        SQLSMALLINT places = 0;
-        if (SQL_SUCCEEDED(odbcDriverManager().SQLNumParams(entry->stmt, &places)) &&
-            places != values.size())
-            return EngineOutcome::failed(
-                QStringLiteral("the statement's places and values do not agree"));
+        if (EngineOutcome prepared = prepare(*entry, statement); !prepared.done())
+            return prepared;
     }
+    EngineOutcome outcome = bind(*entry, values);
+    if (outcome.done())
+        outcome = execute(*entry, rows);
+    // A statement that failed is prepared afresh next time.
+    if (!outcome.done()) {
+        if (found)
+            entries_.drop(statement.shape());
+    } else if (fresh) {
+        entries_.keep(statement.shape(), std::move(fresh));
+    }
+    return outcome;
+}
 
+EngineOutcome OdbcConnection::prepare(Entry& entry, const Statement& statement)
+{
+    if (EngineOutcome allocated = allocate(entry); !allocated.done())
+        return allocated;
+    QString text = statement.shape().fixedTexts().join(u'?');
+    if (sqlite_)
+        text = sqlitedialect::toSqlite(text);
+    QByteArray sql = text.toUtf8();
+    if (sql.contains('\0'))
+        return EngineOutcome::failed(QStringLiteral("the statement holds a NUL character"));
+    if (!SQL_SUCCEEDED(odbcDriverManager().SQLPrepare(
+            entry.stmt, reinterpret_cast<SQLCHAR*>(sql.data()), SQLINTEGER(sql.size()))))
+        return failure(entry.stmt, SQL_HANDLE_STMT);
+    SQLSMALLINT places = 0;
+    if (SQL_SUCCEEDED(odbcDriverManager().SQLNumParams(entry.stmt, &places)) &&
+        places != statement.values().size())
+        return EngineOutcome::failed(
+            QStringLiteral("the statement's places and values do not agree"));
+    return {};
+}
+
+EngineOutcome OdbcConnection::bind(Entry& entry, const QStringList& values)
+{
     // Every value as a varchar parameter. The declared size is the same for
     // every value up to the largest varchar: the server's prepared statement
     // declares its parameters once, and a truck number longer than the first
@@ -394,10 +389,10 @@ EngineOutcome OdbcConnection::run(const Statement& statement, ResultRows* rows)
     // and dates are ASCII, so the index on ROLL_NUM is still sought.
     constexpr qsizetype kVarcharSize = 8000;
     constexpr qsizetype kNvarcharSize = 4000;
-    if (entry->bound.size() != size_t(values.size()))
-        entry->bound = std::vector<Entry::Bound>(size_t(values.size()));
+    if (entry.bound.size() != size_t(values.size()))
+        entry.bound = std::vector<Entry::Bound>(size_t(values.size()));
     for (qsizetype i = 0; i < values.size(); ++i) {
-        Entry::Bound& value = entry->bound[size_t(i)];
+        Entry::Bound& value = entry.bound[size_t(i)];
         const QString& text = values[i];
         bool ascii = true;
         for (const QChar c : text)
@@ -421,31 +416,108 @@ EngineOutcome OdbcConnection::run(const Statement& statement, ResultRows* rows)
             const SQLULEN columnSize = longText ? SQLULEN(ascii ? size : text.size())
                                                 : SQLULEN(ascii ? kVarcharSize : kNvarcharSize);
             if (!SQL_SUCCEEDED(odbcDriverManager().SQLBindParameter(
-                    entry->stmt, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT,
+                    entry.stmt, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT,
                     ascii ? SQL_C_CHAR : SQL_C_WCHAR, sqlType, columnSize, 0, value.buffer.data(),
-                    SQLLEN(value.buffer.size()), &value.length))) {
-                const EngineOutcome failed = failure(entry->stmt, SQL_HANDLE_STMT);
-                forget();
-                return failed;
-            }
+                    SQLLEN(value.buffer.size()), &value.length)))
+                return failure(entry.stmt, SQL_HANDLE_STMT);
         }
         std::memcpy(value.buffer.data(), bytes.constData(), size_t(size));
         value.length = SQLLEN(size);
     }
+    return {};
+}
 
+EngineOutcome OdbcConnection::execute(Entry& entry, ResultRows* rows)
+{
     EngineOutcome outcome;
-    const SQLRETURN executed = odbcDriverManager().SQLExecute(entry->stmt);
+    const SQLRETURN executed = odbcDriverManager().SQLExecute(entry.stmt);
     if (executed == SQL_SUCCESS || executed == SQL_SUCCESS_WITH_INFO || executed == SQL_NO_DATA)
-        outcome = readResults(*entry, rows);
+        outcome = read(entry, rows);
     else
-        outcome = failure(entry->stmt, SQL_HANDLE_STMT);
+        outcome = failure(entry.stmt, SQL_HANDLE_STMT);
     // Closed at once: a kept statement holds no cursor or lock between uses.
-    // Its bindings stay (above).
-    odbcDriverManager().SQLFreeStmt(entry->stmt, SQL_CLOSE);
-
-    if (!outcome.done())
-        forget();
-    else if (fresh)
-        entries_.keep(statement.shape(), std::move(fresh));
+    // Its bindings stay (bind).
+    odbcDriverManager().SQLFreeStmt(entry.stmt, SQL_CLOSE);
     return outcome;
+}
+
+EngineOutcome OdbcConnection::read(Entry& entry, ResultRows* rows)
+{
+    bool haveRows = false;
+    for (;;) {
+        SQLSMALLINT columns = 0;
+        if (!SQL_SUCCEEDED(odbcDriverManager().SQLNumResultCols(entry.stmt, &columns)))
+            return failure(entry.stmt, SQL_HANDLE_STMT);
+        if (columns > 0 && rows && !haveRows) {
+            // A kept statement's first result has the same columns every time.
+            if ((!entry.described || entry.readings.size() != size_t(columns)) &&
+                !describe(entry, columns))
+                return failure(entry.stmt, SQL_HANDLE_STMT);
+            if (EngineOutcome taken = readRows(entry, columns, *rows); !taken.done())
+                return taken;
+            haveRows = true;
+        }
+        const SQLRETURN more = odbcDriverManager().SQLMoreResults(entry.stmt);
+        if (more == SQL_NO_DATA)
+            return {};
+        if (!SQL_SUCCEEDED(more))
+            return failure(entry.stmt, SQL_HANDLE_STMT);
+    }
+}
+
+EngineOutcome OdbcConnection::readRows(Entry& entry, short columns, ResultRows& rows)
+{
+    rows.setColumns(columns);
+    SQLRETURN fetched;
+    QByteArray longValue;
+    while (SQL_SUCCEEDED(fetched = odbcDriverManager().SQLFetch(entry.stmt))) {
+        for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(columns); ++c) {
+            const Reading reading = entry.readings[c - 1];
+            const bool binary = reading == Reading::Binary;
+            char buffer[256];
+            SQLLEN got = 0;
+            SQLRETURN r = odbcDriverManager().SQLGetData(
+                entry.stmt, c, binary ? SQL_C_BINARY : SQL_C_CHAR, buffer, sizeof buffer, &got);
+            if (!SQL_SUCCEEDED(r))
+                return failure(entry.stmt, SQL_HANDLE_STMT);
+            if (got == SQL_NULL_DATA) {
+                rows.addCell(ResultRows::Kind::Null);
+                continue;
+            }
+            // Room for the text, less its terminating NUL.
+            const SQLLEN room = binary ? SQLLEN(sizeof buffer) : SQLLEN(sizeof buffer) - 1;
+            const char* value = buffer;
+            SQLLEN size = got;
+            if (r == SQL_SUCCESS_WITH_INFO && (got == SQL_NO_TOTAL || got > room)) {
+                // A long value comes in parts.
+                longValue = QByteArray(buffer, room);
+                while ((r = odbcDriverManager().SQLGetData(
+                            entry.stmt, c, binary ? SQL_C_BINARY : SQL_C_CHAR, buffer,
+                            sizeof buffer, &got)) != SQL_NO_DATA) {
+                    if (!SQL_SUCCEEDED(r))
+                        return failure(entry.stmt, SQL_HANDLE_STMT);
+                    const bool more =
+                        r == SQL_SUCCESS_WITH_INFO && (got == SQL_NO_TOTAL || got > room);
+                    longValue.append(buffer, more ? room : got);
+                    if (!more)
+                        break;
+                }
+                value = longValue.constData();
+                size = longValue.size();
+            }
+            if (reading == Reading::Time) // "HH:mm:ss", fractions dropped
+                size = std::min<SQLLEN>(size, 8);
+            if (reading == Reading::Decimal)
+                size = withoutTrailingZeros(value, size);
+            rows.addCell(reading == Reading::Number     ? ResultRows::Kind::Number
+                         : reading == Reading::DateTime ? ResultRows::Kind::DateTime
+                                                        : ResultRows::Kind::Text,
+                         value, size);
+        }
+    }
+    if (fetched != SQL_NO_DATA) {
+        rows.clear();
+        return failure(entry.stmt, SQL_HANDLE_STMT);
+    }
+    return {};
 }

@@ -1,39 +1,37 @@
 #pragma once
 
+#include "base/Result.h"
 #include "db/EngineConnection.h"
 #include "db/ResultRows.h"
 #include "db/Statement.h"
 #include "db/StatementCache.h"
 
-#include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
-// The SQLHDBC of an open QODBC connection, or null.
-void* odbcHandleOf(const QSqlDatabase& db);
-// Whether the driver finds the connection gone (or it is closed).
-bool odbcConnectionDead(const QSqlDatabase& db);
-
-// What the station keeps on an ODBC connection (the plant's SQL Server
-// through FreeTDS, or an SQLite file through its ODBC driver): the statements
-// of its recent shapes, each prepared once with a parameter marker where each
-// value goes. A use binds the statement's values as varchar parameters: a
-// roll number never becomes part of the SQL text, the server reuses its plan,
-// and it compares the value with its varchar columns as they are (an
-// nvarchar value, as Qt binds a text, would have it convert the column of
-// every row instead of seeking its index).
+// The ODBC engine: its own connection through unixODBC (the plant's SQL
+// Server through FreeTDS, or an SQLite file through its ODBC driver), and the
+// statements of its recent shapes, each prepared once with a parameter
+// marker where each value goes. A use binds the statement's values as
+// varchar parameters: a roll number never becomes part of the SQL text, the
+// server reuses its plan, and it compares the value with its varchar columns
+// as they are (an nvarchar value would have it convert the column of every
+// row instead of seeking its index).
 //
-// A session makes one right after opening its connection and destroys it
-// right before closing it: the statements are freed while the connection
-// stands. A connection opened elsewhere gets one that keeps nothing
-// (capacity 0): each statement is prepared, run and freed.
+// Destroyed, it frees its statements first, then disconnects and frees its
+// connection and environment. Of capacity 0 it keeps nothing: each statement
+// is prepared, run and freed.
 class OdbcConnection : public EngineConnection
 {
 public:
-    // Null when db is no open QODBC connection. A statement that has not
-    // answered after queryTimeout seconds is cancelled and fails (0: no bound).
-    static std::unique_ptr<OdbcConnection> open(const QSqlDatabase& db, int capacity = 32,
-                                                int queryTimeout = 0);
+    // Connects with an ODBC connection string (DRIVER=... and the driver's
+    // attributes). Connecting and logging in are bounded by loginTimeout
+    // seconds; a statement that has not answered after queryTimeout seconds
+    // is cancelled and fails (0: no bound). The failure carries the driver's
+    // diagnostic messages.
+    static Result<std::unique_ptr<OdbcConnection>>
+    connect(const QString& connectionString, int loginTimeout, int queryTimeout, int capacity = 32);
     ~OdbcConnection() override;
     OdbcConnection(const OdbcConnection&) = delete;
     OdbcConnection& operator=(const OdbcConnection&) = delete;
@@ -60,17 +58,47 @@ public:
 
     int kept() const override { return entries_.size(); }
 
+    // The connection's SQLHDBC: for a test or a benchmark that asks the
+    // driver itself on the station's own connection.
+    void* handle() const { return dbc_.get(); }
+
 private:
     struct Entry;
-    OdbcConnection(void* hdbc, bool sqlite, int capacity, int queryTimeout);
+    // Frees the environment; disconnects and frees the connection.
+    struct FreeEnvironment {
+        void operator()(void* env) const;
+    };
+    struct Disconnect {
+        void operator()(void* dbc) const;
+    };
+    using Environment = std::unique_ptr<void, FreeEnvironment>;
+    using Connection = std::unique_ptr<void, Disconnect>;
 
-    EngineOutcome failure(void* hstmt, int handleType);
-    EngineOutcome readResults(Entry& entry, ResultRows* rows);
+    OdbcConnection(Environment env, Connection dbc, bool sqlite, int capacity, int queryTimeout);
+
+    // The steps of a statement, as the embedded engine has them
+    // (db/EmbeddedConnection.h):
+    //  - prepare: a statement handle for a new shape, its text prepared;
+    EngineOutcome prepare(Entry& entry, const Statement& statement);
+    //  - bind: the statement's values into the handle's buffers;
+    EngineOutcome bind(Entry& entry, const QStringList& values);
+    //  - execute: runs it, reads its results and closes its cursor;
+    EngineOutcome execute(Entry& entry, ResultRows* rows);
+    //  - read: every result, the rows of the first that has columns kept
+    //    in rows when given.
+    EngineOutcome read(Entry& entry, ResultRows* rows);
+    EngineOutcome readRows(Entry& entry, short columns, ResultRows& rows);
     bool describe(Entry& entry, short columns);
+    // A statement handle of the connection with the statements' timeout.
+    EngineOutcome allocate(Entry& entry);
 
-    void* hdbc_; // SQLHDBC, owned by the Qt connection
+    EngineOutcome failure(void* handle, int handleType);
+
+    Environment env_;
+    Connection dbc_;
     bool sqlite_;
     int queryTimeout_; // seconds, on every statement handle
+    // Freed before the connection (declared after it).
     StatementCache<std::unique_ptr<Entry>> entries_;
     std::unique_ptr<Entry> batch_; // the statement handle of runBatch
 };

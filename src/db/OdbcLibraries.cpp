@@ -31,6 +31,8 @@ const OdbcDriverManager& odbcDriverManager()
         resolve(library, "SQLAllocHandle", f.SQLAllocHandle);
         resolve(library, "SQLBindParameter", f.SQLBindParameter);
         resolve(library, "SQLDescribeCol", f.SQLDescribeCol);
+        resolve(library, "SQLDisconnect", f.SQLDisconnect);
+        resolve(library, "SQLDriverConnectW", f.SQLDriverConnectW);
         resolve(library, "SQLExecDirect", f.SQLExecDirect);
         resolve(library, "SQLExecute", f.SQLExecute);
         resolve(library, "SQLFetch", f.SQLFetch);
@@ -43,6 +45,8 @@ const OdbcDriverManager& odbcDriverManager()
         resolve(library, "SQLNumParams", f.SQLNumParams);
         resolve(library, "SQLNumResultCols", f.SQLNumResultCols);
         resolve(library, "SQLPrepare", f.SQLPrepare);
+        resolve(library, "SQLSetConnectAttr", f.SQLSetConnectAttr);
+        resolve(library, "SQLSetEnvAttr", f.SQLSetEnvAttr);
         resolve(library, "SQLSetStmtAttr", f.SQLSetStmtAttr);
         return f;
     }();

@@ -9,16 +9,18 @@
 // in the program's global symbol scope from its start, and every symbol the
 // loader bound for Qt and the system libraries looked past them: a cost
 // paid at each start, also by a station on the embedded engine, which uses
-// neither. The driver manager is the one QODBC loads for its connections,
-// so it is in memory whenever a connection through it is open; a library
-// that cannot be loaded ends the program with the loader's reason, as a
-// missing one linked would have kept it from starting.
+// neither. The ODBC engine (db/OdbcConnection.h) opens its connections
+// through the driver manager; a library that cannot be loaded ends the
+// program with the loader's reason, as a missing one linked would have kept
+// it from starting.
 
 // The driver manager's functions the ODBC connections call.
 struct OdbcDriverManager {
     decltype(&::SQLAllocHandle) SQLAllocHandle;
     decltype(&::SQLBindParameter) SQLBindParameter;
     decltype(&::SQLDescribeCol) SQLDescribeCol;
+    decltype(&::SQLDisconnect) SQLDisconnect;
+    decltype(&::SQLDriverConnectW) SQLDriverConnectW;
     decltype(&::SQLExecDirect) SQLExecDirect;
     decltype(&::SQLExecute) SQLExecute;
     decltype(&::SQLFetch) SQLFetch;
@@ -31,6 +33,8 @@ struct OdbcDriverManager {
     decltype(&::SQLNumParams) SQLNumParams;
     decltype(&::SQLNumResultCols) SQLNumResultCols;
     decltype(&::SQLPrepare) SQLPrepare;
+    decltype(&::SQLSetConnectAttr) SQLSetConnectAttr;
+    decltype(&::SQLSetEnvAttr) SQLSetEnvAttr;
     decltype(&::SQLSetStmtAttr) SQLSetStmtAttr;
 };
 const OdbcDriverManager& odbcDriverManager();

@@ -8,12 +8,9 @@
 namespace
 {
 
-bool execScript(QSqlDatabase& db, const char* script)
+bool execScript(sqlite3* handle, const char* script)
 {
-    sqlite3* handle = sqlitedialect::handleOf(db);
-    if (!handle)
-        return false;
-    return sqlite3_exec(handle, script, nullptr, nullptr, nullptr) == SQLITE_OK;
+    return handle && sqlite3_exec(handle, script, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 const char* const TableNames[] = {
@@ -23,19 +20,20 @@ const char* const TableNames[] = {
 
 } // namespace
 
-bool createPlantTables(QSqlDatabase& db)
+bool createPlantTables(sqlite3* handle)
 {
-    return execScript(db, plantschema::TablesSql);
+    return execScript(handle, plantschema::TablesSql);
 }
 
-bool createPlantIndexes(QSqlDatabase& db)
+bool createPlantIndexes(sqlite3* handle)
 {
-    return execScript(db, plantschema::IndexesSql);
+    return execScript(handle, plantschema::IndexesSql);
 }
 
-bool createPlantSchema(QSqlDatabase& db)
+bool createPlantSchema(sqlite3* handle)
 {
-    return createPlantTables(db) && createPlantIndexes(db) && sqlitedialect::prepareConnection(db);
+    return createPlantTables(handle) && createPlantIndexes(handle) &&
+           sqlitedialect::prepareConnection(handle);
 }
 
 const char* const* plantTableNames()

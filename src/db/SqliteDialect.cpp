@@ -3,8 +3,6 @@
 #include "db/LocalTimeText.h"
 
 #include <QRegularExpression>
-#include <QSqlDriver>
-#include <QVariant>
 #include <array>
 #include <sqlite3.h>
 
@@ -219,16 +217,6 @@ QString toSqlite(const QString& tsql)
     return out;
 }
 
-sqlite3* handleOf(const QSqlDatabase& db)
-{
-    if (!db.isValid() || !db.isOpen() || !db.driver())
-        return nullptr;
-    const QVariant v = db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(v.constData());
-}
-
 bool registerFunctions(sqlite3* handle)
 {
     sqlite3_busy_timeout(handle, busyTimeoutMs());
@@ -236,11 +224,8 @@ bool registerFunctions(sqlite3* handle)
                                       nullptr, nullptr) == SQLITE_OK;
 }
 
-bool prepareConnection(const QSqlDatabase& db)
+bool prepareConnection(sqlite3* handle)
 {
-    sqlite3* handle = handleOf(db);
-    if (!handle)
-        return false;
     // A connection that already knows GETDATE keeps its functions, its busy
     // handler and its prepared statements.
     sqlite3_stmt* probe = nullptr;

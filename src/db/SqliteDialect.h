@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDateTime>
-#include <QSqlDatabase>
 #include <QString>
 #include <functional>
 
@@ -25,19 +24,15 @@ namespace sqlitedialect
 // The statement text as the embedded engine reads it.
 QString toSqlite(const QString& tsql);
 
-// The sqlite3 handle of an open QSQLITE connection, or null.
-sqlite3* handleOf(const QSqlDatabase& db);
-
 // Registers the dialect's functions and the busy timeout on a connection.
 // Registering again costs as much as a statement and expires every statement
 // the connection has prepared: a session's connection is prepared once, when
 // it opens (db/EmbeddedConnection.h).
 bool registerFunctions(sqlite3* handle);
 
-// The same for an open QSQLITE connection made elsewhere (fixtures, tools),
-// unless it has the functions already. False when the connection is not an
-// open QSQLITE one.
-bool prepareConnection(const QSqlDatabase& db);
+// The same for a connection opened elsewhere (fixtures, tools), unless it
+// has the functions already.
+bool prepareConnection(sqlite3* handle);
 
 // The clock GETDATE() reads on the embedded engine (the workstation's local
 // time by default). Tests pass a fixed clock; an empty function restores it.

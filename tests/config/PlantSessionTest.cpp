@@ -5,9 +5,9 @@
 #include "db/DbSession.h"
 #include "db/PlantSchema.h"
 #include "tests/support/ResultAssert.h"
+#include "tests/support/SqliteFile.h"
 
 #include <QDir>
-#include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -25,13 +25,9 @@ void writeConfig(const QString& path, const QString& server, const QString& data
 
 void makePlantFile(const QString& path)
 {
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "plant-file");
-        db.setDatabaseName(path);
-        ASSERT_TRUE(db.open());
-        ASSERT_TRUE(createPlantSchema(db));
-    }
-    QSqlDatabase::removeDatabase("plant-file");
+    const SqliteFile file(path);
+    ASSERT_TRUE(file.isOpen());
+    ASSERT_TRUE(createPlantSchema(file.handle()));
 }
 
 TEST(PlantSession, OpensTheEmbeddedFileBesideTheConfigurationNotTheWorkingFolder)

@@ -2,14 +2,15 @@
 
 #include "db/DbRecordset.h"
 #include "db/DbSession.h"
+#include "db/EmbeddedConnection.h"
 #include "db/PlantSchema.h"
 #include "db/SqliteDialect.h"
 #include "db/Statement.h"
+#include "tests/support/SqliteFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -18,19 +19,10 @@
 // A plant database file with the station's tables and the given statements run on it.
 inline bool makePlantFile(const QString& path, const QStringList& statements = {})
 {
-    const QString name = QStringLiteral("fixture-") + path;
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        ok = db.open() && createPlantSchema(db);
-        sqlite3* handle = sqlitedialect::handleOf(db);
-        for (const QString& sql : statements)
-            ok = ok && sqlite3_exec(handle, sql.toUtf8().constData(), nullptr, nullptr, nullptr) ==
-                           SQLITE_OK;
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
+    const SqliteFile file(path);
+    bool ok = file.isOpen() && createPlantSchema(file.handle());
+    for (const QString& sql : statements)
+        ok = ok && file.exec(sql);
     return ok;
 }
 

@@ -266,19 +266,17 @@ TEST(EmbeddedCommit, AFailedCommitIsRolledBackAndReturnsFalse)
         path, {"CREATE TABLE LOADS (ID INTEGER PRIMARY KEY)",
                "CREATE TABLE LOAD_ROLLS (LOAD_ID REFERENCES LOADS (ID) DEFERRABLE INITIALLY "
                "DEFERRED)"}));
-    const QString name = QStringLiteral("commit-test");
     // A short wait for the lock, so meeting it takes no long wait here.
     const int wait = sqlitedialect::busyTimeoutMs();
     sqlitedialect::setBusyTimeoutMs(50);
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        ASSERT_TRUE(db.open());
-        sqlite3* handle = sqlitedialect::handleOf(db);
+        const SqliteFile file(path);
+        ASSERT_TRUE(file.isOpen());
+        sqlite3* handle = file.handle();
         ASSERT_EQ(sqlite3_exec(handle, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr),
                   SQLITE_OK);
         DbRecordset rs;
-        rs.SetConnection(db);
+        rs.SetConnection(handle);
         sqlite3* reader = nullptr;
         ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &reader), SQLITE_OK);
 
@@ -320,7 +318,6 @@ TEST(EmbeddedCommit, AFailedCommitIsRolledBackAndReturnsFalse)
         }
         sqlite3_close(reader);
     }
-    QSqlDatabase::removeDatabase(name);
     sqlitedialect::setBusyTimeoutMs(wait);
 }
 

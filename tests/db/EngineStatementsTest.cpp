@@ -12,6 +12,7 @@
 #include "db/DbRecordset.h"
 #include "db/DbSession.h"
 #include "db/EngineConnection.h"
+#include "db/OdbcConnection.h"
 #include "db/Statement.h"
 
 #include <QDir>
@@ -94,7 +95,7 @@ protected:
         if (GetParam() == Engine::Odbc)
             return kept();
         int n = 0;
-        sqlite3* handle = sqlitedialect::handleOf(session->Connection().database);
+        sqlite3* handle = session->Connection().embedded->handle();
         for (sqlite3_stmt* s = sqlite3_next_stmt(handle, nullptr); s;
              s = sqlite3_next_stmt(handle, s))
             ++n;
@@ -268,24 +269,22 @@ TEST(OdbcOpenedElsewhere, RunsStatementsWithoutKeepingAnyAndStillCloses)
     QTemporaryDir dir;
     const QString path = dir.filePath("plant.db");
     ASSERT_TRUE(makePlantFile(path));
-    const QString name = QStringLiteral("odbc-opened-elsewhere");
+    Result<std::unique_ptr<OdbcConnection>> connected =
+        OdbcConnection::connect(sqliteOdbcString(path), 10, 30, 0);
+    ASSERT_TRUE(connected) << connected.error().toStdString();
+    std::unique_ptr<OdbcConnection> odbc = std::move(connected).value();
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
-        db.setDatabaseName(sqliteOdbcString(path));
-        ASSERT_TRUE(db.open());
-        {
-            DbRecordset rs;
-            rs.SetConnection(db);
-            ASSERT_TRUE(succeeded(rs.ExecuteSql(checkRow("R'1", "T' --"))));
-            DbRecordset second;
-            second.SetConnection(db);
-            ASSERT_TRUE(second.OpenQuery(truckQuery("R'1")));
-            EXPECT_EQ(second.FieldValue(0), "T' --");
-        }
-        db.close();
-        EXPECT_EQ(openCopiesOf(path), 0);
+        DbRecordset rs;
+        rs.SetConnection(*odbc);
+        ASSERT_TRUE(succeeded(rs.ExecuteSql(checkRow("R'1", "T' --"))));
+        DbRecordset second;
+        second.SetConnection(*odbc);
+        ASSERT_TRUE(second.OpenQuery(truckQuery("R'1")));
+        EXPECT_EQ(second.FieldValue(0), "T' --");
     }
-    QSqlDatabase::removeDatabase(name);
+    EXPECT_EQ(odbc->kept(), 0);
+    odbc.reset();
+    EXPECT_EQ(openCopiesOf(path), 0);
 }
 
 } // namespace

@@ -32,7 +32,7 @@ protected:
                    "VALUES ('R1', '2024/03/01', 'T1', '7'), ('R2', '2024/03/01', 'T2', '7')"}));
         session = std::make_unique<DbSession>();
         ASSERT_TRUE(openEmbedded(*session, rs, path));
-        handle = sqlitedialect::handleOf(session->Connection().database);
+        handle = session->Connection().embedded->handle();
         ASSERT_TRUE(sqlite3_open(path.toUtf8().constData(), &other) == SQLITE_OK);
     }
     void TearDown() override { sqlite3_close(other); }
@@ -144,20 +144,18 @@ TEST(ConnectionOpenedElsewhere, RunsStatementsWithoutKeepingAnyAndStillCloses)
     QTemporaryDir dir;
     const QString path = dir.filePath("plant.db");
     ASSERT_TRUE(makePlantFile(path));
-    const QString name = QStringLiteral("opened-elsewhere");
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        ASSERT_TRUE(db.open());
-        sqlite3* handle = sqlitedialect::handleOf(db);
+        SqliteFile file(path);
+        ASSERT_TRUE(file.isOpen());
+        sqlite3* handle = file.handle();
         {
             DbRecordset rs;
-            rs.SetConnection(db);
+            rs.SetConnection(handle);
             ASSERT_TRUE(rs.BeginTrans());
             ASSERT_TRUE(succeeded(rs.ExecuteSql(checkRow("R'1", "T' --"))));
             EXPECT_TRUE(rs.CommitTrans());
             DbRecordset second;
-            second.SetConnection(db);
+            second.SetConnection(handle);
             ASSERT_TRUE(second.OpenQuery(truckQuery("R'1")));
             EXPECT_EQ(second.FieldValue(0), "T' --");
             ASSERT_TRUE(
@@ -168,10 +166,8 @@ TEST(ConnectionOpenedElsewhere, RunsStatementsWithoutKeepingAnyAndStillCloses)
             ASSERT_TRUE(QFile::rename(path, dir.filePath("moved.db")));
             EXPECT_THROW(rs.OpenQuery(truckQuery("R'1")), StationError);
         }
-        db.close();
-        EXPECT_EQ(openCopiesOf(dir.filePath("moved.db")), 0);
     }
-    QSqlDatabase::removeDatabase(name);
+    EXPECT_EQ(openCopiesOf(dir.filePath("moved.db")), 0);
 }
 
 } // namespace

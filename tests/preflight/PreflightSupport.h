@@ -3,7 +3,6 @@
 #include "preflight/PlantCheck.h"
 
 #include <QCryptographicHash>
-#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <gtest/gtest.h>

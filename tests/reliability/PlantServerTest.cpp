@@ -1,5 +1,5 @@
 // The plant's own road: the real station (the driver, one process) reaching a
-// stand-in for the plant's SQL Server (tests/tds) through QODBC, unixODBC and
+// stand-in for the plant's SQL Server (tests/tds) through its ODBC engine, unixODBC and
 // the FreeTDS ODBC driver, as a station at the plant does. The same road on
 // the embedded engine is the reference: same answers, same screen, same rows.
 // Then what the operator sees when the plant network fails.

@@ -5,13 +5,12 @@
 #include "tests/db/DbTestSupport.h"
 #include "tests/support/ResultAssert.h"
 
-#include "db/SqliteDialect.h"
+#include "db/EmbeddedConnection.h"
 #include "report/ReportQueries.h"
 #include "report/ReportSheet.h"
 #include "rules/RollStatements.h"
 
 #include <QRegularExpression>
-#include <QSqlDatabase>
 #include <algorithm>
 #include <optional>
 #include <sqlite3.h>
@@ -288,7 +287,7 @@ int traceStatement(unsigned type, void* context, void* statement, void*)
 // the next sheet.
 TEST_F(ReportPlant, EachSheetIsReadInOneSnapshotHeldOnlyWhileItsStatementsRun)
 {
-    sqlite3* handle = sqlitedialect::handleOf(session.Connection().database);
+    sqlite3* handle = session.Connection().embedded->handle();
     ASSERT_NE(handle, nullptr);
     QStringList statements;
     sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, traceStatement, &statements);

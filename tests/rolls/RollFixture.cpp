@@ -2,15 +2,10 @@
 #include "tests/support/ResultAssert.h"
 
 #include "db/PlantSchema.h"
-#include "db/SqliteDialect.h"
 #include "rules/ShiftRules.h"
 
 #include <QApplication>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTest>
-#include <QUuid>
 
 TestStation::TestStation(const QString& databaseFile)
     : ctx{form, queryRs, messages, {}, {}, {}, {}, QStringLiteral("3917")}, rolls(ctx)
@@ -64,10 +59,9 @@ void TestStation::enterRoll(qint16 index, const QString& roll)
 RollFixture::RollFixture()
 {
     file = dir.filePath(QStringLiteral("plant.db"));
-    raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QUuid::createUuid().toString());
-    raw.setDatabaseName(file);
-    EXPECT_TRUE(raw.open());
-    EXPECT_TRUE(createPlantSchema(raw));
+    raw = std::make_unique<SqliteFile>(file);
+    EXPECT_TRUE(raw->isOpen());
+    EXPECT_TRUE(createPlantSchema(raw->handle()));
     EXPECT_TRUE(exec(QStringLiteral("INSERT INTO TSL15 (CODE, SNAME) VALUES ('C01', 'HANSOL')")));
     station = newStation();
 }
@@ -75,10 +69,7 @@ RollFixture::RollFixture()
 RollFixture::~RollFixture()
 {
     station.reset();
-    const QString name = raw.connectionName();
-    raw.close();
-    raw = QSqlDatabase();
-    QSqlDatabase::removeDatabase(name);
+    raw.reset();
 }
 
 std::unique_ptr<TestStation> RollFixture::newStation()
@@ -88,20 +79,17 @@ std::unique_ptr<TestStation> RollFixture::newStation()
 
 bool RollFixture::exec(const QString& sql)
 {
-    QSqlQuery query(raw);
-    const bool ok = query.exec(sql);
-    if (!ok)
-        ADD_FAILURE() << sql.toStdString() << ": " << query.lastError().text().toStdString();
-    return ok;
+    const ::testing::AssertionResult ran = raw->exec(sql);
+    if (!ran)
+        ADD_FAILURE() << ran.message();
+    return bool(ran);
 }
 
 QStringList RollFixture::column(const QString& sql)
 {
     QStringList values;
-    QSqlQuery query(raw);
-    EXPECT_TRUE(query.exec(sql)) << sql.toStdString();
-    while (query.next())
-        values << query.value(0).toString();
+    for (const QStringList& row : raw->rows(sql))
+        values << row.value(0);
     return values;
 }
 
@@ -114,23 +102,13 @@ int RollFixture::countOf(const QString& sql)
 QStringList RollFixture::everything()
 {
     QStringList rows;
-    for (const char* const* name = plantTableNames(); *name; ++name) {
-        QSqlQuery query(raw);
-        EXPECT_TRUE(query.exec(
-            QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(QLatin1String(*name))));
-        while (query.next()) {
-            QStringList values;
-            for (int c = 0; c < query.record().count(); ++c)
-                values << query.value(c).toString();
+    for (const char* const* name = plantTableNames(); *name; ++name)
+        for (const QStringList& values :
+             raw->rows(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(QLatin1String(*name))))
             rows << QLatin1String(*name) + QLatin1Char('|') + values.join(QLatin1Char('|'));
-        }
-    }
-    QSqlQuery schema(raw);
-    EXPECT_TRUE(
-        schema.exec(QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY name")));
-    while (schema.next())
-        rows << schema.value(0).toString() + QLatin1Char('|') + schema.value(1).toString() +
-                    QLatin1Char('|') + schema.value(2).toString();
+    for (const QStringList& values :
+         raw->rows(QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY name")))
+        rows << values.join(QLatin1Char('|'));
     return rows;
 }
 
@@ -139,43 +117,28 @@ int RollFixture::addFabric(const Fabric& fabric)
     const int serial = nextOrder_++;
     const QString po = QStringLiteral("PO%1").arg(serial);
     const QString smp = QStringLiteral("S%1").arg(serial);
-    QSqlQuery order(raw);
-    order.prepare(QStringLiteral(
-        "INSERT INTO MK_DAY_ORDER (ORDER_DATE, MACH_CODE, ORD_SERL, DAY_GUBUN, COM_CODE, PO_NO, "
-        "WS_SERL, NAME_NO,"
-        " SMP_NO, BODY_GUBUN) VALUES ('2024-03-01', 'M01', ?, 'D', 'C01', ?, 1, 1, ?, 'B')"));
-    order.addBindValue(serial);
-    order.addBindValue(po);
-    order.addBindValue(smp);
-    EXPECT_TRUE(order.exec());
-    QSqlQuery style(raw);
-    style.prepare(
-        QStringLiteral("INSERT INTO MK_JSTYLE (COM_CODE, PO_NO, STYLE_NO) VALUES ('C01', ?, ?)"));
-    style.addBindValue(po);
-    style.addBindValue(QStringLiteral("ST-%1").arg(serial));
-    EXPECT_TRUE(style.exec());
+    EXPECT_TRUE(raw->exec(
+        QStringLiteral(
+            "INSERT INTO MK_DAY_ORDER (ORDER_DATE, MACH_CODE, ORD_SERL, DAY_GUBUN, COM_CODE, "
+            "PO_NO, WS_SERL, NAME_NO, SMP_NO, BODY_GUBUN)"
+            " VALUES ('2024-03-01', 'M01', ?, 'D', 'C01', ?, 1, 1, ?, 'B')"),
+        {serial, po, smp}));
+    EXPECT_TRUE(raw->exec(
+        QStringLiteral("INSERT INTO MK_JSTYLE (COM_CODE, PO_NO, STYLE_NO) VALUES ('C01', ?, ?)"),
+        {po, QStringLiteral("ST-%1").arg(serial)}));
     if (fabric.worksheet) {
-        QSqlQuery ws(raw);
-        ws.prepare(QStringLiteral(
-            "INSERT INTO MK_WORKSHEET (COM_CODE, PO_NO, WS_SERL, WS_NAME, YARN_GUBUN, TG_CODE,"
-            " TF_CODE, TFS_CODE) VALUES ('C01', ?, 1, 'Single Jersey', ?, ?, ?, ?)"));
-        ws.addBindValue(po);
-        ws.addBindValue(fabric.yarn);
-        ws.addBindValue(fabric.tg);
-        ws.addBindValue(fabric.tf);
-        ws.addBindValue(fabric.tfs);
-        EXPECT_TRUE(ws.exec());
+        EXPECT_TRUE(raw->exec(
+            QStringLiteral(
+                "INSERT INTO MK_WORKSHEET (COM_CODE, PO_NO, WS_SERL, WS_NAME, YARN_GUBUN, TG_CODE,"
+                " TF_CODE, TFS_CODE) VALUES ('C01', ?, 1, 'Single Jersey', ?, ?, ?, ?)"),
+            {po, fabric.yarn, fabric.tg, fabric.tf, fabric.tfs}));
     }
     if (fabric.sampleRequest) {
-        QSqlQuery req(raw);
-        req.prepare(QStringLiteral(
-            "INSERT INTO SMP_REQ (SMP_NO, BODY_GUBUN, SERL, TG_CODE, TF_CODE, TFS_CODE)"
-            " VALUES (?, 'B', 1, ?, ?, ?)"));
-        req.addBindValue(smp);
-        req.addBindValue(fabric.tg);
-        req.addBindValue(fabric.tf);
-        req.addBindValue(fabric.tfs);
-        EXPECT_TRUE(req.exec());
+        EXPECT_TRUE(raw->exec(
+            QStringLiteral(
+                "INSERT INTO SMP_REQ (SMP_NO, BODY_GUBUN, SERL, TG_CODE, TF_CODE, TFS_CODE)"
+                " VALUES (?, 'B', 1, ?, ?, ?)"),
+            {smp, fabric.tg, fabric.tf, fabric.tfs}));
     }
     EXPECT_TRUE(
         exec(QStringLiteral(
@@ -187,29 +150,20 @@ int RollFixture::addFabric(const Fabric& fabric)
 
 void RollFixture::addRoll(const QString& roll, int fabric, const RollRow& row)
 {
-    QSqlQuery query(raw);
-    query.prepare(QStringLiteral("INSERT INTO MK_DAYMAKE (ROLL_NUM, JOB_DATE, MACH_CODE, ORD_SERL, "
+    EXPECT_TRUE(
+        raw->exec(QStringLiteral("INSERT INTO MK_DAYMAKE (ROLL_NUM, JOB_DATE, MACH_CODE, ORD_SERL, "
                                  "DAY_GUBUN, LOT_NO, WEIGHT, BAD_KG, ADD_KG,"
                                  " CHULHA_STATUS, CHK_STATUS, NOTE) VALUES (?, '2024-03-01', "
-                                 "'M01', ?, 'D', ?, 25, 1, 2, ?, ?, NULL)"));
-    query.addBindValue(roll);
-    query.addBindValue(fabric);
-    query.addBindValue(row.lot);
-    query.addBindValue(row.shipped);
-    query.addBindValue(row.check);
-    EXPECT_TRUE(query.exec()) << query.lastError().text().toStdString();
+                                 "'M01', ?, 'D', ?, 25, 1, 2, ?, ?, NULL)"),
+                  {roll, fabric, row.lot, row.shipped, row.check}));
 }
 
 void RollFixture::addCheck(const QString& roll, const QString& date, const QString& truck,
                            const QString& worker)
 {
-    QSqlQuery query(raw);
-    query.prepare(QStringLiteral(
-        "INSERT INTO MK_CHK_ROLLNUM (ROLL_NUM, CHK_DATE, TRUCK_NO, EMP_CODE, CHULHA_CHK,"
-        " INS_DATE) VALUES (?, ?, ?, ?, 'N', '2024-03-06 09:00:00')"));
-    query.addBindValue(roll);
-    query.addBindValue(date);
-    query.addBindValue(truck);
-    query.addBindValue(worker);
-    EXPECT_TRUE(query.exec()) << query.lastError().text().toStdString();
+    EXPECT_TRUE(raw->exec(
+        QStringLiteral(
+            "INSERT INTO MK_CHK_ROLLNUM (ROLL_NUM, CHK_DATE, TRUCK_NO, EMP_CODE, CHULHA_CHK,"
+            " INS_DATE) VALUES (?, ?, ?, ?, 'N', '2024-03-06 09:00:00')"),
+        {roll, date, truck, worker}));
 }

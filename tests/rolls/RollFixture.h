@@ -6,9 +6,9 @@
 #include "station/RollChecking.h"
 #include "station/StationContext.h"
 #include "tests/support/RecordingMessageBox.h"
+#include "tests/support/SqliteFile.h"
 #include "ui/StationForm.h"
 
-#include <QSqlDatabase>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -88,7 +88,7 @@ protected:
 
     QTemporaryDir dir;
     QString file;
-    QSqlDatabase raw;
+    std::unique_ptr<SqliteFile> raw; // the file past the station
     std::unique_ptr<TestStation> station;
     int nextOrder_ = 1;
 

@@ -1,6 +1,6 @@
 // Two stations on one database file scanning the same roll at the same
 // moment: exactly one records it, the other is told it is recorded.
-#include "db/SqliteDialect.h"
+#include "db/EmbeddedConnection.h"
 #include "rules/RollMessages.h"
 #include "rules/RollStatements.h"
 #include "tests/rolls/RollFixture.h"
@@ -42,14 +42,15 @@ protected:
         b = newStation();
         station->openLoad(QStringLiteral("TRUCK-A"));
         b->openLoad(QStringLiteral("TRUCK-B"));
-        sqlite3* handle = sqlitedialect::handleOf(b->session.Connection().database);
+        sqlite3* handle = b->session.Connection().embedded->handle();
         ASSERT_NE(handle, nullptr);
         sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, traceStatement, &timeline);
         sqlite3_busy_handler(handle, busy, &timeline);
     }
     void TearDown() override
     {
-        if (sqlite3* handle = sqlitedialect::handleOf(b->session.Connection().database)) {
+        if (const EmbeddedConnection* embedded = b->session.Connection().embedded) {
+            sqlite3* handle = embedded->handle();
             sqlite3_trace_v2(handle, 0, nullptr, nullptr);
             sqlite3_busy_handler(handle, nullptr, nullptr);
         }

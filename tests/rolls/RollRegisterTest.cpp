@@ -1,7 +1,7 @@
 // The check register on the real form: the count of a load, the end of a
 // load with OK or Cancel, the panel reset of a work-team change, and the
 // register's failures.
-#include "db/SqliteDialect.h"
+#include "db/EmbeddedConnection.h"
 #include "rules/RollMessages.h"
 #include "tests/app/CapturedLog.h"
 #include "tests/rolls/RollFixture.h"
@@ -21,7 +21,7 @@ int refuseTheCommit(void*)
 // fails: nothing of the transaction is written, and the connection goes on.
 void refuseCommits(TestStation& station, bool refused)
 {
-    sqlite3* handle = sqlitedialect::handleOf(station.session.Connection().database);
+    sqlite3* handle = station.session.Connection().embedded->handle();
     ASSERT_NE(handle, nullptr);
     sqlite3_commit_hook(handle, refused ? refuseTheCommit : nullptr, nullptr);
 }
@@ -59,8 +59,8 @@ void failCountsFromNow(sqlite3_context* context, int, sqlite3_value**)
 
 void failingCounts(TestStation& station, CountFailure& failure)
 {
-    sqlite3* handle = sqlitedialect::handleOf(station.session.Connection().database);
-    ASSERT_NE(handle, nullptr);
+    ASSERT_NE(station.session.Connection().embedded, nullptr);
+    sqlite3* handle = station.session.Connection().embedded->handle();
     ASSERT_EQ(sqlite3_create_function(handle, "count", 0, SQLITE_UTF8, &failure, nullptr, countStep,
                                       countFinal),
               SQLITE_OK);

@@ -123,7 +123,7 @@ struct Diagnostic {
 Diagnostic firstDiagnostic(const DbSession& session, const char* sql)
 {
     Diagnostic d;
-    SQLHDBC hdbc = odbcHandleOf(session.Connection().database);
+    SQLHDBC hdbc = session.Connection().odbc->handle();
     SQLHSTMT stmt = SQL_NULL_HSTMT;
     if (!hdbc || !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, hdbc, &stmt)))
         return d;
@@ -305,7 +305,7 @@ std::ostream& operator<<(std::ostream& out, const Described& d)
 Described describeFirstColumn(const DbSession& session, const QString& sql)
 {
     Described d;
-    SQLHDBC hdbc = odbcHandleOf(session.Connection().database);
+    SQLHDBC hdbc = session.Connection().odbc->handle();
     SQLHSTMT stmt = SQL_NULL_HSTMT;
     if (!hdbc || !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, hdbc, &stmt)))
         return d;
@@ -360,7 +360,7 @@ TEST_F(TdsRoad, APreparedStatementIsDescribedBeforeItRuns)
     // the result's columns.
     DbSession session;
     ASSERT_TRUE(succeeded(connect(session)));
-    SQLHDBC hdbc = odbcHandleOf(session.Connection().database);
+    SQLHDBC hdbc = session.Connection().odbc->handle();
     SQLHSTMT stmt = SQL_NULL_HSTMT;
     ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, hdbc, &stmt)));
     QByteArray sql =

@@ -104,9 +104,10 @@
 // - No optimiser or plans; sorting is SQLite's (the RTRIM collation of the
 //   key columns), not Korean_Wansung's.
 // - No MARS, no TDS 8 (TLS before the pre-login), no client certificates,
-//   no Windows logins, no bulk load, no server cursors: Qt opens every
-//   connection with SET QUOTED_IDENTIFIER ON through sp_cursoropen, whose
-//   statement is run as it is and cursor 0 returned; no other sp_cursor*.
+//   no Windows logins, no bulk load, no server cursors: a client that opens
+//   one with sp_cursoropen (Qt's QODBC does, for its SET QUOTED_IDENTIFIER ON
+//   at every login) has its statement run as it is and cursor 0 returned;
+//   no other sp_cursor*.
 //   No stored procedures but sp_executesql, sp_prepare (which answers the
 //   statement's columns), sp_execute, sp_prepexec and sp_unprepare.
 // - T-SQL beyond what the station's dialect layer translates (ISNULL,

@@ -2,10 +2,10 @@
 #include "tests/support/ResultAssert.h"
 
 #include "base/StationError.h"
+#include "db/EmbeddedConnection.h"
 #include "db/PlantSchema.h"
 #include "rules/ShiftRules.h"
-
-#include <QSqlQuery>
+#include "tests/support/SqliteFile.h"
 
 void SnapshotMessageBox::present(const Message& message)
 {
@@ -21,14 +21,8 @@ RoadFixture::RoadFixture()
     // The station opens an existing plant database: make one first.
     const QString path = dir.filePath(QStringLiteral("plant.db"));
     {
-        const QString name = QStringLiteral("road-schema");
-        {
-            QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            raw.setDatabaseName(path);
-            EXPECT_TRUE(raw.open() && createPlantSchema(raw));
-            raw.close();
-        }
-        QSqlDatabase::removeDatabase(name);
+        const SqliteFile raw(path);
+        EXPECT_TRUE(raw.isOpen() && createPlantSchema(raw.handle()));
     }
     session.setServerName(QStringLiteral("sqlite"));
     session.setDatabaseName(path);
@@ -49,21 +43,18 @@ RoadFixture::~RoadFixture() = default;
 
 bool RoadFixture::execSql(const QString& sql)
 {
-    QSqlQuery query(session.Connection().database);
-    return query.exec(sql);
+    return sqlite3_exec(session.Connection().embedded->handle(), sql.toUtf8().constData(), nullptr,
+                        nullptr, nullptr) == SQLITE_OK;
 }
 
 void RoadFixture::addWorker(const QString& team, const QString& code, const QString& name,
                             const QString& useOx)
 {
-    QSqlQuery query(session.Connection().database);
-    query.prepare(QStringLiteral(
-        "INSERT INTO TCFUSER (TEAM_CODE, EMP_CODE, EMP_KNAME, USE_OX) VALUES (?, ?, ?, ?)"));
-    query.addBindValue(team);
-    query.addBindValue(code);
-    query.addBindValue(name);
-    query.addBindValue(useOx);
-    ASSERT_TRUE(query.exec());
+    ASSERT_TRUE(sqliteExec(
+        session.Connection().embedded->handle(),
+        QStringLiteral(
+            "INSERT INTO TCFUSER (TEAM_CODE, EMP_CODE, EMP_KNAME, USE_OX) VALUES (?, ?, ?, ?)"),
+        {team, code, name, useOx}));
 }
 
 void RoadFixture::addWorkers(const QString& team, int count)
