@@ -167,8 +167,11 @@ Result<std::unique_ptr<OdbcConnection>> OdbcConnection::connect(const QString& c
         return Connected::failure(connectFailure(SQL_NULL_HENV, SQL_NULL_HDBC));
     Environment environment(env);
     SQLHDBC dbc = SQL_NULL_HDBC;
+    // The driver answers in ODBC 2's words, as the station's connections
+    // always had it: its SQLSTATEs (S1T00 for a statement that timed out,
+    // 37000 for a deadlock) are those of the log lines support reads.
     if (!SQL_SUCCEEDED(odbc.SQLSetEnvAttr(
-            env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQLULEN(SQL_OV_ODBC3)), 0)) ||
+            env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQLULEN(SQL_OV_ODBC2)), 0)) ||
         !SQL_SUCCEEDED(odbc.SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc)))
         return Connected::failure(connectFailure(env, SQL_NULL_HDBC));
     std::unique_ptr<void, FreeConnection> unconnected(dbc);

@@ -326,7 +326,7 @@ TEST_F(TdsRoad, ResultsCarrySqlServersColumnTypes)
 {
     DbSession session;
     ASSERT_TRUE(succeeded(connect(session)));
-    // Qt's environment is ODBC 2: datetime is SQL_TIMESTAMP (11).
+    // The station's environment is ODBC 2: datetime is SQL_TIMESTAMP (11).
     const struct {
         const char* sql;
         Described type;
@@ -635,7 +635,7 @@ TEST_F(TdsRoad, ServerErrorsReachTheDriverWithTheirNumbers)
 {
     DbSession session;
     ASSERT_TRUE(succeeded(connect(session)));
-    // SQLSTATEs as FreeTDS gives them to Qt's ODBC 2 environment: a
+    // SQLSTATEs as FreeTDS gives them to the station's ODBC 2 environment: a
     // duplicate key and a deadlock differ by the number only.
     const struct {
         int number;
