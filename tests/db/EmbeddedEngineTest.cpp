@@ -442,20 +442,29 @@ TEST(EmbeddedSession, OpensOnlyAnExistingPlantDatabase)
 
     const struct {
         QString server, path;
-        bool opens;
+        const char* says; // null: opens
     } cases[] = {
-        {"sqlite", missing, false},    {"sqlite", notSqlite, false}, {"sqlite", empty, false},
-        {"sqlite", dir.path(), false}, {"SQLite", plant, true},      {" SQLITE ", plant, true},
+        {"sqlite", missing, "database file not found"},
+        {"sqlite", notSqlite, "file is not a database"},
+        {"sqlite", empty, "not a plant database (table TCFUSER missing)"},
+        {"sqlite", dir.path(), "database file not found"},
+        {"SQLite", plant, nullptr},
+        {" SQLITE ", plant, nullptr},
     };
     for (const auto& c : cases) {
         DbSession session;
         session.setServerName(c.server);
         session.setDatabaseName(c.path);
         const Result<> opened = session.Connect();
-        EXPECT_EQ(opened.ok(), c.opens) << c.path.toStdString();
+        EXPECT_EQ(opened.ok(), c.says == nullptr) << c.path.toStdString();
         EXPECT_EQ(session.isEmbedded(), true);
-        if (!c.opens) {
-            EXPECT_FALSE(opened.error().isEmpty());
+        if (c.says) {
+            EXPECT_TRUE(opened.error().contains(QLatin1String(c.says)))
+                << opened.error().toStdString();
+            EXPECT_EQ(session.Connection().engine, nullptr);
+            if (QFileInfo::exists(c.path)) {
+                EXPECT_EQ(openCopiesOf(c.path), 0) << "a file that failed the open is closed";
+            }
         }
     }
     EXPECT_FALSE(QFileInfo::exists(missing)) << "a missing database must not be created";

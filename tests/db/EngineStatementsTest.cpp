@@ -258,6 +258,29 @@ TEST_P(EngineStatements, TheCacheKeepsAFewShapesAndTheSessionStillClosesItsConne
     EXPECT_EQ(openCopiesOf(path), 0);
 }
 
+// A query object outlives the connection it was bound to when the session
+// opens again (or goes): it finds that connection closed, and the session's
+// new one is the only one open on the file.
+TEST_P(EngineStatements, AQueryObjectOfAClosedConnectionFindsItClosed)
+{
+    ASSERT_EQ(truckOf("R1"), "T1");
+    const Result<> reopened = GetParam() == Engine::Embedded
+                                  ? session->Connect()
+                                  : session->ConnectOdbc(sqliteOdbcString(path));
+    ASSERT_TRUE(succeeded(reopened));
+    EXPECT_EQ(openCopiesOf(path), 1) << "the earlier connection was closed";
+    const Result<> ran = rs.OpenQuery(truckQuery("R1"));
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(ran.error(), "not connected to the database");
+    EXPECT_FALSE(rs.BeginTrans());
+
+    rs.SetConnection(session->Connection());
+    EXPECT_EQ(truckOf("R1"), "T1");
+    session.reset();
+    EXPECT_FALSE(rs.OpenQuery(truckQuery("R1")));
+    EXPECT_EQ(openCopiesOf(path), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothEngines, EngineStatements,
                          ::testing::Values(Engine::Embedded, Engine::Odbc),
                          [](const ::testing::TestParamInfo<Engine>& info) {

@@ -136,6 +136,37 @@ TEST(OdbcCommit, AFailedCommitOnALiveLinkIsRolledBackAndReturnsFalse)
     EXPECT_EQ(rs.FieldValue(0), "1");
 }
 
+// The log line of a station that cannot connect says why in the driver
+// manager's or the driver's words, and the session stays unopened.
+TEST(OdbcConnect, AConnectionThatCannotBeMadeSaysWhyInTheDriversWords)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        QString connection;
+        const char* says;
+    } cases[] = {
+        {"a driver that is not installed", "DRIVER={No Such Driver};Database=plant.db",
+         "Can't open lib 'No Such Driver'"},
+        {"a file in a folder that is not there", sqliteOdbcString(dir.filePath("none/plant.db")),
+         "connect failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DbSession session;
+        const Result<> connected = session.ConnectOdbc(c.connection);
+        ASSERT_FALSE(connected);
+        EXPECT_TRUE(connected.error().contains(QLatin1String(c.says)))
+            << connected.error().toStdString();
+        EXPECT_TRUE(connected.error().endsWith("Unable to connect"))
+            << connected.error().toStdString();
+        DbRecordset rs;
+        rs.SetConnection(session.Connection());
+        EXPECT_FALSE(rs.OpenQuery(" SELECT GETDATE() "));
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("none")));
+}
+
 TEST(FreeTdsPath, ServerTextPicksThePort)
 {
     // The driver is the FreeTDS driver as odbcinst.ini names it.
@@ -165,7 +196,10 @@ TEST(FreeTdsPath, AServerThatRefusesGivesFalse)
     session.setDatabaseName("PLANT");
     session.setUserID("station");
     session.setPassword("secret");
-    EXPECT_FALSE(session.Connect());
+    const Result<> connected = session.Connect();
+    EXPECT_FALSE(connected);
+    EXPECT_TRUE(connected.error().contains("Adaptive Server is unavailable or does not exist"))
+        << connected.error().toStdString();
     EXPECT_FALSE(session.isEmbedded());
     DbRecordset rs;
     rs.SetConnection(session.Connection());
