@@ -1,6 +1,7 @@
 // The station's state without a screen: the road of a load, what a scan
 // leads to, what a refusal marks, what Cancel deletes and the idle count.
 #include "load/StationState.h"
+#include "tests/support/QStringPrinter.h"
 #include "tests/support/StateRoad.h"
 
 #include <gtest/gtest.h>
@@ -10,11 +11,6 @@
 
 using RollRules::Refusal;
 using RollRules::RollFacts;
-
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace
 {

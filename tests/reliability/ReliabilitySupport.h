@@ -1,17 +1,12 @@
 #pragma once
 
+#include "tests/support/QStringPrinter.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
-#include <ostream>
-
-// Readable texts in the failure reports.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 // The folder of the station driver and the other built programs.
 QString binDir();

@@ -2,18 +2,12 @@
 
 #include "db/DbRecordset.h"
 #include "db/DbSession.h"
+#include "tests/support/QStringPrinter.h"
 
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <ostream>
-
-// Readable texts in the failure reports.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 // A small plant whose every roll tells something: rolls of three customers
 // (one with a comma and quotes in its name), a roll whose weight is NULL (a

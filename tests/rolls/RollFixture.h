@@ -5,6 +5,7 @@
 #include "station/KeyCodes.h"
 #include "station/RollChecking.h"
 #include "station/StationContext.h"
+#include "tests/support/QStringPrinter.h"
 #include "tests/support/RecordingMessageBox.h"
 #include "tests/support/SqliteFile.h"
 #include "ui/StationForm.h"
@@ -13,13 +14,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
-#include <ostream>
-
-// Readable texts in the failure reports.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 // One station on a plant database file: its own session and query object,
 // its own form with the checking panel open, and a box that records.
