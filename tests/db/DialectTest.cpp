@@ -1,16 +1,29 @@
 #include "db/FieldText.h"
 #include "db/SqliteDialect.h"
+#include "tests/support/QStringPrinter.h"
 
 #include <QDateTime>
 #include <gtest/gtest.h>
+#include <ostream>
+
+using namespace Qt::StringLiterals;
 
 namespace
 {
 
 struct RewriteCase {
-    const char* tsql;
-    const char* sqlite;
+    const char* name;
+    QString tsql;
+    QString sqlite;
 };
+
+void PrintTo(const RewriteCase& c, std::ostream* os)
+{
+    *os << c.name << ": ";
+    ::PrintTo(c.tsql, os);
+    *os << " -> ";
+    ::PrintTo(c.sqlite, os);
+}
 
 class DialectRewrite : public ::testing::TestWithParam<RewriteCase>
 {
@@ -18,38 +31,43 @@ class DialectRewrite : public ::testing::TestWithParam<RewriteCase>
 
 TEST_P(DialectRewrite, ReadsAsTheEmbeddedEngineNeeds)
 {
-    const RewriteCase c = GetParam();
-    EXPECT_EQ(sqlitedialect::toSqlite(QString::fromUtf8(c.tsql)).toStdString(),
-              std::string(c.sqlite));
+    const RewriteCase& c = GetParam();
+    EXPECT_EQ(sqlitedialect::toSqlite(c.tsql), c.sqlite);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DialectRewrite,
     ::testing::Values(
-        RewriteCase{"       , ISNULL(D.TG_CODE, ISNULL(D1.TG_CODE, ''))   ",
-                    "       , IFNULL(D.TG_CODE, IFNULL(D1.TG_CODE, ''))   "},
-        RewriteCase{"SELECT isnull (A.NOTE, '') AS NOTE", "SELECT IFNULL (A.NOTE, '') AS NOTE"},
+        RewriteCase{"NestedIsnull", u"       , ISNULL(D.TG_CODE, ISNULL(D1.TG_CODE, ''))   "_s,
+                    u"       , IFNULL(D.TG_CODE, IFNULL(D1.TG_CODE, ''))   "_s},
+        RewriteCase{"LowerCaseIsnull", u"SELECT isnull (A.NOTE, '') AS NOTE"_s,
+                    u"SELECT IFNULL (A.NOTE, '') AS NOTE"_s},
         // Literals, quoted names and comments are the plant's data, not calls.
-        RewriteCase{"SELECT 'ISNULL(x, y)', ISNULL(a, 'it''s ISNULL(')",
-                    "SELECT 'ISNULL(x, y)', IFNULL(a, 'it''s ISNULL(')"},
-        RewriteCase{"SELECT \"ISNULL(\" FROM [ISNULL(] -- ISNULL(\r\n/* ISNULL( */ ISNULL(1,2)",
-                    "SELECT \"ISNULL(\" FROM [ISNULL(] -- ISNULL(\r\n/* ISNULL( */ IFNULL(1,2)"},
+        RewriteCase{"IsnullInLiterals", u"SELECT 'ISNULL(x, y)', ISNULL(a, 'it''s ISNULL(')"_s,
+                    u"SELECT 'ISNULL(x, y)', IFNULL(a, 'it''s ISNULL(')"_s},
+        RewriteCase{"IsnullInNamesAndComments",
+                    u"SELECT \"ISNULL(\" FROM [ISNULL(] -- ISNULL(\r\n/* ISNULL( */ ISNULL(1,2)"_s,
+                    u"SELECT \"ISNULL(\" FROM [ISNULL(] -- ISNULL(\r\n/* ISNULL( */ IFNULL(1,2)"_s},
         // Only the function: the postfix operator and longer names stay.
-        RewriteCase{"SELECT A.X ISNULL, MY_ISNULL(1), ISNULLX(2)",
-                    "SELECT A.X ISNULL, MY_ISNULL(1), ISNULLX(2)"},
-        RewriteCase{"SET NOCOUNT ON                                \r\nDELETE from MK_CHK_ROLLNUM  "
-                    "  \r\nWHERE 1 = 0 ",
-                    "DELETE from MK_CHK_ROLLNUM    \r\nWHERE 1 = 0 "},
-        RewriteCase{"  set nocount on;\nSELECT 1", "SELECT 1"},
+        RewriteCase{"PostfixIsnullAndLongerNames", u"SELECT A.X ISNULL, MY_ISNULL(1), ISNULLX(2)"_s,
+                    u"SELECT A.X ISNULL, MY_ISNULL(1), ISNULLX(2)"_s},
+        RewriteCase{"SetNocountBeforeDelete",
+                    u"SET NOCOUNT ON                                \r\n"
+                    u"DELETE from MK_CHK_ROLLNUM    \r\nWHERE 1 = 0 "_s,
+                    u"DELETE from MK_CHK_ROLLNUM    \r\nWHERE 1 = 0 "_s},
+        RewriteCase{"LowerCaseSetNocount", u"  set nocount on;\nSELECT 1"_s, u"SELECT 1"_s},
         // A literal that holds the words is left alone.
-        RewriteCase{"INSERT INTO T VALUES ('a\r\nSET NOCOUNT ON\r\nb')",
-                    "INSERT INTO T VALUES ('a\r\nSET NOCOUNT ON\r\nb')"},
-        RewriteCase{" SELECT GETDATE() ", " SELECT GETDATE() "},
+        RewriteCase{"SetNocountInLiteral", u"INSERT INTO T VALUES ('a\r\nSET NOCOUNT ON\r\nb')"_s,
+                    u"INSERT INTO T VALUES ('a\r\nSET NOCOUNT ON\r\nb')"_s},
+        RewriteCase{"NothingToRewrite", u" SELECT GETDATE() "_s, u" SELECT GETDATE() "_s},
         // The parts of a check time the day's totals group by.
-        RewriteCase{"SELECT DATEPART(HOUR, K.INS_DATE), datepart ( yy , X), DATEPART(DAY,Y)",
-                    "SELECT strftime('%H', K.INS_DATE), strftime('%Y', X), strftime('%d',Y)"},
-        RewriteCase{"SELECT 'DATEPART(HOUR, x)', MY_DATEPART(HOUR, x), DATEPART(WEEK, x)",
-                    "SELECT 'DATEPART(HOUR, x)', MY_DATEPART(HOUR, x), DATEPART(WEEK, x)"}));
+        RewriteCase{"DatepartOfCheckTime",
+                    u"SELECT DATEPART(HOUR, K.INS_DATE), datepart ( yy , X), DATEPART(DAY,Y)"_s,
+                    u"SELECT strftime('%H', K.INS_DATE), strftime('%Y', X), strftime('%d',Y)"_s},
+        RewriteCase{"DatepartLiteralLongerNameOtherPart",
+                    u"SELECT 'DATEPART(HOUR, x)', MY_DATEPART(HOUR, x), DATEPART(WEEK, x)"_s,
+                    u"SELECT 'DATEPART(HOUR, x)', MY_DATEPART(HOUR, x), DATEPART(WEEK, x)"_s}),
+    [](const ::testing::TestParamInfo<RewriteCase>& info) { return std::string(info.param.name); });
 
 TEST(FieldText, NumbersAreplainDecimalText)
 {

@@ -1,16 +1,30 @@
 // The server text of the configuration, as the session and the report tools' files read it.
 #include "db/ServerAddress.h"
+#include "tests/support/QStringPrinter.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
+
+using namespace Qt::StringLiterals;
 
 namespace
 {
 
 struct AddressCase {
-    const char* server;
-    const char* host;
+    const char* name;
+    QString server;
+    QString host;
     int port;
 };
+
+void PrintTo(const AddressCase& c, std::ostream* os)
+{
+    *os << c.name << ": ";
+    ::PrintTo(c.server, os);
+    *os << " -> ";
+    ::PrintTo(c.host, os);
+    *os << " port " << c.port;
+}
 
 class ServerText : public ::testing::TestWithParam<AddressCase>
 {
@@ -21,19 +35,26 @@ class ServerText : public ::testing::TestWithParam<AddressCase>
 TEST_P(ServerText, GivesHostAndPort)
 {
     const AddressCase& c = GetParam();
-    const ServerAddress address = parseServerText(QString::fromLatin1(c.server));
-    EXPECT_EQ(address.host, QString::fromLatin1(c.host)) << c.server;
-    EXPECT_EQ(address.port, c.port) << c.server;
+    const ServerAddress address = parseServerText(c.server);
+    EXPECT_EQ(address.host, c.host);
+    EXPECT_EQ(address.port, c.port);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     PlantServers, ServerText,
-    ::testing::Values(
-        AddressCase{"host", "host", 14580}, AddressCase{" host ", "host", 14580},
-        AddressCase{"host,1433", "host", 1433}, AddressCase{" host , 1433 ", "host", 1433},
-        AddressCase{"host,", "host", 14580},
-        AddressCase{"host,0", "host", 14580}, // no server listens on port 0
-        AddressCase{"host,65535", "host", 65535}, AddressCase{"host,65536", "host", 14580},
-        AddressCase{"host,-1433", "host", 14580}, AddressCase{"host,14x", "host", 14580},
-        AddressCase{"host,1433,7", "host", 14580}, // one comma only
-        AddressCase{"", "", 14580}, AddressCase{",1433", "", 1433}));
+    ::testing::Values(AddressCase{"Host", u"host"_s, u"host"_s, 14580},
+                      AddressCase{"HostInBlanks", u" host "_s, u"host"_s, 14580},
+                      AddressCase{"HostAndPort", u"host,1433"_s, u"host"_s, 1433},
+                      AddressCase{"HostAndPortInBlanks", u" host , 1433 "_s, u"host"_s, 1433},
+                      AddressCase{"EmptyPort", u"host,"_s, u"host"_s, 14580},
+                      // No server listens on port 0.
+                      AddressCase{"PortZero", u"host,0"_s, u"host"_s, 14580},
+                      AddressCase{"HighestPort", u"host,65535"_s, u"host"_s, 65535},
+                      AddressCase{"PortAboveHighest", u"host,65536"_s, u"host"_s, 14580},
+                      AddressCase{"NegativePort", u"host,-1433"_s, u"host"_s, 14580},
+                      AddressCase{"PortNotANumber", u"host,14x"_s, u"host"_s, 14580},
+                      // One comma only.
+                      AddressCase{"TwoCommas", u"host,1433,7"_s, u"host"_s, 14580},
+                      AddressCase{"Empty", u""_s, u""_s, 14580},
+                      AddressCase{"PortWithoutHost", u",1433"_s, u""_s, 1433}),
+    [](const ::testing::TestParamInfo<AddressCase>& info) { return std::string(info.param.name); });
