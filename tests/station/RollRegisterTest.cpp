@@ -4,7 +4,7 @@
 #include "db/EmbeddedConnection.h"
 #include "rules/RollMessages.h"
 #include "tests/app/CapturedLog.h"
-#include "tests/rolls/RollFixture.h"
+#include "tests/station/RollFixture.h"
 
 #include <sqlite3.h>
 

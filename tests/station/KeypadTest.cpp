@@ -1,6 +1,6 @@
 // Where a keypad key goes and how it edits the password box or a roll field.
+#include "tests/station/RoadFixture.h"
 #include "tests/support/StateRoad.h"
-#include "tests/ui_road/RoadFixture.h"
 
 #include <cctype>
 

@@ -1,6 +1,6 @@
 // The team-group buttons, the password panel and the Exit button.
+#include "tests/station/RoadFixture.h"
 #include "tests/support/StateRoad.h"
-#include "tests/ui_road/RoadFixture.h"
 
 #include "db/EmbeddedConnection.h"
 

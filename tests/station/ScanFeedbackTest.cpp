@@ -5,7 +5,7 @@
 #include "station/ScanFeedback.h"
 #include "rules/RollMessages.h"
 #include "station/Keypad.h"
-#include "tests/rolls/RollFixture.h"
+#include "tests/station/RollFixture.h"
 #include "ui/ScanMarks.h"
 
 #include <QImage>

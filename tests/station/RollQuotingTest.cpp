@@ -2,7 +2,7 @@
 // comment marks, control characters or Hangul reach the database as exactly
 // that text, find exactly that text, and change nothing else.
 #include "rules/RollMessages.h"
-#include "tests/rolls/RollFixture.h"
+#include "tests/station/RollFixture.h"
 
 namespace
 {

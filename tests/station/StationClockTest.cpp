@@ -1,6 +1,6 @@
 // The labels written from the server's clock, and the half-second tick.
+#include "tests/station/RoadFixture.h"
 #include "tests/support/StateRoad.h"
-#include "tests/ui_road/RoadFixture.h"
 
 #include "tests/support/ResultAssert.h"
 

@@ -1,4 +1,4 @@
-#include "tests/ui_road/RoadFixture.h"
+#include "tests/station/RoadFixture.h"
 #include "tests/support/ResultAssert.h"
 
 #include "base/StationError.h"

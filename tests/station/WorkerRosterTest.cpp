@@ -1,5 +1,5 @@
 // The team roster in the worker grid, paging, and the choice of a worker.
-#include "tests/ui_road/RoadFixture.h"
+#include "tests/station/RoadFixture.h"
 
 #include "db/EmbeddedConnection.h"
 

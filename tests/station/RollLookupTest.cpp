@@ -1,7 +1,7 @@
 // A roll entered in a roll field: lookup, display, the status tests in their
 // order, the LOT test and the merge comparison, driven on the real form.
 #include "rules/RollMessages.h"
-#include "tests/rolls/RollFixture.h"
+#include "tests/station/RollFixture.h"
 
 #include <QLineEdit>
 #include <QTest>

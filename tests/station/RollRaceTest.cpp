@@ -3,7 +3,7 @@
 #include "db/EmbeddedConnection.h"
 #include "rules/RollMessages.h"
 #include "rules/RollStatements.h"
-#include "tests/rolls/RollFixture.h"
+#include "tests/station/RollFixture.h"
 
 #include <sqlite3.h>
 

@@ -1,4 +1,4 @@
-#include "tests/rolls/RollFixture.h"
+#include "tests/station/RollFixture.h"
 #include "tests/support/ResultAssert.h"
 
 #include "db/PlantSchema.h"
