@@ -23,7 +23,8 @@ void DbRecordset::SetConnection(const DbConnection& connection)
     engine_ = connection.engine;
     open_ = connection.open;
     ofSession_ = true;
-    rows_.clear();
+    results_.assign(1, ResultRows());
+    shown_ = 0;
     position_ = 0;
 }
 
@@ -33,7 +34,8 @@ void DbRecordset::SetConnection(sqlite3* connection)
     engine_ = ownEngine_.get();
     open_.reset();
     ofSession_ = false;
-    rows_.clear();
+    results_.assign(1, ResultRows());
+    shown_ = 0;
     position_ = 0;
 }
 
@@ -43,7 +45,8 @@ void DbRecordset::SetConnection(EngineConnection& engine)
     engine_ = &engine;
     open_.reset();
     ofSession_ = false;
-    rows_.clear();
+    results_.assign(1, ResultRows());
+    shown_ = 0;
     position_ = 0;
 }
 
@@ -87,13 +90,48 @@ Result<> DbRecordset::answer(const EngineOutcome& outcome)
 
 Result<> DbRecordset::OpenQuery(const Statement& statement)
 {
-    rows_.clear();
+    results_.assign(1, ResultRows());
+    shown_ = 0;
     position_ = 0;
     ResultRows rows;
     Result<> ran = run(statement, &rows);
     if (ran)
-        rows_ = std::move(rows);
+        results_[0] = std::move(rows);
     return ran;
+}
+
+DbRecordset::Answered DbRecordset::OpenQueries(const std::vector<Statement>& statements)
+{
+    results_.assign(std::max<size_t>(statements.size(), 1), ResultRows());
+    shown_ = 0;
+    position_ = 0;
+    Answered answered;
+    if (!connected()) {
+        answered.outcome = refused(QStringLiteral("not connected to the database"));
+        return answered;
+    }
+    for (const Statement& statement : statements)
+        if (!statement.complete()) {
+            answered.outcome = refused(QStringLiteral("the statement has %1 values for %2 places")
+                                           .arg(statement.values().size())
+                                           .arg(statement.shape().valueCount()));
+            return answered;
+        }
+    std::vector<ResultRows> rows;
+    const EngineConnection::Together together = engine_->runTogether(statements, rows);
+    answered.statements = together.answered;
+    // Only the statements that answered in full keep their rows.
+    for (qsizetype i = 0; i < together.answered && size_t(i) < rows.size(); ++i)
+        results_[size_t(i)] = std::move(rows[size_t(i)]);
+    answered.outcome = answer(together.outcome);
+    return answered;
+}
+
+void DbRecordset::ShowResult(qsizetype index)
+{
+    if (index >= 0 && size_t(index) < results_.size())
+        shown_ = index;
+    position_ = 0;
 }
 
 Result<> DbRecordset::OpenQuery(const QString& sql)
@@ -103,7 +141,7 @@ Result<> DbRecordset::OpenQuery(const QString& sql)
 
 bool DbRecordset::IsEOF() const
 {
-    return position_ >= rows_.rowCount();
+    return position_ >= rows().rowCount();
 }
 
 void DbRecordset::MoveFirst()
@@ -113,18 +151,18 @@ void DbRecordset::MoveFirst()
 
 void DbRecordset::MoveNext()
 {
-    if (position_ < rows_.rowCount())
+    if (position_ < rows().rowCount())
         ++position_;
 }
 
 qint32 DbRecordset::RecordCount() const
 {
-    return qint32(rows_.rowCount());
+    return qint32(rows().rowCount());
 }
 
 QString DbRecordset::FieldValue(int column) const
 {
-    return rows_.field(position_, column);
+    return rows().field(position_, column);
 }
 
 Result<> DbRecordset::ExecuteSql(const Statement& statement)

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVector>
 #include <memory>
+#include <vector>
 
 struct sqlite3;
 
@@ -44,6 +45,18 @@ public:
     Result<> OpenQuery(const Statement& statement);
     // A text is a statement without values.
     Result<> OpenQuery(const QString& sql);
+    // What statements run together answered: how many gave their rows, in
+    // order, and why the next one failed (ok when all of them answered).
+    struct Answered {
+        qsizetype statements = 0;
+        Result<> outcome;
+    };
+    // Statements that only read, run together: on the plant's SQL Server one
+    // round trip for all of them. The first statement's rows are the current
+    // ones; ShowResult(i) makes statement i's current, from its first row.
+    Answered OpenQueries(const std::vector<Statement>& statements);
+    void ShowResult(qsizetype index);
+
     bool IsEOF() const;
     void MoveFirst();
     void MoveNext();
@@ -101,7 +114,11 @@ private:
     std::unique_ptr<EngineConnection> ownEngine_;
     std::weak_ptr<const void> open_;
     bool ofSession_ = false; // engine_ is a session's, reached while open_ lasts
-    ResultRows rows_;
+    // The rows of the last query, one per statement run together; the
+    // current row is in the one shown.
+    std::vector<ResultRows> results_ = std::vector<ResultRows>(1);
+    qsizetype shown_ = 0;
+    const ResultRows& rows() const { return results_[size_t(shown_)]; }
     int position_ = 0;
     bool snapshot_ = false; // BeginSnapshot opened a read transaction
 };

@@ -5,6 +5,7 @@
 #include "db/Statement.h"
 
 #include <QString>
+#include <vector>
 
 // What an engine answers a statement.
 struct EngineOutcome {
@@ -43,6 +44,31 @@ public:
     // Runs a statement. The rows of the first result that has columns go into
     // rows when it is given; the other results are read and dropped.
     virtual EngineOutcome run(const Statement& statement, ResultRows* rows) = 0;
+
+    // What statements run together answered (runTogether): how many gave
+    // their rows in full, in order, and Done or why the next one failed
+    // (none after it is read).
+    struct Together {
+        qsizetype answered = 0;
+        EngineOutcome outcome;
+    };
+    // Runs statements that read as one request: where the engine is across
+    // a network (the plant's SQL Server) one round trip for all of them.
+    // Statement i's rows go into rows[i]. The embedded engine has no network
+    // to save and runs them one after another, as run() does.
+    virtual Together runTogether(const std::vector<Statement>& statements,
+                                 std::vector<ResultRows>& rows)
+    {
+        Together together;
+        rows.assign(statements.size(), ResultRows());
+        for (size_t i = 0; i < statements.size(); ++i) {
+            together.outcome = run(statements[i], &rows[i]);
+            if (!together.outcome.done())
+                return together;
+            ++together.answered;
+        }
+        return together;
+    }
 
     // A write transaction. begin() takes the write lock at once where the
     // engine has one (the embedded engine), so a test made inside the

@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <cstring>
 
+// How a column's values become text (db/FieldText.h): read as the driver's
+// own text and classed by the column's SQL type.
+enum class OdbcReading : quint8 { Text, Number, Decimal, DateTime, Time, Binary };
+
 namespace
 {
 
-// How a column's values become text (db/FieldText.h): read as the driver's
-// own text and classed by the column's SQL type.
-enum class Reading : quint8 { Text, Number, Decimal, DateTime, Time, Binary };
+using Reading = OdbcReading;
 
 Reading readingOf(SQLSMALLINT type)
 {
@@ -123,8 +125,9 @@ void OdbcConnection::Disconnect::operator()(void* dbc) const
 
 struct OdbcConnection::Entry {
     SQLHSTMT stmt = SQL_NULL_HSTMT;
-    bool described = false;
-    std::vector<Reading> readings; // of the first result's columns
+    // How each column of each result is read, described at the first use:
+    // a kept statement's results have the same columns every time.
+    std::vector<std::vector<Reading>> readings;
     // A value's buffer, bound to the statement once. FreeTDS prepares a
     // statement again (sp_unprepare, then sp_prepexec: two round trips to the
     // server) after every SQLBindParameter, so a kept statement keeps its
@@ -255,10 +258,11 @@ EngineOutcome OdbcConnection::runBatch(const QString& sql)
     }
     QByteArray text = sql.toUtf8();
     EngineOutcome outcome;
+    Targets none;
     const SQLRETURN executed = odbcDriverManager().SQLExecDirect(
         batch_->stmt, reinterpret_cast<SQLCHAR*>(text.data()), SQLINTEGER(text.size()));
     if (executed == SQL_SUCCESS || executed == SQL_SUCCESS_WITH_INFO || executed == SQL_NO_DATA)
-        outcome = read(*batch_, nullptr);
+        outcome = read(*batch_, none);
     else
         outcome = failure(batch_->stmt, SQL_HANDLE_STMT);
     odbcDriverManager().SQLFreeStmt(batch_->stmt, SQL_CLOSE);
@@ -308,21 +312,69 @@ EngineOutcome OdbcConnection::failure(void* handle, int handleType)
     return outcome;
 }
 
-bool OdbcConnection::describe(Entry& entry, short columns)
+bool OdbcConnection::describe(Entry& entry, size_t result, short columns)
 {
-    entry.readings.clear();
+    if (entry.readings.size() <= result)
+        entry.readings.resize(result + 1);
+    std::vector<Reading>& readings = entry.readings[result];
+    if (readings.size() == size_t(columns))
+        return true;
+    readings.clear();
     for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(columns); ++c) {
         SQLSMALLINT type = SQL_UNKNOWN_TYPE;
         if (!SQL_SUCCEEDED(odbcDriverManager().SQLDescribeCol(entry.stmt, c, nullptr, 0, nullptr,
-                                                              &type, nullptr, nullptr, nullptr)))
+                                                              &type, nullptr, nullptr, nullptr))) {
+            readings.clear();
             return false;
-        entry.readings.push_back(readingOf(type));
+        }
+        readings.push_back(readingOf(type));
     }
-    entry.described = true;
     return true;
 }
 
 EngineOutcome OdbcConnection::run(const Statement& statement, ResultRows* rows)
+{
+    Targets targets;
+    if (rows)
+        targets.rows.push_back(rows);
+    return runKept(statement, targets);
+}
+
+EngineConnection::Together OdbcConnection::runTogether(const std::vector<Statement>& statements,
+                                                       std::vector<ResultRows>& rows)
+{
+    // The SQLite3 ODBC driver runs one statement of a text only; a file
+    // behind it is no network away either.
+    if (sqlite_ || statements.size() < 2)
+        return EngineConnection::runTogether(statements, rows);
+    // One text of the statements one after another, each on lines of its
+    // own, and their values in order: one request, one round trip. Each
+    // statement's text is as it stands; the server answers with one result
+    // per statement.
+    QStringList texts;
+    QStringList values;
+    for (const Statement& statement : statements) {
+        const QStringList& fixed = statement.shape().fixedTexts();
+        if (texts.isEmpty())
+            texts = fixed;
+        else {
+            texts.last() += QStringLiteral("\r\n") + fixed.first();
+            texts += fixed.mid(1);
+        }
+        values += statement.values();
+    }
+    const Statement joined(StatementShape::fromTexts(texts), values);
+    rows.assign(statements.size(), ResultRows());
+    Targets targets;
+    for (ResultRows& r : rows)
+        targets.rows.push_back(&r);
+    Together together;
+    together.outcome = runKept(joined, targets);
+    together.answered = together.outcome.done() ? qsizetype(statements.size()) : targets.filled;
+    return together;
+}
+
+EngineOutcome OdbcConnection::runKept(const Statement& statement, Targets& targets)
 {
     // A statement with a NUL fails whole rather than write the NUL into
     // the plant's data or be cut short at it.
@@ -344,7 +396,7 @@ EngineOutcome OdbcConnection::run(const Statement& statement, ResultRows* rows)
     }
     EngineOutcome outcome = bind(*entry, values);
     if (outcome.done())
-        outcome = execute(*entry, rows);
+        outcome = execute(*entry, targets);
     // A statement that failed is prepared afresh next time.
     if (!outcome.done()) {
         if (found)
@@ -430,12 +482,12 @@ EngineOutcome OdbcConnection::bind(Entry& entry, const QStringList& values)
     return {};
 }
 
-EngineOutcome OdbcConnection::execute(Entry& entry, ResultRows* rows)
+EngineOutcome OdbcConnection::execute(Entry& entry, Targets& targets)
 {
     EngineOutcome outcome;
     const SQLRETURN executed = odbcDriverManager().SQLExecute(entry.stmt);
     if (executed == SQL_SUCCESS || executed == SQL_SUCCESS_WITH_INFO || executed == SQL_NO_DATA)
-        outcome = read(entry, rows);
+        outcome = read(entry, targets);
     else
         outcome = failure(entry.stmt, SQL_HANDLE_STMT);
     // Closed at once: a kept statement holds no cursor or lock between uses.
@@ -444,21 +496,23 @@ EngineOutcome OdbcConnection::execute(Entry& entry, ResultRows* rows)
     return outcome;
 }
 
-EngineOutcome OdbcConnection::read(Entry& entry, ResultRows* rows)
+EngineOutcome OdbcConnection::read(Entry& entry, Targets& targets)
 {
-    bool haveRows = false;
     for (;;) {
         SQLSMALLINT columns = 0;
         if (!SQL_SUCCEEDED(odbcDriverManager().SQLNumResultCols(entry.stmt, &columns)))
             return failure(entry.stmt, SQL_HANDLE_STMT);
-        if (columns > 0 && rows && !haveRows) {
-            // A kept statement's first result has the same columns every time.
-            if ((!entry.described || entry.readings.size() != size_t(columns)) &&
-                !describe(entry, columns))
+        // The n-th result that has columns is the n-th target's; results
+        // without columns (row counts) and those past the targets are dropped.
+        if (columns > 0 && size_t(targets.filled) < targets.rows.size()) {
+            const size_t result = size_t(targets.filled);
+            if (!describe(entry, result, columns))
                 return failure(entry.stmt, SQL_HANDLE_STMT);
-            if (EngineOutcome taken = readRows(entry, columns, *rows); !taken.done())
+            if (EngineOutcome taken =
+                    readRows(entry, entry.readings[result], columns, *targets.rows[result]);
+                !taken.done())
                 return taken;
-            haveRows = true;
+            ++targets.filled;
         }
         const SQLRETURN more = odbcDriverManager().SQLMoreResults(entry.stmt);
         if (more == SQL_NO_DATA)
@@ -468,14 +522,15 @@ EngineOutcome OdbcConnection::read(Entry& entry, ResultRows* rows)
     }
 }
 
-EngineOutcome OdbcConnection::readRows(Entry& entry, short columns, ResultRows& rows)
+EngineOutcome OdbcConnection::readRows(Entry& entry, const std::vector<Reading>& readings,
+                                       short columns, ResultRows& rows)
 {
     rows.setColumns(columns);
     SQLRETURN fetched;
     QByteArray longValue;
     while (SQL_SUCCEEDED(fetched = odbcDriverManager().SQLFetch(entry.stmt))) {
         for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(columns); ++c) {
-            const Reading reading = entry.readings[c - 1];
+            const Reading reading = readings[c - 1];
             const bool binary = reading == Reading::Binary;
             char buffer[256];
             SQLLEN got = 0;

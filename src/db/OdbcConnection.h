@@ -22,6 +22,9 @@
 // Destroyed, it frees its statements first, then disconnects and frees its
 // connection and environment. Of capacity 0 it keeps nothing: each statement
 // is prepared, run and freed.
+// How a column's values become text (db/OdbcConnection.cpp).
+enum class OdbcReading : quint8;
+
 class OdbcConnection : public EngineConnection
 {
 public:
@@ -41,6 +44,10 @@ public:
     bool onSqlite() const override { return sqlite_; }
 
     EngineOutcome run(const Statement& statement, ResultRows* rows) override;
+    // On SQL Server the statements go as one prepared text, kept as any
+    // other shape: one round trip, one result per statement.
+    Together runTogether(const std::vector<Statement>& statements,
+                         std::vector<ResultRows>& rows) override;
 
     // On the ODBC path the connection stays in autocommit mode and the
     // transaction is T-SQL's own, run as a plain batch (runBatch), so a
@@ -64,6 +71,13 @@ public:
 
 private:
     struct Entry;
+    using Reading = OdbcReading;
+    // Where the results of one request go, in order; filled counts those
+    // whose rows were read in full.
+    struct Targets {
+        std::vector<ResultRows*> rows;
+        qsizetype filled = 0;
+    };
     // Frees the environment; disconnects and frees the connection.
     struct FreeEnvironment {
         void operator()(void* env) const;
@@ -83,12 +97,16 @@ private:
     //  - bind: the statement's values into the handle's buffers;
     EngineOutcome bind(Entry& entry, const QStringList& values);
     //  - execute: runs it, reads its results and closes its cursor;
-    EngineOutcome execute(Entry& entry, ResultRows* rows);
-    //  - read: every result, the rows of the first that has columns kept
-    //    in rows when given.
-    EngineOutcome read(Entry& entry, ResultRows* rows);
-    EngineOutcome readRows(Entry& entry, short columns, ResultRows& rows);
-    bool describe(Entry& entry, short columns);
+    EngineOutcome execute(Entry& entry, Targets& targets);
+    //  - read: every result, the rows of the n-th that has columns kept in
+    //    the n-th target.
+    EngineOutcome read(Entry& entry, Targets& targets);
+    EngineOutcome readRows(Entry& entry, const std::vector<Reading>& readings, short columns,
+                           ResultRows& rows);
+    bool describe(Entry& entry, size_t result, short columns);
+    // A statement through the kept statement of its shape: prepared once,
+    // bound, executed and read.
+    EngineOutcome runKept(const Statement& statement, Targets& targets);
     // A statement handle of the connection with the statements' timeout.
     EngineOutcome allocate(Entry& entry);
 

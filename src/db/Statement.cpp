@@ -8,6 +8,13 @@ StatementShape::StatementShape(std::initializer_list<QString> fixedTexts) : fixe
 {
 }
 
+StatementShape StatementShape::fromTexts(QStringList fixedTexts)
+{
+    StatementShape shape;
+    shape.fixedTexts_ = std::move(fixedTexts);
+    return shape;
+}
+
 bool StatementShape::operator==(const StatementShape& other) const
 {
     return fixedTexts_.constData() == other.fixedTexts_.constData() ||

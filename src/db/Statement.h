@@ -21,6 +21,8 @@ public:
     // The fixed texts around the values, in order: one more than there are
     // values. The quotes of a value's literal are not part of them.
     StatementShape(std::initializer_list<QString> fixedTexts);
+    // The same from a list made at run time (statements sent together).
+    static StatementShape fromTexts(QStringList fixedTexts);
 
     const QStringList& fixedTexts() const { return fixedTexts_; }
     qsizetype valueCount() const { return fixedTexts_.size() - 1; }

@@ -189,14 +189,23 @@ bool RollChecking::ValidateRoll(qint16 index)
         return false;
     }
 
-    if (!rs.OpenQuery(RollStatements::rollExistenceQuery(field->text())))
+    // The existence query and the detail query travel together (one round
+    // trip to the plant's server) and are answered in their order: a roll
+    // the first does not find is not found, whatever the second returned. A
+    // request the server refuses whole (SQL Server compiles it whole before
+    // anything runs) answered nothing: the existence query's failure.
+    const DbRecordset::Answered looked =
+        rs.OpenQueries({RollStatements::rollExistenceQuery(field->text()),
+                        RollStatements::rollDetailQuery(field->text())});
+    if (looked.statements < 1)
         return refuseRoll(RollMessages::existenceQueryFailed(), false);
     if (rs.IsEOF()) {
         return refuseRoll(RollMessages::rollNotFound(), true);
     }
 
-    if (!rs.OpenQuery(RollStatements::rollDetailQuery(field->text())))
+    if (looked.statements < 2)
         return refuseRoll(RollMessages::detailQueryFailed(), false);
+    rs.ShowResult(1);
     if (rs.IsEOF()) {
         return refuseRoll(RollMessages::rollNotFound(), true);
     }

@@ -299,6 +299,41 @@ protected:
     std::unique_ptr<StationProcess> station;
 };
 
+// A scan's look-up reaches the server as one request: the existence query
+// and the detail query together, each as it stands, the roll number bound
+// as their two values. A roll the plant does not have costs that one round
+// trip and no more; an accepted roll's look-up too, its write following.
+TEST_F(PlantNetwork, ARollIsLookedUpInOneRoundTrip)
+{
+    const auto scanned = [&](const QString& roll, const QString& answer) {
+        const size_t before = plant.server->requests().size();
+        EXPECT_EQ(station->command(QStringLiteral("scan"), roll), answer) << roll.toStdString();
+        std::vector<TdsServer::Request> all = plant.server->requests();
+        return std::vector<TdsServer::Request>(all.begin() + qsizetype(before), all.end());
+    };
+    const auto readsTheRoll = [](const TdsServer::Request& request) {
+        return request.text.count(QLatin1String("FROM MK_DAYMAKE")) == 2 &&
+               request.text.contains(QLatin1String("WHERE A.ROLL_NUM = @P1")) &&
+               request.text.contains(QLatin1String("@P2"));
+    };
+    // Twice each: the first prepares the request, the second reuses it.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const std::vector<TdsServer::Request> missing =
+            scanned(QStringLiteral("2403019999999"), QStringLiteral("box V3"));
+        ASSERT_EQ(missing.size(), 1u);
+        EXPECT_TRUE(readsTheRoll(missing[0])) << missing[0].text.toStdString();
+
+        const std::vector<TdsServer::Request> accepted =
+            scanned(rollNumber(round == 0 ? 2 : 4), QStringLiteral("accepted"));
+        ASSERT_FALSE(accepted.empty());
+        EXPECT_TRUE(readsTheRoll(accepted[0])) << accepted[0].text.toStdString();
+        for (size_t i = 1; i < accepted.size(); ++i)
+            EXPECT_FALSE(accepted[i].text.contains(QLatin1String("MK_DAYMAKE")))
+                << accepted[i].text.toStdString();
+    }
+}
+
 TEST_F(PlantNetwork, TheServerGoneBetweenTwoScansEndsTheStationAndTheNextStartGoesOn)
 {
     ASSERT_EQ(plant.server->command(QStringLiteral("away")), QStringLiteral("ok"));

@@ -180,6 +180,64 @@ TEST_F(TdsRoad, ALoginTheServerDoesNotAcceptFailsAsSqlServerRefusesIt)
     EXPECT_EQ(logins[3].text, "LOGIN7 user=visitor database=TALVIX");
 }
 
+// Statements run together answer on SQL Server, in one request, as they
+// answer one by one on the embedded engine: each its own rows, and where one
+// fails, how many answered before it and why, without the rows of the
+// statement that failed or of any after it. SQL Server compiles a request
+// whole: a statement that cannot compile refuses the statements before it
+// too, where the embedded engine has run them.
+TEST_F(TdsRoad, StatementsRunTogetherAnswerAsTheyDoOneByOne)
+{
+    const Statement broken(QStringLiteral("SELECT NO_SUCH_COLUMN FROM MK_DAYMAKE"));
+    const QString roll = QStringLiteral("2403010000001");
+    const Statement exists = RollStatements::rollExistenceQuery(roll);
+    const Statement detail = RollStatements::rollDetailQuery(roll);
+    const Statement missing = RollStatements::rollExistenceQuery(QStringLiteral("2403019999999"));
+    const struct {
+        const char* name;
+        std::vector<Statement> statements;
+        qsizetype answeredOnServer;
+        qsizetype answeredOnFile;
+        std::vector<qsizetype> rowCounts; // of the statements that answered
+    } cases[] = {
+        {"both_found", {exists, detail}, 2, 2, {1, 1}},
+        {"first_finds_nothing", {missing, detail}, 2, 2, {0, 1}},
+        {"second_cannot_compile", {exists, broken}, 0, 1, {1}},
+        {"first_cannot_compile", {broken, detail}, 0, 0, {}},
+    };
+    DbSession overTds, embedded;
+    ASSERT_TRUE(succeeded(connect(overTds)));
+    DbRecordset onServer, onFile;
+    onServer.SetConnection(overTds.Connection());
+    ASSERT_NO_FATAL_FAILURE(openEmbedded(embedded, onFile));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (DbRecordset* rs : {&onServer, &onFile}) {
+            const bool sqlServer = rs == &onServer;
+            SCOPED_TRACE(sqlServer ? "SQL Server" : "embedded");
+            const qsizetype expected = sqlServer ? c.answeredOnServer : c.answeredOnFile;
+            const size_t before = server->requests().size();
+            const DbRecordset::Answered answered = rs->OpenQueries(c.statements);
+            EXPECT_EQ(answered.statements, expected);
+            EXPECT_EQ(answered.outcome.ok(), expected == qsizetype(c.statements.size()));
+            EXPECT_EQ(answered.outcome.error().isEmpty(), answered.outcome.ok());
+            for (qsizetype i = 0; i < qsizetype(c.statements.size()); ++i) {
+                rs->ShowResult(i);
+                EXPECT_EQ(rs->RecordCount(), i < expected ? c.rowCounts[size_t(i)] : 0) << i;
+            }
+            if (sqlServer && answered.outcome.ok()) {
+                EXPECT_EQ(server->requests().size() - before, 1u) << "one round trip";
+            }
+        }
+    }
+    // The rows of each statement are its own: the detail's net weight.
+    ASSERT_TRUE(onServer.OpenQueries({exists, detail}).outcome.ok());
+    onServer.ShowResult(1);
+    ASSERT_TRUE(onFile.OpenQuery(detail));
+    EXPECT_EQ(onServer.FieldValue(RollStatements::kDetailNetWeightColumn),
+              onFile.FieldValue(RollStatements::kDetailNetWeightColumn));
+}
+
 TEST_F(TdsRoad, TheServerClockReadsAsTheStationReadsIt)
 {
     DbSession session;
