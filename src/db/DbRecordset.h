@@ -51,9 +51,11 @@ public:
         qsizetype statements = 0;
         Result<> outcome;
     };
-    // Statements that only read, run together: on the plant's SQL Server one
-    // round trip for all of them. The first statement's rows are the current
-    // ones; ShowResult(i) makes statement i's current, from its first row.
+    // Statements that only read, each asked only when the one before it
+    // found rows, run together: on the plant's SQL Server one round trip for
+    // all of them (EngineConnection::runTogether). The first statement's rows
+    // are the current ones; ShowResult(i) makes statement i's current, from
+    // its first row.
     Answered OpenQueries(const std::vector<Statement>& statements);
     void ShowResult(qsizetype index);
 

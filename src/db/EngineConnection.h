@@ -46,16 +46,19 @@ public:
     virtual EngineOutcome run(const Statement& statement, ResultRows* rows) = 0;
 
     // What statements run together answered (runTogether): how many gave
-    // their rows in full, in order, and Done or why the next one failed
-    // (none after it is read).
+    // their rows, in order, and Done or why the next one failed.
     struct Together {
         qsizetype answered = 0;
         EngineOutcome outcome;
     };
-    // Runs statements that read as one request: where the engine is across
-    // a network (the plant's SQL Server) one round trip for all of them.
-    // Statement i's rows go into rows[i]. The embedded engine has no network
-    // to save and runs them one after another, as run() does.
+    // Runs statements that only read, each asked only when the one before it
+    // found rows (a roll's details only for a roll that exists), as one
+    // request where the engine is across a network: one round trip to the
+    // plant's SQL Server for all of them. Statement i's rows go into rows[i].
+    // Once a statement finds nothing, those after it find nothing too, and
+    // nothing after it is a failure: where the engine runs them one after
+    // another (the embedded engine, with no network to save) they are not
+    // run at all.
     virtual Together runTogether(const std::vector<Statement>& statements,
                                  std::vector<ResultRows>& rows)
     {
@@ -66,6 +69,10 @@ public:
             if (!together.outcome.done())
                 return together;
             ++together.answered;
+            if (rows[i].rowCount() == 0) {
+                together.answered = qsizetype(statements.size());
+                break;
+            }
         }
         return together;
     }

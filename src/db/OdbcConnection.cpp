@@ -371,6 +371,20 @@ EngineConnection::Together OdbcConnection::runTogether(const std::vector<Stateme
     Together together;
     together.outcome = runKept(joined, targets);
     together.answered = together.outcome.done() ? qsizetype(statements.size()) : targets.filled;
+    // A statement that found nothing answers for those after it, as where
+    // they run one by one: their rows, or their failure, do not count. A
+    // link that is gone still does.
+    for (qsizetype i = 0; i < targets.filled; ++i) {
+        if (rows[size_t(i)].rowCount() != 0)
+            continue;
+        for (size_t after = size_t(i) + 1; after < rows.size(); ++after)
+            rows[after].clear();
+        if (together.outcome.kind != EngineOutcome::LinkLost) {
+            together.outcome = {};
+            together.answered = qsizetype(statements.size());
+        }
+        break;
+    }
     return together;
 }
 

@@ -191,9 +191,10 @@ bool RollChecking::ValidateRoll(qint16 index)
 
     // The existence query and the detail query travel together (one round
     // trip to the plant's server) and are answered in their order: a roll
-    // the first does not find is not found, whatever the second returned. A
-    // request the server refuses whole (SQL Server compiles it whole before
-    // anything runs) answered nothing: the existence query's failure.
+    // the first does not find is not found, whatever the second returned
+    // (the embedded engine does not ask it). A request the server refuses
+    // whole (SQL Server compiles it whole before anything runs) answered
+    // nothing: the existence query's failure.
     const DbRecordset::Answered looked =
         rs.OpenQueries({RollStatements::rollExistenceQuery(field->text()),
                         RollStatements::rollDetailQuery(field->text())});

@@ -181,11 +181,13 @@ TEST_F(TdsRoad, ALoginTheServerDoesNotAcceptFailsAsSqlServerRefusesIt)
 }
 
 // Statements run together answer on SQL Server, in one request, as they
-// answer one by one on the embedded engine: each its own rows, and where one
-// fails, how many answered before it and why, without the rows of the
-// statement that failed or of any after it. SQL Server compiles a request
-// whole: a statement that cannot compile refuses the statements before it
-// too, where the embedded engine has run them.
+// answer one by one on the embedded engine: each its own rows; a statement
+// that finds nothing answers for those after it (the embedded engine does
+// not run them); and where one fails, how many
+// answered before it and why, without the rows of the statement that failed
+// or of any after it. SQL Server compiles a request whole: a statement that
+// cannot compile refuses the statements before it too, where the embedded
+// engine has run them.
 TEST_F(TdsRoad, StatementsRunTogetherAnswerAsTheyDoOneByOne)
 {
     const Statement broken(QStringLiteral("SELECT NO_SUCH_COLUMN FROM MK_DAYMAKE"));
@@ -201,7 +203,9 @@ TEST_F(TdsRoad, StatementsRunTogetherAnswerAsTheyDoOneByOne)
         std::vector<qsizetype> rowCounts; // of the statements that answered
     } cases[] = {
         {"both_found", {exists, detail}, 2, 2, {1, 1}},
-        {"first_finds_nothing", {missing, detail}, 2, 2, {0, 1}},
+        {"first_finds_nothing", {missing, detail}, 2, 2, {0, 0}},
+        // The embedded engine never runs what follows a statement that found nothing.
+        {"nothing_then_cannot_compile", {missing, broken}, 0, 2, {0, 0}},
         {"second_cannot_compile", {exists, broken}, 0, 1, {1}},
         {"first_cannot_compile", {broken, detail}, 0, 0, {}},
     };
