@@ -62,7 +62,7 @@ void DbRecordset::connectionLost(const QString& detail)
     throw StationError(ErrorNumber::ConnectionLost, QString::fromLatin1(ConnectionLostText));
 }
 
-Result<> DbRecordset::run(const Statement& statement, ResultRows* rows)
+Result<> DbRecordset::runnable(const Statement& statement) const
 {
     // A session that never opened: the statement fails, the caller reports it.
     if (!connected())
@@ -71,10 +71,17 @@ Result<> DbRecordset::run(const Statement& statement, ResultRows* rows)
         return refused(QStringLiteral("the statement has %1 values for %2 places")
                            .arg(statement.values().size())
                            .arg(statement.shape().valueCount()));
+    return {};
+}
+
+Result<> DbRecordset::run(const Statement& statement, ResultRows* rows)
+{
+    if (Result<> ready = runnable(statement); !ready)
+        return ready;
     return answer(engine_->run(statement, rows));
 }
 
-Result<> DbRecordset::refused(const QString& reason)
+Result<> DbRecordset::refused(const QString& reason) const
 {
     return Result<>::failure(reason);
 }
@@ -106,17 +113,11 @@ DbRecordset::Answered DbRecordset::OpenQueries(const std::vector<Statement>& sta
     shown_ = 0;
     position_ = 0;
     Answered answered;
-    if (!connected()) {
-        answered.outcome = refused(QStringLiteral("not connected to the database"));
+    if (statements.empty())
         return answered;
-    }
     for (const Statement& statement : statements)
-        if (!statement.complete()) {
-            answered.outcome = refused(QStringLiteral("the statement has %1 values for %2 places")
-                                           .arg(statement.values().size())
-                                           .arg(statement.shape().valueCount()));
+        if (answered.outcome = runnable(statement); !answered.outcome)
             return answered;
-        }
     std::vector<ResultRows> rows;
     const EngineConnection::Together together = engine_->runTogether(statements, rows);
     answered.statements = together.answered;

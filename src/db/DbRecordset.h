@@ -105,7 +105,10 @@ private:
     // What the engine answered: a lost connection raises.
     Result<> answer(const EngineOutcome& outcome);
     // A statement refused before it reached the engine.
-    Result<> refused(const QString& reason);
+    Result<> refused(const QString& reason) const;
+    // Whether a statement may go to the engine: a connection open, a value
+    // for every place; else why not.
+    Result<> runnable(const Statement& statement) const;
     [[noreturn]] void connectionLost(const QString& detail);
     bool connected() const;
 
