@@ -53,16 +53,24 @@ make_station_folder() {
     export STATION_SYSTEM_DIR=$dir ODBCSYSINI=$dir FREETDSCONF=$dir/freetds.conf XDG_RUNTIME_DIR=$dir/run
 }
 
-# wait_for_line FILE PATTERN [TRIES]: waits (0.1 s steps) until FILE holds a
-# line matching PATTERN; fails after TRIES steps (default 100).
-wait_for_line() {
-    local file=$1 pattern=$2 tries=${3:-100}
-    while ! grep -q -- "$pattern" "$file" 2>/dev/null; do
+# wait_until TRIES COMMAND...: runs COMMAND every 0.1 s until it succeeds;
+# fails after TRIES tries.
+wait_until() {
+    local tries=$1
+    shift
+    until "$@"; do
         tries=$((tries - 1))
         [ "$tries" -gt 0 ] || return 1
         sleep 0.1
     done
 }
+
+# has_line FILE PATTERN: whether FILE (there yet or not) holds a line matching PATTERN.
+has_line() { grep -q -- "$2" "$1" 2>/dev/null; }
+
+# wait_for_line FILE PATTERN [TRIES]: waits (0.1 s steps) until FILE holds a
+# line matching PATTERN; fails after TRIES steps (default 100).
+wait_for_line() { wait_until "${3:-100}" has_line "$1" "$2"; }
 
 # screen_place LAYOUT_FILE NAME: where control NAME stands on this X screen.
 # LAYOUT_FILE is rollcheck-layout's output (places in the 1024 x 768 layout);

@@ -12,18 +12,6 @@
 # a fixed time: the bounds are generous for a cold start under a sanitizer.
 source "$(dirname "${BASH_SOURCE[0]}")/station-folder.sh"
 
-# wait_until TRIES COMMAND...: runs COMMAND every 0.1 s until it succeeds;
-# fails after TRIES tries.
-wait_until() {
-    local tries=$1
-    shift
-    until "$@"; do
-        tries=$((tries - 1))
-        [ "$tries" -gt 0 ] || return 1
-        sleep 0.1
-    done
-}
-
 # --- input. The X server hands each touch and key to the station in order,
 # and the station handles them in order: nothing needs a pause before the next.
 
