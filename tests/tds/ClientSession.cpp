@@ -379,7 +379,17 @@ bool ClientSession::answer(const QJsonObject& record, const QString& matchText,
     attentionSeen_ = false;
     closedSeen_ = false;
     lockWaitStart_ = QDateTime::currentMSecsSinceEpoch();
+    // A link dropped after a statement, or in the middle of its answer,
+    // drops it before the statements after it in the same request: the
+    // server runs a request's statements one after another, and a client
+    // gone before the commit leaves the transaction to be rolled back.
+    const bool dropsAfter =
+        fault && (fault->kind == Fault::DropAfter || fault->kind == Fault::DropMid);
+    if (db_)
+        db_->setStopAfter(dropsAfter ? fault->pattern : QString());
     respond(out, fault ? &*fault : nullptr);
+    if (db_)
+        db_->setStopAfter(QString());
     if (closedSeen_)
         return false;
     if (attentionSeen_) {

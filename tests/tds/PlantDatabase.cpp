@@ -693,6 +693,8 @@ bool PlantDatabase::control(const QString& text, qsizetype& pos, tds::Tokens& ou
             implicit_ = options.endsWith(u" ON");
         else if (options.startsWith(u"NOCOUNT "))
             nocount_ = options.endsWith(u" ON");
+        else if (options.startsWith(u"XACT_ABORT "))
+            xactAbort_ = options.endsWith(u" ON");
         done.set(out, 0, tds::CmdNone, 0);
         return true;
     }
@@ -921,8 +923,10 @@ bool PlantDatabase::run(const QString& tsql, const std::vector<values::Param>& p
                         tds::Tokens& out, bool inProcedure)
 {
     cancelled_ = false;
-    // A procedure call's SET NOCOUNT lasts for the call; a batch's for the connection.
+    // A procedure call's SET NOCOUNT and XACT_ABORT last for the call; a
+    // batch's for the connection.
     const bool nocountBefore = nocount_;
+    const bool xactAbortBefore = xactAbort_;
     static const QRegularExpression nocount(QStringLiteral("^\\s*SET\\s+NOCOUNT\\s+(ON|OFF)\\b"),
                                             QRegularExpression::CaseInsensitiveOption |
                                                 QRegularExpression::MultilineOption);
@@ -938,10 +942,25 @@ bool PlantDatabase::run(const QString& tsql, const std::vector<values::Param>& p
         pos = skipBlanks(text, pos);
         if (pos >= text.size())
             break;
+        // An error under XACT_ABORT ends the request and rolls its
+        // transaction back, as SQL Server does for a run-time error.
+        const auto failedStatement = [&] {
+            ok = false;
+            if (!xactAbort_)
+                return false;
+            abandonTransaction(out);
+            return true;
+        };
+        const auto stopsHere = [&](const QString& statement) {
+            return !stopAfter_.isEmpty() && statement.contains(stopAfter_, Qt::CaseInsensitive);
+        };
         bool failed = false;
+        const qsizetype start = pos;
         if (control(text, pos, out, done, failed)) {
-            if (failed)
-                ok = false;
+            if (failed && failedStatement())
+                break;
+            if (stopsHere(text.mid(start, pos - start)))
+                break;
             continue;
         }
         const QByteArray rest = QStringView(text).mid(pos).toUtf8();
@@ -969,14 +988,16 @@ bool PlantDatabase::run(const QString& tsql, const std::vector<values::Param>& p
         if (!stmt)
             continue;
         bool stop = false;
-        if (!runStatement(stmt, params, out, done, stop))
-            ok = false;
+        if (!runStatement(stmt, params, out, done, stop) && failedStatement())
+            stop = true;
+        const bool last = stopsHere(QString::fromUtf8(sqlite3_sql(stmt)));
         sqlite3_finalize(stmt);
-        if (stop || cancelled_)
+        if (stop || cancelled_ || last)
             break;
     }
     if (inProcedure) {
         nocount_ = nocountBefore;
+        xactAbort_ = xactAbortBefore;
         done.write(out, true);
     } else if (done.has) {
         done.write(out, false);

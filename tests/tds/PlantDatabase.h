@@ -18,8 +18,9 @@ struct sqlite3_stmt;
 // - Statements run one after another as SQLite prepares them (a batch is
 //   not compiled whole: an error in a later statement leaves the earlier
 //   ones done). T-SQL that SQLite lacks is done here: BEGIN TRAN / COMMIT /
-//   ROLLBACK (and IF @@TRANCOUNT > 0 before them), SET (NOCOUNT and
-//   IMPLICIT_TRANSACTIONS are honoured, the rest accepted), USE, @@TRANCOUNT,
+//   ROLLBACK (and IF @@TRANCOUNT > 0 before them), SET (NOCOUNT,
+//   XACT_ABORT and IMPLICIT_TRANSACTIONS are honoured, the rest accepted),
+//   USE, @@TRANCOUNT,
 //   @@SPID, @@ROWCOUNT, N'...' literals, statements without semicolons.
 // - A transaction is an SQLite BEGIN IMMEDIATE: it holds the file's write
 //   lock from its start, where SQL Server would lock rows as it goes.
@@ -61,6 +62,10 @@ public:
     bool describe(const QString& tsql, tds::Tokens& out);
     // Whether the last run stopped because its client cancelled a wait.
     bool cancelled() const { return cancelled_; }
+    // The runs that follow end right after the first statement whose text
+    // holds this (any case): where a test drops the link in the middle of a
+    // request, after that statement ran and before the next. Empty: none.
+    void setStopAfter(const QString& pattern) { stopAfter_ = pattern; }
 
     // The transaction manager's requests; false when an error was sent.
     bool begin(tds::Tokens& out);
@@ -106,6 +111,8 @@ private:
     int tranCount_ = 0;
     quint64 descriptor_ = 0;
     bool nocount_ = false;
+    bool xactAbort_ = false; // SET XACT_ABORT ON: an error ends the request and its transaction
+    QString stopAfter_;
     bool implicit_ = false;
     qint64 lastCount_ = 0;
     QHash<QString, int> objectIds_;       // upper-case table name -> object_id

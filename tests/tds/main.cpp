@@ -72,8 +72,12 @@
 //   drop-before [every] PATTERN      close the connection when the request
 //                                    arrives, before running it
 //   drop-after [every] PATTERN       run it, then close before any reply: the
-//                                    client cannot tell whether it was done
-//   drop-mid [every] PATTERN         run it, send half of the reply, close
+//                                    client cannot tell whether it was done.
+//                                    In a request of several statements, the
+//                                    statements run up to the first that holds
+//                                    PATTERN; an open transaction is rolled back
+//   drop-mid [every] PATTERN         as drop-after, but half of the reply is
+//                                    sent before the close
 //   stall [every] MS PATTERN         wait MS ms before running it; a cancel
 //                                    (attention) meanwhile is answered at once
 //                                    and the request is not run
