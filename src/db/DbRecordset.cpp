@@ -107,6 +107,24 @@ Result<> DbRecordset::OpenQuery(const Statement& statement)
     return ran;
 }
 
+Result<> DbRecordset::ExecuteTogether(const std::vector<Statement>& writes, const Statement& count)
+{
+    results_.assign(1, ResultRows());
+    shown_ = 0;
+    position_ = 0;
+    for (const Statement& statement : writes)
+        if (Result<> ready = runnable(statement); !ready)
+            return ready;
+    if (Result<> ready = runnable(count); !ready)
+        return ready;
+    const EngineOutcome outcome = engine_->writeTogether(writes, count, results_[0]);
+    if (outcome.kind == EngineOutcome::Unwritable) {
+        stationLog(QStringLiteral("CommitTrans failed: ") + escapeForLog(outcome.message));
+        throw StationError(ErrorNumber::DatabaseFailure, QString::fromLatin1(DatabaseFailureText));
+    }
+    return answer(outcome);
+}
+
 DbRecordset::Answered DbRecordset::OpenQueries(const std::vector<Statement>& statements)
 {
     results_.assign(std::max<size_t>(statements.size(), 1), ResultRows());

@@ -72,6 +72,18 @@ public:
     Result<> ExecuteSql(const Statement& statement);
     Result<> ExecuteSql(const QString& sql);
 
+    // Action statements and then a query that counts what they wrote, in one
+    // transaction (EngineConnection::writeTogether): on the plant's SQL
+    // Server one round trip for all of them. Succeeds when every write is in
+    // the database, the query's rows then current; fails, nothing written,
+    // with the reason and the failure's kind of whichever statement failed.
+    // A connection or database that is gone raises, as for CommitTrans.
+    Result<> ExecuteTogether(const std::vector<Statement>& writes, const Statement& count);
+
+    // Whether the engine sits across a network (the plant's SQL Server),
+    // where statements sent together save round trips.
+    bool AcrossNetwork() const { return engine_ && engine_->acrossNetwork(); }
+
     // A write transaction. On the embedded engine BeginTrans takes the database's
     // write lock at once, so a test made inside the transaction holds until commit.
     // Answers whether the transaction is open: a caller that must not write

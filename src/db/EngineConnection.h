@@ -77,6 +77,40 @@ public:
         return together;
     }
 
+    // Writes, then a read that counts what they wrote, in one transaction:
+    // either every write is in the database and the read's rows are in rows,
+    // or none is (the transaction rolled back, rows empty) and the outcome
+    // says why. Where the engine is across a network, one request: one round
+    // trip to the plant's SQL Server. Here, one statement after another.
+    virtual EngineOutcome writeTogether(const std::vector<Statement>& writes, const Statement& read,
+                                        ResultRows& rows)
+    {
+        rows.clear();
+        EngineOutcome outcome = begin();
+        if (!outcome.done())
+            return outcome;
+        for (const Statement& write : writes)
+            if (outcome = run(write, nullptr); !outcome.done())
+                break;
+        if (outcome.done())
+            outcome = run(read, &rows);
+        if (outcome.done()) {
+            outcome = commit(); // a commit that fails has been rolled back
+        } else if (outcome.kind != EngineOutcome::LinkLost) {
+            const EngineOutcome rolledBack = rollback();
+            if (rolledBack.kind == EngineOutcome::LinkLost)
+                outcome = rolledBack;
+        }
+        if (!outcome.done())
+            rows.clear();
+        return outcome;
+    }
+
+    // Whether the engine sits across a network (the plant's SQL Server),
+    // where statements sent together save round trips; the embedded engine
+    // has none to save.
+    virtual bool acrossNetwork() const { return false; }
+
     // A write transaction. begin() takes the write lock at once where the
     // engine has one (the embedded engine), so a test made inside the
     // transaction holds until commit. A commit that fails has been rolled back.

@@ -340,6 +340,65 @@ EngineOutcome OdbcConnection::run(const Statement& statement, ResultRows* rows)
     return runKept(statement, targets);
 }
 
+namespace
+{
+// One text of the statements one after another, each on lines of its own,
+// between lines that take no values, and their values in order: one request,
+// one round trip. Each statement's text is as it stands; the server answers
+// with one result per statement that has one.
+Statement joinedStatement(const std::vector<Statement>& statements, const QString& head = {},
+                          const QString& tail = {})
+{
+    const QString newLine = QStringLiteral("\r\n");
+    QStringList texts;
+    QStringList values;
+    if (!head.isEmpty())
+        texts.append(head);
+    for (const Statement& statement : statements) {
+        const QStringList& fixed = statement.shape().fixedTexts();
+        if (texts.isEmpty()) {
+            texts = fixed;
+        } else {
+            texts.last() += newLine + fixed.first();
+            texts += fixed.mid(1);
+        }
+        values += statement.values();
+    }
+    if (!tail.isEmpty())
+        texts.last() += newLine + tail;
+    return Statement(StatementShape::fromTexts(texts), values);
+}
+} // namespace
+
+EngineOutcome OdbcConnection::writeTogether(const std::vector<Statement>& writes,
+                                            const Statement& read, ResultRows& rows)
+{
+    // The SQLite3 ODBC driver runs one statement of a text only.
+    if (sqlite_)
+        return EngineConnection::writeTogether(writes, read, rows);
+    // The read counts inside the transaction, so one outcome tells all: any
+    // error ends the request before the commit (XACT_ABORT), and what the
+    // server left of the transaction is rolled back below. Nothing is then
+    // written: a statement the server could not run at all (a table gone)
+    // ends the request without ending the transaction, and a cancelled
+    // request (the statement timeout) leaves it open.
+    std::vector<Statement> statements = writes;
+    statements.push_back(read);
+    const Statement joined =
+        joinedStatement(statements, QStringLiteral("SET XACT_ABORT ON\r\nBEGIN TRANSACTION"),
+                        QStringLiteral("COMMIT TRANSACTION"));
+    rows.clear();
+    Targets targets;
+    targets.rows.push_back(&rows);
+    EngineOutcome outcome = runKept(joined, targets);
+    if (outcome.kind == EngineOutcome::Failed) {
+        rows.clear();
+        if (const EngineOutcome rolledBack = rollback(); rolledBack.kind == EngineOutcome::LinkLost)
+            return rolledBack;
+    }
+    return outcome;
+}
+
 EngineConnection::Together OdbcConnection::runTogether(const std::vector<Statement>& statements,
                                                        std::vector<ResultRows>& rows)
 {
@@ -347,23 +406,7 @@ EngineConnection::Together OdbcConnection::runTogether(const std::vector<Stateme
     // behind it is no network away either.
     if (sqlite_ || statements.size() < 2)
         return EngineConnection::runTogether(statements, rows);
-    // One text of the statements one after another, each on lines of its
-    // own, and their values in order: one request, one round trip. Each
-    // statement's text is as it stands; the server answers with one result
-    // per statement.
-    QStringList texts;
-    QStringList values;
-    for (const Statement& statement : statements) {
-        const QStringList& fixed = statement.shape().fixedTexts();
-        if (texts.isEmpty())
-            texts = fixed;
-        else {
-            texts.last() += QStringLiteral("\r\n") + fixed.first();
-            texts += fixed.mid(1);
-        }
-        values += statement.values();
-    }
-    const Statement joined(StatementShape::fromTexts(texts), values);
+    const Statement joined = joinedStatement(statements);
     rows.assign(statements.size(), ResultRows());
     Targets targets;
     for (ResultRows& r : rows)

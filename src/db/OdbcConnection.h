@@ -48,6 +48,12 @@ public:
     // other shape: one round trip, one result per statement.
     Together runTogether(const std::vector<Statement>& statements,
                          std::vector<ResultRows>& rows) override;
+    // On SQL Server one prepared text too: the transaction's begin, the
+    // writes, the read and the commit, with XACT_ABORT on so that any error
+    // ends the request and rolls the transaction back.
+    EngineOutcome writeTogether(const std::vector<Statement>& writes, const Statement& read,
+                                ResultRows& rows) override;
+    bool acrossNetwork() const override { return !sqlite_; }
 
     // On the ODBC path the connection stays in autocommit mode and the
     // transaction is T-SQL's own, run as a plain batch (runBatch), so a

@@ -242,6 +242,86 @@ TEST_F(TdsRoad, StatementsRunTogetherAnswerAsTheyDoOneByOne)
               onFile.FieldValue(RollStatements::kDetailNetWeightColumn));
 }
 
+// Writes sent together, with the count that follows them, are all or
+// nothing on both engines; on SQL Server they go as one request. A write
+// refused after another ran takes the first back with it, and so does a
+// count that cannot run; the connection is left with no transaction open.
+TEST_F(TdsRoad, WritesTogetherAreAllOrNothing)
+{
+    const Statement count = RollStatements::checkCountQuery(
+        QStringLiteral("2024/03/05"), QStringLiteral("3"), QStringLiteral("52002"));
+    const Statement broken(QStringLiteral("SELECT NO_SUCH_COLUMN FROM MK_CHK_ROLLNUM"));
+    const struct {
+        const char* name;
+        std::vector<const char*> rolls; // inserted in this order, after the engine's letter
+        bool countRuns;
+        FailureKind refused; // None: all written
+    } cases[] = {
+        {"written", {"000000000001"}, true, FailureKind::None},
+        {"a roll recorded already", {"000000000001"}, true, FailureKind::DuplicateKey},
+        {"a second write refused takes the first back",
+         {"000000000002", "000000000002"},
+         true,
+         FailureKind::DuplicateKey},
+        {"a count that cannot run takes the write back",
+         {"000000000003"},
+         false,
+         FailureKind::Other},
+        {"written after the failures", {"000000000004"}, true, FailureKind::None},
+    };
+    DbSession overTds, embedded;
+    ASSERT_TRUE(succeeded(connect(overTds)));
+    DbRecordset onServer, onFile;
+    onServer.SetConnection(overTds.Connection());
+    ASSERT_NO_FATAL_FAILURE(openEmbedded(embedded, onFile));
+    const auto checkRows = [&] {
+        return fileRows("SELECT COUNT(*) FROM MK_CHK_ROLLNUM WHERE CHK_DATE = '2024/03/05' AND "
+                        "TRUCK_NO = '3' AND EMP_CODE = '52002'")
+            .value(0)
+            .toInt();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (DbRecordset* rs : {&onServer, &onFile}) {
+            const bool sqlServer = rs == &onServer;
+            SCOPED_TRACE(sqlServer ? "SQL Server" : "embedded");
+            std::vector<Statement> writes;
+            for (const char* roll : c.rolls)
+                writes.push_back(checkInsert((sqlServer ? u'S' : u'E') + QLatin1String(roll)));
+            const int before = checkRows();
+            const size_t requestsBefore = server->requests().size();
+            const Result<> written = rs->ExecuteTogether(writes, c.countRuns ? count : broken);
+            EXPECT_EQ(written.ok(), c.refused == FailureKind::None)
+                << written.error().toStdString();
+            EXPECT_EQ(written.kind(), c.refused);
+            const int after = checkRows();
+            EXPECT_EQ(after, written ? before + int(writes.size()) : before);
+            // The count read inside the transaction is the table's after it.
+            ASSERT_EQ(rs->RecordCount(), written ? 1 : 0);
+            if (written)
+                EXPECT_EQ(rs->FieldValue(0), QString::number(after));
+            if (sqlServer) {
+                const std::vector<TdsServer::Request> all = server->requests();
+                ASSERT_GT(all.size(), requestsBefore);
+                const TdsServer::Request& sent = all[requestsBefore];
+                EXPECT_TRUE(sent.text.contains(QLatin1String("BEGIN TRANSACTION")) &&
+                            sent.text.contains(QLatin1String("COMMIT TRANSACTION")))
+                    << sent.text.toStdString();
+                // One round trip; a failure adds the rollback of what is left
+                // (and the driver lets the failed statement's preparation go).
+                QStringList after;
+                for (size_t i = requestsBefore + 1; i < all.size(); ++i)
+                    if (all[i].procedure != u"sp_unprepare")
+                        after.append(all[i].text);
+                EXPECT_EQ(after, written ? QStringList()
+                                         : QStringList{"IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION"});
+            }
+        }
+    }
+    ASSERT_TRUE(succeeded(onServer.OpenQuery(QStringLiteral("SELECT @@TRANCOUNT"))));
+    EXPECT_EQ(onServer.FieldValue(0), QStringLiteral("0"));
+}
+
 TEST_F(TdsRoad, TheServerClockReadsAsTheStationReadsIt)
 {
     DbSession session;
