@@ -13,6 +13,9 @@
 #include "station/StationContext.h"
 #include "ui/StationForm.h"
 
+#include <utility>
+#include <vector>
+
 namespace
 {
 
@@ -194,10 +197,17 @@ bool RollChecking::ValidateRoll(qint16 index)
     // the first does not find is not found, whatever the second returned
     // (the embedded engine does not ask it). A request the server refuses
     // whole (SQL Server compiles it whole before anything runs) answered
-    // nothing: the existence query's failure.
-    const DbRecordset::Answered looked =
-        rs.OpenQueries({RollStatements::rollExistenceQuery(field->text()),
-                        RollStatements::rollDetailQuery(field->text())});
+    // nothing: the existence query's failure. Across a network the duplicate
+    // test travels with them, so a roll refused as recorded costs that one
+    // round trip too; its answer waits for the register, after the roll's
+    // own tests, as it always has.
+    std::vector<Statement> lookUp = {RollStatements::rollExistenceQuery(field->text()),
+                                     RollStatements::rollDetailQuery(field->text())};
+    recordedAtLookUp_.reset();
+    const bool duplicateTestToo = rs.AcrossNetwork();
+    if (duplicateTestToo)
+        lookUp.push_back(RollStatements::checkDuplicateQuery(field->text()));
+    const DbRecordset::Answered looked = rs.OpenQueries(lookUp);
     if (looked.statements < 1)
         return refuseRoll(RollMessages::existenceQueryFailed(), false);
     if (rs.IsEOF()) {
@@ -206,6 +216,14 @@ bool RollChecking::ValidateRoll(qint16 index)
 
     if (looked.statements < 2)
         return refuseRoll(RollMessages::detailQueryFailed(), false);
+    if (duplicateTestToo) {
+        if (looked.statements < 3) {
+            recordedAtLookUp_ = Result<qint16>::failure(looked.outcome);
+        } else {
+            rs.ShowResult(2);
+            recordedAtLookUp_ = RollValues::toInt16(rs.FieldValue(0));
+        }
+    }
     rs.ShowResult(1);
     if (rs.IsEOF()) {
         return refuseRoll(RollMessages::rollNotFound(), true);
@@ -284,19 +302,15 @@ bool RollChecking::RegisterRollCheck(qint16 index)
     DbRecordset& rs = ctx_.QueryRs;
     const QString rollField = form.TXTMEG_BARCODE(index)->text();
 
+    if (std::optional<Result<qint16>> recorded = std::exchange(recordedAtLookUp_, std::nullopt))
+        return RegisterInOneRequest(index, rollField, *recorded);
+
     DbTransaction transaction(rs);
 
     const Result<qint16> recorded = recordedCount(rs, rollField);
-    if (!recorded) {
-        // Not known whether the roll is recorded: nothing is written.
+    if (!recorded || recorded.value() > 0) {
         transaction.rollback();
-        refuse(RollMessages::registerQueryFailed(), index);
-        return false;
-    }
-    if (recorded.value() > 0) {
-        transaction.rollback();
-        refuse(RollMessages::alreadyRecorded(), index);
-        return false;
+        return !refusedAsRecorded(recorded, index);
     }
 
     // The roll is written as it stands in the field, trailing blanks included.
@@ -304,26 +318,8 @@ bool RollChecking::RegisterRollCheck(qint16 index)
     const Statement insert =
         RollStatements::checkInsertStatement(rollField, key.checkDate, key.truck, key.workerCode);
     if (const Result<> inserted = rs.ExecuteSql(insert); !inserted) {
-        // Another station recorded the roll between the test above and this
-        // insert: the table's unique key refused it, and the operator is told
-        // it is recorded. A deadlock or any other failure wrote nothing: the
-        // operator scans the roll again.
-        const bool duplicate = inserted.kind() == FailureKind::DuplicateKey;
         transaction.rollback();
-        // The box says only that the roll was not saved; the log keeps why.
-        if (!duplicate)
-            stationLog(QStringLiteral("database: roll %1 not recorded: %2")
-                           .arg(escapeForLog(rollField), escapeForLog(inserted.error())),
-                       LogPriority::Warning);
-        // A roll is told recorded only when a count says so; a count that
-        // failed too leaves the answer of a failed write.
-        const auto recordedMeanwhile = [&] {
-            const Result<qint16> count = recordedCount(rs, rollField);
-            return count && count.value() > 0;
-        };
-        refuse(duplicate || recordedMeanwhile() ? RollMessages::alreadyRecorded()
-                                                : RollMessages::insertFailed(),
-               index);
+        refuseFailedWrite(inserted, rollField, index);
         return false;
     }
 
@@ -338,6 +334,67 @@ bool RollChecking::RegisterRollCheck(qint16 index)
     }
     RefreshRollCount();
     return true;
+}
+
+// Across a network the register costs one round trip: the insert and the
+// load's count go together in one transaction, all or nothing, the duplicate
+// test having come with the look-up. Between the two requests another
+// station may record the roll: the check table's unique roll number refuses
+// this insert then, as it refuses any racing insert on SQL Server, where a
+// transaction does not keep another station's test out. A count that fails
+// takes the insert back with it: the roll is not recorded, and the operator
+// scans it again.
+bool RollChecking::RegisterInOneRequest(qint16 index, const QString& rollField,
+                                        const Result<qint16>& recorded)
+{
+    if (refusedAsRecorded(recorded, index))
+        return false;
+    DbRecordset& rs = ctx_.QueryRs;
+    const LoadKey key = ctx_.state.key();
+    const Result<> written = rs.ExecuteTogether(
+        {RollStatements::checkInsertStatement(rollField, key.checkDate, key.truck, key.workerCode)},
+        RollStatements::checkCountQuery(key.checkDate, key.truck, key.workerCode));
+    if (!written) {
+        refuseFailedWrite(written, rollField, index);
+        return false;
+    }
+    ctx_.form.LBLROLL1()->setText(QString::number(RollValues::toInt16(rs.FieldValue(0))));
+    return true;
+}
+
+bool RollChecking::refusedAsRecorded(const Result<qint16>& recorded, qint16 index)
+{
+    // Not known whether the roll is recorded: nothing is written.
+    if (!recorded)
+        refuse(RollMessages::registerQueryFailed(), index);
+    else if (recorded.value() > 0)
+        refuse(RollMessages::alreadyRecorded(), index);
+    return !recorded || recorded.value() > 0;
+}
+
+// A write refused, nothing of it in the table. Another station recorded the
+// roll between the duplicate test and this insert: the table's unique key
+// refused it, and the operator is told it is recorded. A deadlock or any
+// other failure wrote nothing: the operator scans the roll again.
+void RollChecking::refuseFailedWrite(const Result<>& written, const QString& rollField,
+                                     qint16 index)
+{
+    DbRecordset& rs = ctx_.QueryRs;
+    const bool duplicate = written.kind() == FailureKind::DuplicateKey;
+    // The box says only that the roll was not saved; the log keeps why.
+    if (!duplicate)
+        stationLog(QStringLiteral("database: roll %1 not recorded: %2")
+                       .arg(escapeForLog(rollField), escapeForLog(written.error())),
+                   LogPriority::Warning);
+    // A roll is told recorded only when a count says so; a count that
+    // failed too leaves the answer of a failed write.
+    const auto recordedMeanwhile = [&] {
+        const Result<qint16> count = recordedCount(rs, rollField);
+        return count && count.value() > 0;
+    };
+    refuse(duplicate || recordedMeanwhile() ? RollMessages::alreadyRecorded()
+                                            : RollMessages::insertFailed(),
+           index);
 }
 
 void RollChecking::DeleteTruckChecks()

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "base/Result.h"
 #include "station/ScanFeedback.h"
 
 #include <QtGlobal>
+#include <optional>
 
 struct Message;
 struct StationContext;
@@ -50,6 +52,19 @@ private:
     // What OK and Cancel share: back to a panel waiting for a worker choice.
     void endLoad();
 
+    // The register's answers that both of its roads give: a roll that is
+    // recorded, or whose duplicate test failed (true when refused); a write
+    // that failed.
+    bool refusedAsRecorded(const Result<qint16>& recorded, qint16 index);
+    void refuseFailedWrite(const Result<>& written, const QString& rollField, qint16 index);
+    // The register's road to the plant's SQL Server: the duplicate test came
+    // with the look-up; the insert and the count travel as one request.
+    bool RegisterInOneRequest(qint16 index, const QString& rollField,
+                              const Result<qint16>& recorded);
+
     StationContext& ctx_;
     ScanFeedback feedback_;
+    // The duplicate test's answer when it came with the look-up (the plant's
+    // SQL Server), for the register that follows the look-up.
+    std::optional<Result<qint16>> recordedAtLookUp_;
 };

@@ -334,6 +334,39 @@ TEST_F(PlantNetwork, ARollIsLookedUpInOneRoundTrip)
     }
 }
 
+// A scan costs the fewest round trips the plant's rules allow. The look-up
+// brings the duplicate test with it, so a roll refused for any reason,
+// recorded already included, costs one; an accepted roll one more: its
+// insert and its load's count in one transaction.
+TEST_F(PlantNetwork, AnAcceptedRollCostsTwoRoundTripsAndARefusedOneOne)
+{
+    const auto scanned = [&](const QString& roll, const QString& answer) {
+        const size_t before = plant.server->requests().size();
+        EXPECT_EQ(station->command(QStringLiteral("scan"), roll), answer) << roll.toStdString();
+        std::vector<TdsServer::Request> all = plant.server->requests();
+        return std::vector<TdsServer::Request>(all.begin() + qsizetype(before), all.end());
+    };
+    const QString write[] = {"BEGIN TRANSACTION", "INSERT INTO MK_CHK_ROLLNUM",
+                             "SELECT COUNT(*) FROM MK_CHK_ROLLNUM", "COMMIT TRANSACTION"};
+    // Twice each: the first prepares the requests, the second reuses them.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const QString roll = rollNumber(round == 0 ? 2 : 4);
+        EXPECT_EQ(scanned(QStringLiteral("2403019999999"), QStringLiteral("box V3")).size(), 1u);
+
+        const std::vector<TdsServer::Request> accepted = scanned(roll, QStringLiteral("accepted"));
+        ASSERT_EQ(accepted.size(), 2u);
+        EXPECT_TRUE(accepted[0].text.contains(QLatin1String("FROM MK_CHK_ROLLNUM")))
+            << accepted[0].text.toStdString();
+        for (const QString& part : write)
+            EXPECT_TRUE(accepted[1].text.contains(part)) << accepted[1].text.toStdString();
+        EXPECT_EQ(station->command(QStringLiteral("count")),
+                  QStringLiteral("count %1").arg(round + 2));
+
+        EXPECT_EQ(scanned(roll, QStringLiteral("box W2")).size(), 1u);
+    }
+}
+
 TEST_F(PlantNetwork, TheServerGoneBetweenTwoScansEndsTheStationAndTheNextStartGoesOn)
 {
     ASSERT_EQ(plant.server->command(QStringLiteral("away")), QStringLiteral("ok"));
