@@ -340,35 +340,14 @@ EngineOutcome OdbcConnection::run(const Statement& statement, ResultRows* rows)
     return runKept(statement, targets);
 }
 
-namespace
+Statement OdbcConnection::transactionStatement(const std::vector<Statement>& writes,
+                                               const Statement& read)
 {
-// One text of the statements one after another, each on lines of its own,
-// between lines that take no values, and their values in order: one request,
-// one round trip. Each statement's text is as it stands; the server answers
-// with one result per statement that has one.
-Statement joinedStatement(const std::vector<Statement>& statements, const QString& head = {},
-                          const QString& tail = {})
-{
-    const QString newLine = QStringLiteral("\r\n");
-    QStringList texts;
-    QStringList values;
-    if (!head.isEmpty())
-        texts.append(head);
-    for (const Statement& statement : statements) {
-        const QStringList& fixed = statement.shape().fixedTexts();
-        if (texts.isEmpty()) {
-            texts = fixed;
-        } else {
-            texts.last() += newLine + fixed.first();
-            texts += fixed.mid(1);
-        }
-        values += statement.values();
-    }
-    if (!tail.isEmpty())
-        texts.last() += newLine + tail;
-    return Statement(StatementShape::fromTexts(texts), values);
+    std::vector<Statement> statements = writes;
+    statements.push_back(read);
+    return Statement::together(statements, QStringLiteral("SET XACT_ABORT ON\r\nBEGIN TRANSACTION"),
+                               QStringLiteral("COMMIT TRANSACTION"));
 }
-} // namespace
 
 EngineOutcome OdbcConnection::writeTogether(const std::vector<Statement>& writes,
                                             const Statement& read, ResultRows& rows)
@@ -382,11 +361,7 @@ EngineOutcome OdbcConnection::writeTogether(const std::vector<Statement>& writes
     // written: a statement the server could not run at all (a table gone)
     // ends the request without ending the transaction, and a cancelled
     // request (the statement timeout) leaves it open.
-    std::vector<Statement> statements = writes;
-    statements.push_back(read);
-    const Statement joined =
-        joinedStatement(statements, QStringLiteral("SET XACT_ABORT ON\r\nBEGIN TRANSACTION"),
-                        QStringLiteral("COMMIT TRANSACTION"));
+    const Statement joined = transactionStatement(writes, read);
     rows.clear();
     Targets targets;
     targets.rows.push_back(&rows);
@@ -406,7 +381,7 @@ EngineConnection::Together OdbcConnection::runTogether(const std::vector<Stateme
     // behind it is no network away either.
     if (sqlite_ || statements.size() < 2)
         return EngineConnection::runTogether(statements, rows);
-    const Statement joined = joinedStatement(statements);
+    const Statement joined = Statement::together(statements);
     rows.assign(statements.size(), ResultRows());
     Targets targets;
     for (ResultRows& r : rows)

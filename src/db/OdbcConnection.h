@@ -54,6 +54,9 @@ public:
     EngineOutcome writeTogether(const std::vector<Statement>& writes, const Statement& read,
                                 ResultRows& rows) override;
     bool acrossNetwork() const override { return !sqlite_; }
+    // The one text writeTogether sends to SQL Server.
+    static Statement transactionStatement(const std::vector<Statement>& writes,
+                                          const Statement& read);
 
     // On the ODBC path the connection stays in autocommit mode and the
     // transaction is T-SQL's own, run as a plain batch (runBatch), so a

@@ -29,3 +29,26 @@ Statement::Statement(const StatementShape& shape, QStringList values)
     : shape_(shape), values_(std::move(values))
 {
 }
+
+Statement Statement::together(const std::vector<Statement>& statements, const QString& head,
+                              const QString& tail)
+{
+    const QString newLine = QStringLiteral("\r\n");
+    QStringList texts;
+    QStringList values;
+    if (!head.isEmpty())
+        texts.append(head);
+    for (const Statement& statement : statements) {
+        const QStringList& fixed = statement.shape().fixedTexts();
+        if (texts.isEmpty()) {
+            texts = fixed;
+        } else {
+            texts.last() += newLine + fixed.first();
+            texts += fixed.mid(1);
+        }
+        values += statement.values();
+    }
+    if (!tail.isEmpty())
+        texts.last() += newLine + tail;
+    return Statement(StatementShape::fromTexts(texts), values);
+}

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <initializer_list>
+#include <vector>
 
 // The fixed text of one of the plant's statements: the T-SQL before, between
 // and after the places where a value from the screen goes as a text literal.
@@ -44,6 +45,12 @@ public:
     explicit Statement(const QString& text);
     // One value for every place of the shape, in order.
     Statement(const StatementShape& shape, QStringList values);
+
+    // Statements one after another, each on lines of its own, between lines
+    // that take no values, as one statement: one request to a server, one
+    // round trip. Each text is as it stands; the values follow in order.
+    static Statement together(const std::vector<Statement>& statements, const QString& head = {},
+                              const QString& tail = {});
 
     const StatementShape& shape() const { return shape_; }
     const QStringList& values() const { return values_; }

@@ -298,8 +298,9 @@ TEST_F(TdsRoad, WritesTogetherAreAllOrNothing)
             EXPECT_EQ(after, written ? before + int(writes.size()) : before);
             // The count read inside the transaction is the table's after it.
             ASSERT_EQ(rs->RecordCount(), written ? 1 : 0);
-            if (written)
+            if (written) {
                 EXPECT_EQ(rs->FieldValue(0), QString::number(after));
+            }
             if (sqlServer) {
                 const std::vector<TdsServer::Request> all = server->requests();
                 ASSERT_GT(all.size(), requestsBefore);
