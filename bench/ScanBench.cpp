@@ -259,6 +259,39 @@ public:
     OdbcPrepared(const OdbcPrepared&) = delete;
     OdbcPrepared& operator=(const OdbcPrepared&) = delete;
 
+    // Runs it and reads every result, each its rows with every column as
+    // text: a text of several statements answers with one result each.
+    std::vector<std::vector<QStringList>> runAll()
+    {
+        SQLRETURN rc = SQLExecute(stmt_);
+        if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
+            odbcFail("SQLExecute", SQL_HANDLE_STMT, stmt_);
+        std::vector<std::vector<QStringList>> results;
+        for (;;) {
+            SQLSMALLINT columns = 0;
+            if (!SQL_SUCCEEDED(SQLNumResultCols(stmt_, &columns)))
+                odbcFail("SQLNumResultCols", SQL_HANDLE_STMT, stmt_);
+            if (columns > 0) {
+                std::vector<QStringList>& rows = results.emplace_back();
+                while (SQL_SUCCEEDED(rc = SQLFetch(stmt_))) {
+                    QStringList row;
+                    for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(columns); ++c)
+                        row << text(c);
+                    rows.push_back(std::move(row));
+                }
+                if (rc != SQL_NO_DATA)
+                    odbcFail("SQLFetch", SQL_HANDLE_STMT, stmt_);
+            }
+            rc = SQLMoreResults(stmt_);
+            if (rc == SQL_NO_DATA)
+                break;
+            if (!SQL_SUCCEEDED(rc))
+                odbcFail("SQLMoreResults", SQL_HANDLE_STMT, stmt_);
+        }
+        SQLFreeStmt(stmt_, SQL_CLOSE);
+        return results;
+    }
+
     // Runs it and reads every column of every row as text; returns the rows.
     const std::vector<QStringList>& run()
     {
@@ -299,39 +332,6 @@ private:
     std::vector<SQLLEN> lengths_;
     std::vector<QStringList> rows_;
     char buffer_[1024];
-};
-
-// A statement without values sent as a T-SQL batch with SQLExecDirect on a
-// statement handle kept for it, its replies read to the end: how the station
-// sends its transaction statements to SQL Server (a transaction begun inside
-// a prepared statement's execution would end with it).
-class OdbcBatch
-{
-public:
-    OdbcBatch(SQLHDBC dbc, const QString& text) : sql_(text.toUtf8())
-    {
-        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt_)))
-            odbcFail("SQLAllocHandle", SQL_HANDLE_DBC, dbc);
-    }
-    ~OdbcBatch() { SQLFreeHandle(SQL_HANDLE_STMT, stmt_); }
-    OdbcBatch(const OdbcBatch&) = delete;
-    OdbcBatch& operator=(const OdbcBatch&) = delete;
-
-    const std::vector<QStringList>& run()
-    {
-        SQLRETURN rc =
-            SQLExecDirect(stmt_, reinterpret_cast<SQLCHAR*>(sql_.data()), SQLINTEGER(sql_.size()));
-        while (SQL_SUCCEEDED(rc))
-            rc = SQLMoreResults(stmt_);
-        if (rc != SQL_NO_DATA)
-            odbcFail(sql_.constData(), SQL_HANDLE_STMT, stmt_);
-        return rows_;
-    }
-
-private:
-    SQLHSTMT stmt_ = SQL_NULL_HSTMT;
-    QByteArray sql_;
-    std::vector<QStringList> rows_; // none
 };
 
 // The connections the station's session holds: its embedded engine's SQLite
@@ -701,7 +701,9 @@ struct TdsPlant {
     // The floor's statements: the scan's and the clock's prepared, the
     // transaction's as the station sends them, the removal of the row.
     std::unique_ptr<OdbcPrepared> q1, q2, d1, i1, c1, q1Refused, q2Refused, tick, forget;
-    std::unique_ptr<OdbcBatch> begin, commit;
+    // The scan's requests as the station sends them to SQL Server: the
+    // look-up with the duplicate test, and the write with the load's count.
+    std::unique_ptr<OdbcPrepared> lookUp, write, lookUpRefused;
     std::unique_ptr<BareScanDisplay> scanDisplay;
 
     // The FreeTDS settings file the floor's connections read: the section
@@ -792,16 +794,33 @@ struct TdsPlant {
             return std::make_unique<OdbcPrepared>(dbc, statement, OdbcPrepared::Dialect::TSql);
         };
         prepareScanStatements(*this, prepare, station->form(), kTdsTruck);
-        // The station's transaction statements on SQL Server (db/DbRecordset.cpp).
-        begin = std::make_unique<OdbcBatch>(dbc, QStringLiteral("BEGIN TRANSACTION"));
-        commit = std::make_unique<OdbcBatch>(dbc, QStringLiteral("COMMIT TRANSACTION"));
+        {
+            using namespace RollStatements;
+            const QString date = station->form().LBLDATE()->text();
+            const QString worker = station->form().LBLWORK_CODE()->text();
+            lookUp = prepare(
+                Statement::together({rollExistenceQuery(kMergeRoll), rollDetailQuery(kMergeRoll),
+                                     checkDuplicateQuery(kMergeRoll)}));
+            lookUpRefused = prepare(
+                Statement::together({rollExistenceQuery(kOtherLot), rollDetailQuery(kOtherLot),
+                                     checkDuplicateQuery(kOtherLot)}));
+            write = prepare(OdbcConnection::transactionStatement(
+                {checkInsertStatement(kMergeRoll, date, kTdsTruck, worker)},
+                checkCountQuery(date, kTdsTruck, worker)));
+        }
         tick = prepare(Statement(QStringLiteral(" SELECT GETDATE() ")));
         forget = prepare(Statement(QString::fromStdString(forgetMerge)));
         scanDisplay = std::make_unique<BareScanDisplay>(station->form());
     }
 
-    void acceptedFloor() { runAcceptedFloor(*this); }
-    void refusedFloor() { runRefusedFloor(*this); }
+    // Two requests and one for a refused roll, as the station sends them.
+    void acceptedFloor()
+    {
+        const QStringList detail = lookUp->runAll().at(1).front();
+        const QString count = write->runAll().at(0).front().front();
+        scanDisplay->accepted(detail, kMergeRoll, count);
+    }
+    void refusedFloor() { scanDisplay->refused(lookUpRefused->runAll().at(1).front(), kOtherLot); }
 
     // A connection of the floor's own through the same driver, string and
     // settings as the station's: FreeTDS reads its settings file only while

@@ -28,6 +28,7 @@ REPORT_RUNS = 5
 TDS_DELAYS = (0, 1, 10, 50)  # ms before every reply of the TDS server (bench/ScanBench.cpp)
 TDS_TARGET_DELAY = 50        # at this delay a scan answers within round trips x delay + slack
 TDS_TARGET_SLACK = 20        # ms
+TDS_TARGET_TRIPS = {"accepted": 2, "refused": 1}  # the fewest the plant's rules allow
 COUNTED = 10       # iterations of each case counted under callgrind (per-iteration figures)
 
 
@@ -508,10 +509,16 @@ def tds_at_distance(m, context):
         per_minute = 60000 * (1 - hold) / accepted_ms
         target, result = "", ""
         if delay == TDS_TARGET_DELAY:
-            accepted_bound = accepted_trips * delay + TDS_TARGET_SLACK
-            refused_bound = refused_trips * delay + TDS_TARGET_SLACK
-            target = f"<= {accepted_bound:.0f} ms, <= {refused_bound:.0f} ms"
-            result = "met" if accepted_ms <= accepted_bound and refused_ms <= refused_bound else "missed"
+            # The bounds are the targets' round trips', not the ones measured:
+            # a scan that sends more misses on both counts.
+            accepted_bound = TDS_TARGET_TRIPS["accepted"] * delay + TDS_TARGET_SLACK
+            refused_bound = TDS_TARGET_TRIPS["refused"] * delay + TDS_TARGET_SLACK
+            target = (f"{TDS_TARGET_TRIPS['accepted']} and {TDS_TARGET_TRIPS['refused']} round trips; "
+                      f"<= {accepted_bound:.0f} ms, <= {refused_bound:.0f} ms")
+            within = accepted_ms <= accepted_bound and refused_ms <= refused_bound
+            fewest = (accepted_trips <= TDS_TARGET_TRIPS["accepted"]
+                      and refused_trips <= TDS_TARGET_TRIPS["refused"])
+            result = "met" if within and fewest else "missed"
         lines.append((f"{delay} ms", ms_text(accepted_ms), ms_text(refused_ms), ms_text(tick_ms),
                       f"{hold * 100:.2f} %" if hold < 0.1 else f"{hold * 100:.1f} %", f"{per_minute:,.0f}",
                       target, result))
