@@ -7,6 +7,7 @@
 #include "config/StationSettings.h"
 #include "db/DbRecordset.h"
 #include "db/DbSession.h"
+#include "db/ServerClockReader.h"
 #include "db/ServerDate.h"
 #include "printing/LoadSheetPrinting.h"
 #include "rules/ShiftRules.h"
@@ -26,9 +27,11 @@ StationProgram::StationProgram(MessageBox& messages, QObject* parent) : Station(
 
 StationProgram::~StationProgram()
 {
-    // The sheets asked for go out first; the handlers and the form refer to
+    // The sheets asked for go out first, and the clock's reading ends (a
+    // read under way is waited for); the handlers and the form refer to
     // QueryRs and the session: they go next.
     printing_.reset();
+    clockReader_.reset();
     releaseHandlers();
     printRs_.reset();
     QueryRs_.reset();
@@ -68,6 +71,7 @@ void StationProgram::Form_Load()
             QueryRs_->SetConnection(session_->Connection());
             StationSetup setup{*QueryRs_, [this] { return GetServerDateTime(*session_); },
                                configurationOrEnd(ReadExitPassword()), ReadSoundSettings()};
+            setup.clockReader = clockReader_.get();
             setUpPrinting(setup);
             createHandlers(setup);
 
@@ -138,9 +142,12 @@ bool StationProgram::OpenDatabaseSession()
         endProgram(status);
         return false;
     };
+    // How the session is opened; the clock's own connection is opened the same way.
+    ServerClockReader::OpenSession open;
     if (!benchOdbcConnection_.isEmpty()) {
-        if (const Result<> opened = session_->ConnectOdbc(benchOdbcConnection_); !opened.ok())
-            return failed(opened.error(), 1);
+        open = [connection = benchOdbcConnection_](DbSession& session) {
+            return session.ConnectOdbc(connection);
+        };
     } else {
         // Without a configuration it can use the station cannot start however
         // often it is started: it says so and ends with a status of its own,
@@ -163,10 +170,17 @@ bool StationProgram::OpenDatabaseSession()
                        LogPriority::Error);
             return false;
         }
-        // A server out of reach may come back: status 1, and the unit tries again.
-        if (const Result<> opened = OpenPlantSession(*session_, plant.value()); !opened.ok())
-            return failed(opened.error(), 1);
+        open = [plant = plant.value()](DbSession& session) {
+            return OpenPlantSession(session, plant);
+        };
     }
+    // A server out of reach may come back: status 1, and the unit tries again.
+    if (const Result<> opened = open(*session_); !opened.ok())
+        return failed(opened.error(), 1);
+    // The embedded engine's GETDATE() is this machine's clock, no round trip:
+    // its tick reads it itself. A server's is read off the screen's thread.
+    if (!session_->isEmbedded())
+        clockReader_ = std::make_unique<ServerClockReader>(open, steadyClock());
     // Support reads in the log what the road to the server leaves open.
     if (!session_->isEmbedded())
         for (const QString& warning : session_->security().warnings())
@@ -183,4 +197,6 @@ void StationProgram::showStation()
     // hands out activation (a kiosk display, a virtual X server).
     Form_Activate();
     form().Timer1()->start();
+    if (clockReader_)
+        clockReader_->start(std::chrono::milliseconds(form().Timer1()->interval()));
 }

@@ -12,6 +12,7 @@
 class DbRecordset;
 class DbSession;
 class LoadSheetPrinting;
+class ServerClockReader;
 
 // What the start-up reads again from the configuration file once the session
 // is open (the exit password, the report tools' data source): the station
@@ -59,8 +60,12 @@ public:
     // For the benchmarks only: the station's session, whose own connection
     // they take a roll out again through. Null before Form_Load.
     const DbSession* session() const { return session_.get(); }
+    // For the benchmarks only: the reader of the server's clock (null on
+    // the embedded engine), which they stop to count a tick's requests.
+    ServerClockReader* clockReader() const { return clockReader_.get(); }
 
-    // Shows the window full-screen and starts Timer1.
+    // Shows the window full-screen and starts Timer1 (and, on the plant's
+    // SQL Server, the reading of the server's clock the tick takes).
     void showStation();
 
 private:
@@ -72,6 +77,8 @@ private:
     QString benchOdbcConnection_; // see setOdbcConnectionForBench
     std::unique_ptr<QLockFile> instanceLock_;
     std::unique_ptr<DbSession> session_;
+    // On a server reached through ODBC: the clock's own connection and thread.
+    std::unique_ptr<ServerClockReader> clockReader_;
     std::unique_ptr<DbRecordset> QueryRs_;
     std::unique_ptr<DbRecordset> printRs_;
     std::unique_ptr<LoadSheetPrinting> printing_;

@@ -2,8 +2,18 @@
 
 #include <QFile>
 
+namespace
+{
+std::recursive_mutex& confLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+} // namespace
+
 FreeTdsConfHeld::FreeTdsConfHeld(const QString& path)
-    : had_(qEnvironmentVariableIsSet("FREETDSCONF")), old_(qgetenv("FREETDSCONF"))
+    : hold_(confLock()), had_(qEnvironmentVariableIsSet("FREETDSCONF")),
+      old_(qgetenv("FREETDSCONF"))
 {
     qputenv("FREETDSCONF", QFile::encodeName(path));
 }

@@ -4,6 +4,7 @@
 #include "base/MessageBox.h"
 #include "base/StationError.h"
 #include "config/StationSettings.h"
+#include "db/ServerClockReader.h"
 #include "sound/TonePlayer.h"
 #include "station/FunctionButtons.h"
 #include "station/KeyCodes.h"
@@ -97,6 +98,17 @@ void Station::createHandlers(const StationSetup& setup)
     rolls_ = std::make_unique<RollChecking>(*context_);
     workers_ = std::make_unique<WorkerRoster>(*context_);
     clock_ = std::make_unique<StationClock>(*context_);
+    if (ServerClockReader* reader = setup.clockReader) {
+        // Each answer is taken on the screen's thread, between events.
+        clock_->followServerClock(reader->clock());
+        connect(
+            reader, &ServerClockReader::answered, this,
+            [this](const ServerClockReading& reading) {
+                if (clock_)
+                    clock_->serverClockRead(reading);
+            },
+            Qt::QueuedConnection);
+    }
     keypad_ = std::make_unique<Keypad>(*context_, *rolls_);
     buttons_ = std::make_unique<FunctionButtons>(*context_, *rolls_, *clock_, *workers_);
     wireControls();

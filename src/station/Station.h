@@ -16,6 +16,7 @@ class FunctionButtons;
 class Keypad;
 class MessageBox;
 class RollChecking;
+class ServerClockReader;
 class StationClock;
 class StationForm;
 class TonePlayer;
@@ -37,6 +38,10 @@ struct StationSetup {
     SoundSettings sound;
     // The operator ended a load with OK (its rows are all in the database).
     std::function<void(const LoadKey&)> loadConfirmed = {};
+    // On the plant's SQL Server: the reader of the server's clock on a
+    // connection of its own, whose answers the tick takes (the start-up
+    // starts it with Timer1). Null where the tick reads the clock itself.
+    ServerClockReader* clockReader = nullptr;
 };
 
 // The station form's handlers and their wiring: the controls' events to the

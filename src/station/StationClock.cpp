@@ -8,6 +8,7 @@
 #include "ui/StationForm.h"
 
 #include <QTimer>
+#include <algorithm>
 
 namespace
 {
@@ -18,9 +19,38 @@ StationClock::StationClock(StationContext& context) : ctx_(context)
 {
 }
 
+void StationClock::followServerClock(MonotonicClock clock)
+{
+    followed_ = std::move(clock);
+}
+
+void StationClock::serverClockRead(const ServerClockReading& reading)
+{
+    latest_ = reading;
+}
+
 std::optional<QString> StationClock::readServerTime()
 {
-    const Result<QString> text = runDatabaseStep(ctx_.serverDateTime);
+    return textOrEnd(runDatabaseStep(ctx_.serverDateTime));
+}
+
+std::optional<StationClock::ServerTime> StationClock::latestServerTime()
+{
+    // Before the first answer the tick changes nothing, as it did while it
+    // waited for a slow server itself.
+    if (!latest_)
+        return std::nullopt;
+    // A read that failed outright raises its error here, on the screen's
+    // thread, and is answered as one the tick made itself.
+    const std::optional<QString> text =
+        textOrEnd(runDatabaseStep([this] { return latest_->textOrRaise(); }));
+    if (!text)
+        return std::nullopt;
+    return ServerTime{*text, std::max<qint64>(0, followed_() - latest_->arrivedAtMs)};
+}
+
+std::optional<QString> StationClock::textOrEnd(const Result<QString>& text)
+{
     if (text)
         return text.value();
     // The server date query has no way on without its connection: the
@@ -69,20 +99,24 @@ void StationClock::Timer1_Timer()
     // panel under a box and no second box can pile onto the first.
     if (MessageBox::openBoxes() > 0)
         return;
-    const std::optional<QString> text = readServerTime();
-    if (!text)
+    std::optional<ServerTime> read;
+    if (followed_)
+        read = latestServerTime();
+    else if (const std::optional<QString> text = readServerTime())
+        read = ServerTime{*text};
+    if (!read)
         return;
 
     // No usable time (the server gave no row, or not a date): the tick is
     // skipped whole, so no idle return can write labels without a time. The
     // idle count waits too and carries on when the server answers again.
     // The outage is logged once, not twice a second.
-    const std::optional<QDateTime> now = parseServerDateTime(*text);
-    if (!now) {
+    const std::optional<QDateTime> answered = parseServerDateTime(read->text);
+    if (!answered) {
         if (!outageLogged_) {
             stationLog(QStringLiteral("clock: no date and time from the server (\"%1\"); "
                                       "ticks skipped until it answers")
-                           .arg(escapeForLog(*text)));
+                           .arg(escapeForLog(read->text)));
             outageLogged_ = true;
         }
         return;
@@ -98,8 +132,9 @@ void StationClock::Timer1_Timer()
         return;
 
     // Idle return: fresh labels, worker and password panels closed. The
-    // checking panel, the chosen worker and the team highlight stay.
-    writeWorkDateLabels(*now);
+    // checking panel, the chosen worker and the team highlight stay. The
+    // server's time as it is now: an answer of the reader is a moment old.
+    writeWorkDateLabels(answered->addMSecs(read->ageMs));
     form.showPanel(form.SP1());
     form.hidePanel(form.SP2());
     form.hidePanel(form.SPWORKER());
