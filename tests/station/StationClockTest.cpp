@@ -4,6 +4,9 @@
 
 #include "tests/support/ResultAssert.h"
 
+#include "base/StationError.h"
+#include "db/ServerClockReader.h"
+
 #include <QTemporaryFile>
 #include <QTimer>
 #include <cstdio>
@@ -226,6 +229,159 @@ TEST_F(StationClockTest, LostConnectionStopsTheTicksBeforeItsBox)
     EXPECT_EQ(messages.snapshots, QStringList{"0"}) << "the timer stops before the box";
     EXPECT_EQ(messages.count(), 1) << "no second box onto the first";
     EXPECT_EQ(endedWith, QList<int>{1});
+}
+
+// On the plant's SQL Server the tick reads no clock itself: it takes the
+// answers of the clock's reader, each stamped with the instant it arrived on a
+// monotonic clock, which the test moves. The fixture's own server clock
+// (serverText, connectionLost) is the direct read: the tick must not use it.
+class FollowedClockTest : public StationClockTest
+{
+protected:
+    FollowedClockTest()
+    {
+        clock.followServerClock([this] { return nowMs; });
+        serverText = QStringLiteral("not the reader's answer");
+    }
+
+    void answer(const QString& text, qint64 arrivedAtMs)
+    {
+        ServerClockReading reading;
+        reading.text = text;
+        reading.arrivedAtMs = arrivedAtMs;
+        clock.serverClockRead(reading);
+    }
+
+    qint64 nowMs = 0;
+};
+
+TEST_F(FollowedClockTest, BeforeTheFirstAnswerTicksChangeNothing)
+{
+    LogCapture log;
+    connectionLost = true; // a direct read would end the program
+    showOnly({form.SPWORKER()});
+    ctx.state.activated();
+    const QStringList before = labels();
+    tick(10);
+    EXPECT_EQ(ctx.state.IdleTime(), 60000);
+    EXPECT_EQ(labels(), before);
+    EXPECT_TRUE(form.isPanelVisible(form.SPWORKER()));
+    EXPECT_EQ(messages.count(), 0);
+    EXPECT_TRUE(endedWith.isEmpty());
+    EXPECT_FALSE(log.text().contains(QLatin1String("clock:"))) << log.text().toStdString();
+
+    answer(QStringLiteral("2024-03-01 14:00:00"), nowMs);
+    tick();
+    EXPECT_FALSE(form.isPanelVisible(form.SPWORKER())) << "the idle return that was due";
+    EXPECT_EQ(labels(), (QStringList{"(Night)", "2024 / 03 / 01", "2024/03/01"}));
+}
+
+// The server's time at the tick is the latest answer plus the time since it
+// arrived: across the 06:00 boundary by the monotonic clock alone, and the
+// latest answer replacing an earlier one.
+TEST_F(FollowedClockTest, TheTickAdvancesTheLatestAnswerByTheTimeSinceItArrived)
+{
+    const struct {
+        const char* name;
+        std::vector<std::pair<const char*, qint64>> answers; // text, arrived at (ms)
+        qint64 tickAtMs;
+        QStringList labels;
+    } cases[] = {
+        {"just_before_the_boundary",
+         {{"2024-03-01 05:59:50", 1000}},
+         10999,
+         {"(Evening)", "2024 / 02 / 29", "2024/02/29"}},
+        {"on_the_boundary",
+         {{"2024-03-01 05:59:50", 1000}},
+         11000,
+         {"(Day)", "2024 / 03 / 01", "2024/03/01"}},
+        {"an_hour_later",
+         {{"2024-12-31 23:30:00", 0}},
+         3600000,
+         {"(Evening)", "2024 / 12 / 31", "2024/12/31"}},
+        {"the_latest_counts",
+         {{"2024-03-01 21:59:59", 500}, {"2024-03-01 22:00:00", 1000}},
+         1000,
+         {"(Evening)", "2024 / 03 / 01", "2024/03/01"}},
+        {"an_earlier_answer_does_not_linger",
+         {{"2024-03-01 22:00:00", 500}, {"2024-03-01 13:59:00", 1000}},
+         1000,
+         {"(Day)", "2024 / 03 / 01", "2024/03/01"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [text, at] : c.answers)
+            answer(QString::fromLatin1(text), at);
+        nowMs = c.tickAtMs;
+        ctx.state.activated();
+        tick();
+        EXPECT_EQ(labels(), c.labels);
+        EXPECT_EQ(ctx.state.IdleTime(), 0);
+    }
+    EXPECT_EQ(messages.count(), 0);
+}
+
+TEST_F(FollowedClockTest, AnAnswerThatIsNoDateSkipsTicksAndIsLoggedOnce)
+{
+    LogCapture log;
+    ctx.state.activated();
+    showOnly({form.SPWORKER()});
+    const QStringList before = labels();
+
+    answer(QString(), 0); // the reader's query failed or gave no row
+    tick(4);
+    answer(QStringLiteral("not a date"), 500);
+    tick(4);
+    EXPECT_EQ(ctx.state.IdleTime(), 60000) << "skipped ticks count nothing";
+    EXPECT_EQ(labels(), before);
+    EXPECT_TRUE(form.isPanelVisible(form.SPWORKER()));
+    EXPECT_EQ(messages.count(), 0);
+    EXPECT_TRUE(endedWith.isEmpty()) << "the station keeps running";
+
+    answer(QStringLiteral("2024-03-01 14:00:00"), 1000);
+    tick();
+    EXPECT_FALSE(form.isPanelVisible(form.SPWORKER())) << "the idle return that was due";
+    EXPECT_EQ(form.LBLDN()->text(), QStringLiteral("(Night)"));
+
+    const QStringList lines = log.text().split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.filter(QStringLiteral("ticks skipped")).size(), 1) << log.text().toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("ticks resume")).size(), 1) << log.text().toStdString();
+}
+
+// A read that failed outright on the reader's thread is shown by the next
+// tick, as one the tick had made itself: the timer stopped, then the box,
+// then the end with status 1. Its arrival alone shows nothing.
+TEST_F(FollowedClockTest, AReadThatFailedOutrightEndsTheProgramAtTheNextTick)
+{
+    form.Timer1()->start();
+    StateRoad::idleFor(ctx.state, 1000);
+    answer(QStringLiteral("2024-03-01 10:00:00"), 0);
+    ServerClockReading failed;
+    failed.error = std::make_exception_ptr(
+        StationError(ErrorNumber::ConnectionLost, QStringLiteral("Connection lost")));
+    clock.serverClockRead(failed);
+    EXPECT_EQ(messages.count(), 0);
+    EXPECT_TRUE(endedWith.isEmpty());
+
+    messages.snapshot = [this] { return QString::number(form.Timer1()->isActive()); };
+    tick();
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.last().title, QStringLiteral("자료 관리"));
+    EXPECT_EQ(messages.last().icon, MsgIcon::Exclamation);
+    EXPECT_EQ(messages.last().text, QStringLiteral("Connection lost"));
+    EXPECT_EQ(messages.snapshots, QStringList{"0"}) << "the timer stops before the box";
+    EXPECT_EQ(endedWith, QList<int>{1});
+    EXPECT_EQ(ctx.state.IdleTime(), 1000);
+    EXPECT_TRUE(clock.stopped());
+}
+
+// The team-group button's refresh still reads the server's clock itself.
+TEST_F(FollowedClockTest, TheRefreshReadsTheServersClockItself)
+{
+    answer(QStringLiteral("2024-03-01 22:30:00"), 0);
+    serverText = QStringLiteral("2024-03-02 07:00:00");
+    EXPECT_TRUE(succeeded(clock.RefreshWorkDate()));
+    EXPECT_EQ(labels(), (QStringList{"(Day)", "2024 / 03 / 02", "2024/03/02"}));
 }
 
 } // namespace
