@@ -7,12 +7,17 @@
 #include "tests/support/TdsServer.h"
 #include "tests/support/ToolRun.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace
 {
@@ -305,16 +310,25 @@ protected:
 // trip and no more; an accepted roll's look-up too, its write following.
 TEST_F(PlantNetwork, ARollIsLookedUpInOneRoundTrip)
 {
-    const auto scanned = [&](const QString& roll, const QString& answer) {
-        const size_t before = plant.server->requests().size();
-        EXPECT_EQ(station->command(QStringLiteral("scan"), roll), answer) << roll.toStdString();
-        std::vector<TdsServer::Request> all = plant.server->requests();
-        return std::vector<TdsServer::Request>(all.begin() + qsizetype(before), all.end());
-    };
     const auto readsTheRoll = [](const TdsServer::Request& request) {
         return request.text.count(QLatin1String("FROM MK_DAYMAKE")) == 2 &&
                request.text.contains(QLatin1String("WHERE A.ROLL_NUM = @P1")) &&
                request.text.contains(QLatin1String("@P2"));
+    };
+    // What the scan sent on the station's connection, the one that read the
+    // roll: the clock's reader reads the server's clock meanwhile on its own.
+    const auto scanned = [&](const QString& roll, const QString& answer) {
+        const size_t before = plant.server->requests().size();
+        EXPECT_EQ(station->command(QStringLiteral("scan"), roll), answer) << roll.toStdString();
+        std::vector<TdsServer::Request> all = plant.server->requests();
+        all.erase(all.begin(), all.begin() + qsizetype(before));
+        const auto lookUp = std::find_if(all.begin(), all.end(), readsTheRoll);
+        if (lookUp != all.end()) {
+            const int client = lookUp->client;
+            std::erase_if(all,
+                          [client](const TdsServer::Request& r) { return r.client != client; });
+        }
+        return all;
     };
     // Twice each: the first prepares the request, the second reuses it.
     for (int round = 0; round < 2; ++round) {
@@ -472,6 +486,89 @@ TEST_F(PlantNetwork, ARacingStationsRowAndADeadlockAreAnsweredAsTheLockAnswers)
     EXPECT_EQ(station->command(QStringLiteral("scan"), rollNumber(10)), QStringLiteral("accepted"));
     EXPECT_EQ(station->command(QStringLiteral("count")), QStringLiteral("count 2"));
     EXPECT_TRUE(station->running()) << station->log().toStdString();
+}
+
+// Waits, up to the bound, until the condition holds; false if it never did.
+bool waitUntil(const std::function<bool()>& condition, int boundMs = 30000)
+{
+    const QDeadlineTimer bound(boundMs);
+    while (!condition()) {
+        if (bound.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+// The station reads the server's clock on a connection of the clock's own,
+// off the screen's thread: while the server holds that read, scans and the
+// screen are answered as ever, and the labels carry the server's time (a
+// date no machine here has), brought by the clock's reader alone.
+TEST(PlantServerClock, AHeldClockReadHoldsUpNoScanAndTheLabelsShowTheServersTime)
+{
+    ServedPlant plant(20);
+    ASSERT_TRUE(plant.server->started()) << plant.server->errorText().toStdString();
+    // No statement bound cuts the held read short while the test runs: what
+    // the station answers meanwhile, it answers while that read waits.
+    writeIni(plant.folder, "[database]\nlogin_timeout = 5\nstatement_timeout = 600\n");
+    ASSERT_EQ(plant.server->command(QStringLiteral("clock 2031-07-15 05:59:00")),
+              QStringLiteral("ok"));
+    StationProcess station(plant.folder, plant.folder.path(QStringLiteral("run")));
+    ASSERT_TRUE(station.started()) << station.log().toStdString();
+
+    // The first tick after the reader's first answer is the idle return that
+    // writes the labels; no button has read the clock yet.
+    QString screen;
+    EXPECT_TRUE(waitUntil([&] {
+        screen = station.command(QStringLiteral("screen"));
+        return screen.contains(QLatin1String("2031 / 07 / 14"));
+    })) << screen.toStdString();
+    EXPECT_TRUE(screen.startsWith(QLatin1String("screen 2031 / 07 / 14|(Evening)|")))
+        << screen.toStdString();
+
+    ASSERT_EQ(station.command(QStringLiteral("worker"), QStringLiteral("W1")),
+              QStringLiteral("accepted"));
+    ASSERT_EQ(station.command(QStringLiteral("truck"), QStringLiteral("TRK-07")),
+              QStringLiteral("accepted"));
+
+    // From now on the server holds every read of its clock ten minutes; wait
+    // until the reader's next read is held.
+    const size_t seen = plant.server->requests().size();
+    ASSERT_EQ(plant.server->command(QStringLiteral("stall every 600000 SELECT GETDATE()")),
+              QStringLiteral("ok"));
+    std::optional<TdsServer::Request> held;
+    ASSERT_TRUE(waitUntil([&] {
+        const std::vector<TdsServer::Request> all = plant.server->requests();
+        for (size_t i = seen; i < all.size(); ++i)
+            if (all[i].text.contains(QLatin1String("SELECT GETDATE()")))
+                held = all[i];
+        return held.has_value();
+    }));
+
+    // Each answer within a bound far below the hold: a tick that waited for
+    // the read would hold them all until it ends.
+    const int bound = 20000;
+    EXPECT_EQ(station.command(QStringLiteral("scan"), rollNumber(1), bound),
+              QStringLiteral("accepted"));
+    EXPECT_EQ(station.command(QStringLiteral("scan"), rollNumber(2), bound),
+              QStringLiteral("accepted"));
+    EXPECT_EQ(station.command(QStringLiteral("count"), QString(), bound),
+              QStringLiteral("count 2"));
+    screen = station.command(QStringLiteral("screen"), QString(), bound);
+    EXPECT_TRUE(screen.startsWith(QLatin1String("screen 2031 / 07 / 14|(Evening)|")))
+        << screen.toStdString();
+    const std::vector<TdsServer::Request> lookUps =
+        plant.server->requests(QStringLiteral("rpc"), QStringLiteral("WHERE A.ROLL_NUM = @P1"));
+    ASSERT_FALSE(lookUps.empty());
+    EXPECT_NE(lookUps.back().client, held->client) << "the clock reads on a connection of its own";
+
+    // The server gone while it holds the read: the next tick shows the box of
+    // a clock that cannot be read, and the station ends with status 1.
+    ASSERT_EQ(plant.server->command(QStringLiteral("away")), QStringLiteral("ok"));
+    EXPECT_EQ(station.reply(30000), QString()) << "no reply: the station ends by itself";
+    EXPECT_EQ(station.finish(), 1);
+    EXPECT_TRUE(station.log().contains(QStringLiteral("title=\"자료 관리\"")))
+        << station.log().toStdString();
 }
 
 TEST(PlantServerLogin, ARefusedLoginOrAMissingDatabaseEndsTheStartAndTheNextStartWorks)
