@@ -15,14 +15,16 @@
 // (rollcheck-tds-server, started and stopped here) serving p1m/plant.db, also
 // with every reply delayed by 1, 10 and 50 ms; their station keeps its folder
 // in p1m/tds. Before the timed cases a recording server counts the requests a
-// scan and a clock tick send (the benchmarks' context, tds_requests_*);
-// ROLLCHECK_BENCH_KEEP_RECORD=FILE keeps a copy of that record.
+// scan, a clock tick and a read of the station's clock reader send (the
+// benchmarks' context, tds_requests_*); ROLLCHECK_BENCH_KEEP_RECORD=FILE keeps
+// a copy of that record.
 #include "app/StationProgram.h"
 #include "bench/BenchPlant.h"
 #include "db/DbSession.h"
 #include "db/EmbeddedConnection.h"
 #include "db/FreeTdsConfHeld.h"
 #include "db/OdbcConnection.h"
+#include "db/ServerClockReader.h"
 #include "db/SqliteDialect.h"
 #include "db/Statement.h"
 #include "faces/StationFaces.h"
@@ -356,6 +358,37 @@ SQLHDBC stationOdbcHandle(const StationProgram& station)
     return session->Connection().odbc->handle();
 }
 
+// The clock's reader of a station on a server reached through ODBC: it reads
+// the server's clock on a thread and a connection of its own, and the tick
+// takes its answers (db/ServerClockReader.h).
+ServerClockReader& stationClockReader(const StationProgram& station)
+{
+    ServerClockReader* reader = station.clockReader();
+    if (!reader) {
+        std::fprintf(stderr,
+                     "bench: the station reads no server's clock off its screen's thread\n");
+        std::exit(3);
+    }
+    return *reader;
+}
+
+// Before the first answer of its reader a tick does nothing: one answer is
+// read and handed to the screen's thread before any case runs, so every tick
+// measured works with the server's time. The reader then reads on, as at the
+// plant.
+void takeFirstClockAnswer(StationProgram& station)
+{
+    ServerClockReader& reader = stationClockReader(station);
+    reader.stop();
+    if (!reader.readOnce()) {
+        std::fprintf(stderr,
+                     "bench: the station's clock reader could not read the server's clock\n");
+        std::exit(3);
+    }
+    QApplication::processEvents(); // the answer taken on the screen's thread
+    reader.start(std::chrono::milliseconds(station.form().Timer1()->interval()));
+}
+
 // The bare display of a scan's answer: plain labels where the station shows
 // the merge roll's values, the last roll and the count, with the station's
 // faces, in a plain window of the station's size.
@@ -633,6 +666,7 @@ struct OdbcPlant {
         station->showStation();
         station->form().Timer1()->stop();
         QApplication::processEvents();
+        takeFirstClockAnswer(*station);
 
         // The accepted roll is taken out again through the station's own
         // connection (see Plant).
@@ -756,6 +790,7 @@ struct TdsPlant {
         station->showStation();
         station->form().Timer1()->stop();
         QApplication::processEvents();
+        takeFirstClockAnswer(*station);
 
         // The connection string the station's session builds from its
         // configuration; the accepted roll is taken out again through it.
@@ -920,6 +955,11 @@ template <typename P> void scanRefusedFloor(benchmark::State& state, P* plant)
         plant->refusedFloor();
 }
 
+// The tick on the screen's thread, the idle count held below the idle return.
+// On the embedded engine it reads the clock itself; on the SQL Server road it
+// takes its reader's latest answer, read on another thread and connection
+// (the reader reads on meanwhile), so its time must not grow with the
+// server's delay.
 template <typename P> void clockTick(benchmark::State& state, P* plant)
 {
     StationContext& context = plant->station->context();
@@ -963,6 +1003,10 @@ void delayed(benchmark::State& state, TdsPlant* plant, int ms)
 // sends again. A side's requests are counted while the other is idle, over
 // kCountedScans of each after one that prepares the statements; the accepted
 // roll is taken out again straight in the plant file, which is no request.
+// The station's clock reader is stopped first, so none of its reads falls
+// among another side's: the tick is counted on the screen's thread (it sends
+// nothing), and one read of the reader (clock_read, on its own connection)
+// against the floor's one read of the clock (tick_floor).
 // The counts go into the benchmarks' context (tds_requests_<what>, with
 // tds_requests_<what>_kinds saying of which kinds).
 constexpr int kCountedScans = 10;
@@ -972,6 +1016,8 @@ void countTdsRequests(const QString& plantFolder, const QByteArray& drivers)
     TdsPlant plant(plantFolder, drivers, QStringLiteral("tds-count"), true);
     RawPlant raw(QDir(plantFolder).filePath(QStringLiteral("plant.db")));
     Station& station = *plant.station;
+    ServerClockReader& reader = stationClockReader(*plant.station);
+    reader.stop();
     const auto tick = [&] {
         station.context().state.counted();
         station.clock().Timer1_Timer();
@@ -1002,6 +1048,7 @@ void countTdsRequests(const QString& plantFolder, const QByteArray& drivers)
          0},
         {"refused_floor", [&] { plant.refusedFloor(); }, 0},
         {"tick", tick, 0},
+        {"clock_read", [&] { reader.readOnce(); }, 0},
         {"tick_floor", [&] { plant.tick->run(); }, 0},
     };
     for (const auto& side : sides) {
@@ -1381,6 +1428,15 @@ int main(int argc, char** argv)
     tlsPlant = std::make_unique<TdsPlant>(QDir(dir).filePath(QStringLiteral("p1m")), drivers,
                                           QStringLiteral("tls"), false, true);
     TdsPlant* tls = tlsPlant.get();
+
+    // Counted or profiled, only the cases' own work is of interest: the
+    // answers of the clock's readers would be taken on the screen's thread
+    // inside a scan or another whenever they came. Their ticks keep the
+    // answer they have.
+    if (counted > 0 || profiling)
+        for (const StationProgram* station :
+             {odbc->station.get(), tds->station.get(), tls->station.get()})
+            stationClockReader(*station).stop();
 
     if (counted > 0) {
         countCases(countedCases(p10k, p100k, p1m, odbc, tds, tls), counted);

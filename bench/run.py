@@ -460,7 +460,7 @@ def run(plants):
     distance, distance_lines = tds_at_distance(m, context)
     frame_note = (f"The start-up's yardstick and the station's first frame, both grabbed offscreen at "
                   f"{frame_width} x {frame_height}: {frame_differing:.4%} of the pixels differ.")
-    missed |= any(line[-1] == "missed" for line in distance_lines)
+    missed |= any(line[7] == "missed" or line[9] == "missed" for line in distance_lines)
     model, cores, mem = machine()
     elapsed = time.time() - started
     write_doc(table + ["", frame_note, ""] + distance, model, cores, mem, context, elapsed)
@@ -470,9 +470,10 @@ def run(plants):
         shown = f"{ir_ratio} in instructions, {ratio} in time" if ir_ratio else ratio
         print(f"{name}: {shown} (target {target}) {result}")
     for line in distance_lines:
-        if line[-2] != "":
+        if line[6] != "":
             print(f"scans at {line[0]} per reply: {line[1]} accepted, {line[2]} refused "
-                  f"(target {line[-2]}) {line[-1]}")
+                  f"(target {line[6]}) {line[7]}")
+        print(f"clock tick at {line[0]} per reply: {line[3]} (target {line[8]}) {line[9]}")
     return 1 if missed else 0
 
 
@@ -486,16 +487,22 @@ def ms_text(value):
 
 def tds_at_distance(m, context):
     """The SQL Server road with every reply of the TDS server delayed: a scan's
-    and a clock tick's time, the share of each second the station's two clock
-    reads hold the screen, and the accepted scans a minute the rest leaves.
-    The round trips come from the server's record (context of the micro run)."""
+    and a clock tick's time, the share of each second the station's two ticks
+    hold the screen, and the accepted scans a minute the rest leaves. The
+    round trips come from the server's record (context of the micro run): the
+    tick's on the screen's thread, and the clock reader's on its own thread
+    and connection. The tick's target: it holds the screen for no round trip
+    at any delay (no request of its own, and its median below one reply's
+    delay)."""
     def trips(what):
         return float(context[f"tds_requests_{what}"])
 
     accepted_trips, refused_trips, tick_trips = trips("accepted"), trips("refused"), trips("tick")
-    for what in ("accepted", "refused", "tick"):
-        if trips(what) != trips(what + "_floor"):
-            log(f"note: the station sends {trips(what)} requests per {what} scan, its floor {trips(what + '_floor')}")
+    read_trips = trips("clock_read")
+    for what, floor in (("accepted", "accepted_floor"), ("refused", "refused_floor"),
+                        ("clock_read", "tick_floor")):
+        if trips(what) != trips(floor):
+            log(f"note: the station sends {trips(what)} requests per {what}, its floor {trips(floor)}")
     lines = []
     for delay in TDS_DELAYS:
         if delay == 0:
@@ -505,7 +512,7 @@ def tds_at_distance(m, context):
             accepted_ms = m[f"scan_accepted_tds_delay/{delay}ms"] / 1000
             refused_ms = m[f"scan_refused_tds_delay/{delay}ms"] / 1000
         tick_ms = m[f"clock_tick_tds_delay/{delay}ms"] / 1000
-        hold = 2 * tick_ms / 1000  # two reads of the server's clock a second
+        hold = 2 * tick_ms / 1000  # two ticks a second
         per_minute = 60000 * (1 - hold) / accepted_ms
         target, result = "", ""
         if delay == TDS_TARGET_DELAY:
@@ -519,21 +526,29 @@ def tds_at_distance(m, context):
             fewest = (accepted_trips <= TDS_TARGET_TRIPS["accepted"]
                       and refused_trips <= TDS_TARGET_TRIPS["refused"])
             result = "met" if within and fewest else "missed"
-        lines.append((f"{delay} ms", ms_text(accepted_ms), ms_text(refused_ms), ms_text(tick_ms),
-                      f"{hold * 100:.2f} %" if hold < 0.1 else f"{hold * 100:.1f} %", f"{per_minute:,.0f}",
-                      target, result))
+        tick_target = "0 round trips" + (f", < {delay} ms" if delay > 0 else "")
+        tick_ok = tick_trips == 0 and (delay == 0 or tick_ms < delay)
+        tick_text = f"{tick_ms * 1000:.1f} us" if tick_ms < 1 else ms_text(tick_ms)
+        hold_text = (f"{hold * 100:.4f} %" if hold < 0.0001 else f"{hold * 100:.2f} %" if hold < 0.1
+                     else f"{hold * 100:.1f} %")
+        lines.append((f"{delay} ms", ms_text(accepted_ms), ms_text(refused_ms), tick_text, hold_text,
+                      f"{per_minute:,.0f}",
+                      target, result, tick_target, "met" if tick_ok else "missed"))
 
     def kinds(what):
-        return context[f"tds_requests_{what}_kinds"]
+        return context[f"tds_requests_{what}_kinds"] or "none"
 
     intro = (f"SQL Server road at a distance: every reply of the TDS server delayed. Requests a scan sends, "
              f"from the server's record (each a round trip): accepted {accepted_trips:g} ({kinds('accepted')}), "
-             f"refused {refused_trips:g} ({kinds('refused')}), clock tick {tick_trips:g} ({kinds('tick')}); "
-             f"the floor sends {trips('accepted_floor'):g}, {trips('refused_floor'):g} and "
-             f"{trips('tick_floor'):g}.")
+             f"refused {refused_trips:g} ({kinds('refused')}); a clock tick {tick_trips:g} on the screen's "
+             f"thread ({kinds('tick')}): it takes the latest answer of the station's clock reader, which "
+             f"reads the server's clock every half second on a thread and connection of its own, "
+             f"{read_trips:g} a read ({kinds('clock_read')}). The floor sends {trips('accepted_floor'):g}, "
+             f"{trips('refused_floor'):g}, and {trips('tick_floor'):g} for a read of the clock.")
     header = ("delay per reply", f"scan accepted ({accepted_trips:g} round trips)",
               f"scan refused ({refused_trips:g})", f"clock tick ({tick_trips:g})",
-              "clock's hold of each second", "accepted scans a minute", "target", "result")
+              "ticks' hold of each second", "accepted scans a minute", "scan target", "scan result",
+              "tick target", "tick result")
     table = [intro, "", "| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
     table += ["| " + " | ".join(line) + " |" for line in lines]
     return table, lines
