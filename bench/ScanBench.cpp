@@ -386,6 +386,14 @@ void takeFirstClockAnswer(StationProgram& station)
         std::exit(3);
     }
     QApplication::processEvents(); // the answer taken on the screen's thread
+    // The idle return the first tick after the window's activation makes
+    // needs the server's time: the tick has it.
+    station.context().state.activated();
+    station.clock().Timer1_Timer();
+    if (station.context().state.IdleTime() != 0) {
+        std::fprintf(stderr, "bench: the station's tick did not take its clock reader's answer\n");
+        std::exit(3);
+    }
     reader.start(std::chrono::milliseconds(station.form().Timer1()->interval()));
 }
 

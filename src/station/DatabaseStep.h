@@ -18,6 +18,10 @@
 // "자료 관리" box shows. An ordinary failure the step answers itself (a query
 // the server refused) is the step's own value, not a failure of the step.
 //
+// The clock's reader (db/ServerClockReader) reads on a thread of its own: the
+// error of a read there is carried to the tick as it was raised, and raised
+// again inside this step on the screen's thread.
+//
 // A step that returns nothing gives Result<>; one that returns a value gives
 // Result<> of it.
 template <typename Step> auto runDatabaseStep(Step&& step)
