@@ -281,6 +281,23 @@ protected:
                   QStringLiteral("accepted"));
     }
 
+    // What a scan sent on the station's own connection, the one that looked
+    // the roll up: the clock's reader reads the server's clock meanwhile on
+    // a connection of its own.
+    std::vector<TdsServer::Request> scanned(const QString& roll, const QString& answer)
+    {
+        const size_t before = plant.server->requests().size();
+        EXPECT_EQ(station->command(QStringLiteral("scan"), roll), answer) << roll.toStdString();
+        std::vector<TdsServer::Request> all = plant.server->requests();
+        all.erase(all.begin(), all.begin() + qsizetype(before));
+        const auto lookUp = std::find_if(all.begin(), all.end(), [](const TdsServer::Request& r) {
+            return r.text.contains(QLatin1String("FROM MK_DAYMAKE"));
+        });
+        const int client = lookUp != all.end() ? lookUp->client : -1;
+        std::erase_if(all, [client](const TdsServer::Request& r) { return r.client != client; });
+        return all;
+    }
+
     // The station ended on its own after a fault: the box, its log, status 1.
     void expectEndedWithTheErrorBox()
     {
@@ -315,21 +332,6 @@ TEST_F(PlantNetwork, ARollIsLookedUpInOneRoundTrip)
                request.text.contains(QLatin1String("WHERE A.ROLL_NUM = @P1")) &&
                request.text.contains(QLatin1String("@P2"));
     };
-    // What the scan sent on the station's connection, the one that read the
-    // roll: the clock's reader reads the server's clock meanwhile on its own.
-    const auto scanned = [&](const QString& roll, const QString& answer) {
-        const size_t before = plant.server->requests().size();
-        EXPECT_EQ(station->command(QStringLiteral("scan"), roll), answer) << roll.toStdString();
-        std::vector<TdsServer::Request> all = plant.server->requests();
-        all.erase(all.begin(), all.begin() + qsizetype(before));
-        const auto lookUp = std::find_if(all.begin(), all.end(), readsTheRoll);
-        if (lookUp != all.end()) {
-            const int client = lookUp->client;
-            std::erase_if(all,
-                          [client](const TdsServer::Request& r) { return r.client != client; });
-        }
-        return all;
-    };
     // Twice each: the first prepares the request, the second reuses it.
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
@@ -354,12 +356,6 @@ TEST_F(PlantNetwork, ARollIsLookedUpInOneRoundTrip)
 // insert and its load's count in one transaction.
 TEST_F(PlantNetwork, AnAcceptedRollCostsTwoRoundTripsAndARefusedOneOne)
 {
-    const auto scanned = [&](const QString& roll, const QString& answer) {
-        const size_t before = plant.server->requests().size();
-        EXPECT_EQ(station->command(QStringLiteral("scan"), roll), answer) << roll.toStdString();
-        std::vector<TdsServer::Request> all = plant.server->requests();
-        return std::vector<TdsServer::Request>(all.begin() + qsizetype(before), all.end());
-    };
     const QString write[] = {"BEGIN TRANSACTION", "INSERT INTO MK_CHK_ROLLNUM",
                              "SELECT COUNT(*) FROM MK_CHK_ROLLNUM", "COMMIT TRANSACTION"};
     // Twice each: the first prepares the requests, the second reuses them.
