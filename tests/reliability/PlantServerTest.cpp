@@ -3,14 +3,12 @@
 // the FreeTDS ODBC driver, as a station at the plant does. The same road on
 // the embedded engine is the reference: same answers, same screen, same rows.
 // Then what the operator sees when the plant network fails.
-#include "tests/reliability/ReliabilitySupport.h"
+#include "tests/reliability/ServedPlant.h"
 #include "tests/support/TdsServer.h"
 #include "tests/support/ToolRun.h"
 
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
@@ -21,67 +19,6 @@
 
 namespace
 {
-
-const QString Password = QStringLiteral("bay-3 secret");
-
-// The folder's ODBC driver list is the machine's, so the station finds FreeTDS.
-void useMachinesOdbcDrivers(const PlantFolder& folder)
-{
-    QFile::remove(folder.path(QStringLiteral("odbcinst.ini")));
-    if (QFile::exists(QStringLiteral("/etc/odbcinst.ini")))
-        QFile::copy(QStringLiteral("/etc/odbcinst.ini"),
-                    folder.path(QStringLiteral("odbcinst.ini")));
-}
-
-// The demo plant in a station folder: every showcase roll and team.
-void makeDemoPlant(PlantFolder& folder)
-{
-    QFile::remove(folder.databasePath());
-    QProcess demo;
-    demo.start(binDir() + QStringLiteral("/rollcheck-demo-db"), {folder.databasePath()});
-    ASSERT_TRUE(demo.waitForFinished(120000));
-    ASSERT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().toStdString();
-    useMachinesOdbcDrivers(folder);
-}
-
-// The tests' server in its plain stance has no certificate: the station is
-// told so, as a plant with such a server tells it (its own [database] section
-// starts with these lines).
-void writeIni(const PlantFolder& folder, const QByteArray& text)
-{
-    QFile ini(folder.path(QStringLiteral("rollcheck.ini")));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    QByteArray database = text;
-    database.replace("[database]\n", "[database]\nencryption = request\nca_file =\n");
-    ini.write("[sound]\nenabled = false\n" + database);
-}
-
-TdsServer::Options serverOptions(quint16 port = 0)
-{
-    TdsServer::Options options;
-    options.password = Password;
-    options.database = QStringLiteral("plant.db"); // the name the folder's file gives
-    options.port = port;
-    return options;
-}
-
-// A demo plant served over TDS, with the station folder naming the server.
-struct ServedPlant {
-    // The demo plant, or one of `rolls` rolls of one kind (any may follow any
-    // other in a load) and the workers W1..W8.
-    explicit ServedPlant(int rolls = 0) : folder(rolls)
-    {
-        if (rolls == 0)
-            makeDemoPlant(folder);
-        else
-            useMachinesOdbcDrivers(folder);
-        server = std::make_unique<TdsServer>(folder.databasePath(), serverOptions());
-        folder.writeConfig(Password, server->serverText());
-        writeIni(folder, "[database]\nlogin_timeout = 5\nstatement_timeout = 3\n");
-    }
-    PlantFolder folder;
-    std::unique_ptr<TdsServer> server;
-};
 
 QString secondWorkerOfTeam2060(const QString& database)
 {
@@ -304,7 +241,7 @@ protected:
         EXPECT_EQ(station->finish(), 1);
         const QString log = station->log();
         EXPECT_TRUE(log.contains(QLatin1String("message "))) << log.toStdString();
-        EXPECT_FALSE(log.contains(Password)) << log.toStdString();
+        EXPECT_FALSE(log.contains(kServerPassword)) << log.toStdString();
     }
 
     QStringList recorded() const { return checkRows(plant.folder.databasePath()); }
@@ -578,7 +515,7 @@ TEST(PlantServerLogin, ARefusedLoginOrAMissingDatabaseEndsTheStartAndTheNextStar
         QString database;
     } cases[] = {
         {"login refused", QStringLiteral("another password"), QStringLiteral("plant.db")},
-        {"database missing", Password, QStringLiteral("TALVIX_OLD")},
+        {"database missing", kServerPassword, QStringLiteral("TALVIX_OLD")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -588,14 +525,14 @@ TEST(PlantServerLogin, ARefusedLoginOrAMissingDatabaseEndsTheStartAndTheNextStar
         auto server = std::make_unique<TdsServer>(folder.databasePath(), wrong);
         ASSERT_TRUE(server->started()) << server->errorText().toStdString();
         const quint16 port = server->port();
-        folder.writeConfig(Password, server->serverText());
+        folder.writeConfig(kServerPassword, server->serverText());
         {
             StationProcess station(folder, folder.path("run"));
             EXPECT_FALSE(station.started());
             EXPECT_EQ(station.finish(), 1);
             const QString log = station.log();
             EXPECT_TRUE(log.contains(QLatin1String("initialisation failed"))) << log.toStdString();
-            EXPECT_FALSE(log.contains(Password)) << log.toStdString();
+            EXPECT_FALSE(log.contains(kServerPassword)) << log.toStdString();
         }
         // The administrator mends the server; the kiosk's next start works.
         server.reset();
@@ -652,7 +589,7 @@ TEST(PlantServerTools, TheChecksAndThePaperworkOverFreeTdsGiveTheEmbeddedFigures
     EXPECT_EQ(check.exitCode, 0) << check.out.toStdString() << check.err.toStdString();
     EXPECT_FALSE(check.out.contains(QLatin1String("FAILED"))) << check.out.toStdString();
     EXPECT_TRUE(check.out.contains(QLatin1String("ROLL_NUM"))) << check.out.toStdString();
-    EXPECT_FALSE((check.out + check.err).contains(Password));
+    EXPECT_FALSE((check.out + check.err).contains(kServerPassword));
     // It asked SQL Server's own catalogue for the check table's unique index,
     // and its trial insert was rolled back.
     EXPECT_FALSE(
