@@ -1,6 +1,8 @@
 // Several station processes on one plant database: a roll is recorded once
 // whichever station scans it first, and a Cancel takes its own load's rows only.
-#include "tests/reliability/ReliabilitySupport.h"
+// On each engine: the embedded file, and the plant's road through unixODBC and
+// FreeTDS to the tests' TDS server, where each station has its own connection.
+#include "tests/reliability/ServedPlant.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -13,11 +15,29 @@ namespace
 
 constexpr char kExitPassword[] = "3917";
 
-TEST(ManyStations, FourStationsScanningTheSameRollsRecordEachOnce)
+// The last lines of a station's log: the boxes and database messages that
+// led to an answer.
+std::string logTail(StationProcess& station, qsizetype lines = 12)
 {
+    const QStringList all = station.log().split(u'\n');
+    return all.mid(std::max<qsizetype>(0, all.size() - lines)).join(u'\n').toStdString();
+}
+
+// Each race on each engine. On the served plant the stations keep their own
+// bounds, as at the plant: a scan waiting for another station's write is not
+// cut short by the network tests' short statement timeout.
+class ManyStations : public ::testing::TestWithParam<Engine>
+{
+};
+
+TEST_P(ManyStations, FourStationsScanningTheSameRollsRecordEachOnce)
+{
+    const Engine engine = GetParam();
     const int rolls = soakRun() ? 2000 : 500;
     const int stations = 4;
-    PlantFolder plant(rolls);
+    ServedPlant served(rolls, engine, kPlantBounds);
+    ASSERT_EQ(served.startError(), QString());
+    const PlantFolder& plant = served.folder;
 
     std::vector<std::unique_ptr<StationProcess>> station;
     std::vector<QStringList> order(stations);
@@ -60,7 +80,8 @@ TEST(ManyStations, FourStationsScanningTheSameRollsRecordEachOnce)
             } else {
                 ++other;
                 ADD_FAILURE() << "station " << s << ", roll " << roll.toStdString() << ": "
-                              << answer.toStdString();
+                              << answer.toStdString() << "\n"
+                              << logTail(*station[s]);
             }
         }
         EXPECT_EQ(station[s]->reply(), QStringLiteral("accepted")); // OK
@@ -86,13 +107,16 @@ TEST(ManyStations, FourStationsScanningTheSameRollsRecordEachOnce)
     EXPECT_EQ(rows, expected);
     EXPECT_EQ(integrityOf(plant.databasePath()), QStringLiteral("ok"));
 
-    recordFigure(QStringLiteral("stations on one database"), QString::number(stations));
-    recordFigure(QStringLiteral("scans (rolls x stations)"), QString::number(stations * rolls));
-    recordFigure(QStringLiteral("rows recorded / rolls"),
+    recordFigure(figurePrefix(engine) + QStringLiteral("stations on one database"),
+                 QString::number(stations));
+    recordFigure(figurePrefix(engine) + QStringLiteral("scans (rolls x stations)"),
+                 QString::number(stations * rolls));
+    recordFigure(figurePrefix(engine) + QStringLiteral("rows recorded / rolls"),
                  QStringLiteral("%1 / %2").arg(rows.size()).arg(rolls));
-    recordFigure(QStringLiteral("answered already recorded (W2)"),
+    recordFigure(figurePrefix(engine) + QStringLiteral("answered already recorded (W2)"),
                  QString::number(alreadyRecorded));
-    recordFigure(QStringLiteral("other answers, crashes"), QString::number(other));
+    recordFigure(figurePrefix(engine) + QStringLiteral("other answers, crashes"),
+                 QString::number(other));
     QStringList spread;
     int recording = 0;
     for (int s = 0; s < stations; ++s) {
@@ -102,19 +126,22 @@ TEST(ManyStations, FourStationsScanningTheSameRollsRecordEachOnce)
     }
     // The stations ran at the same time: the rolls went to more than one.
     EXPECT_GE(recording, 2) << spread.join(u' ').toStdString();
-    recordFigure(QStringLiteral("rows recorded by each station"),
+    recordFigure(figurePrefix(engine) + QStringLiteral("rows recorded by each station"),
                  spread.join(QStringLiteral(" / ")));
-    recordFigure(QStringLiteral("four-station scans per second"),
+    recordFigure(figurePrefix(engine) + QStringLiteral("four-station scans per second"),
                  QString::number(stations * rolls / std::max(seconds, 0.001), 'f', 0));
 }
 
-TEST(ManyStations, CancelRacingScansOfAnotherTruckTakesOnlyItsOwnLoad)
+TEST_P(ManyStations, CancelRacingScansOfAnotherTruckTakesOnlyItsOwnLoad)
 {
     // Both loads are the same worker's on the same work date: only the truck
     // number tells them apart.
+    const Engine engine = GetParam();
     const int rounds = soakRun() ? 20 : 4;
     const int cancelled = 40, kept = 80;
-    PlantFolder plant(rounds * (cancelled + kept));
+    ServedPlant served(rounds * (cancelled + kept), engine, kPlantBounds);
+    ASSERT_EQ(served.startError(), QString());
+    const PlantFolder& plant = served.folder;
     StationProcess a(plant, plant.path(QStringLiteral("runA")));
     StationProcess b(plant, plant.path(QStringLiteral("runB")));
     ASSERT_TRUE(a.started() && b.started()) << a.log().toStdString() << b.log().toStdString();
@@ -147,8 +174,12 @@ TEST(ManyStations, CancelRacingScansOfAnotherTruckTakesOnlyItsOwnLoad)
     EXPECT_EQ(a.finish(), 0);
     EXPECT_EQ(b.finish(), 0);
     EXPECT_EQ(integrityOf(plant.databasePath()), QStringLiteral("ok"));
-    recordFigure(QStringLiteral("cancel races (rows cancelled / rows kept)"),
+    recordFigure(figurePrefix(engine) + QStringLiteral("cancel races (rows cancelled / rows kept)"),
                  QStringLiteral("%1 / %2").arg(rounds * cancelled).arg(keptRows));
 }
+
+INSTANTIATE_TEST_SUITE_P(BothEngines, ManyStations,
+                         ::testing::Values(Engine::Embedded, Engine::FreeTds),
+                         [](const auto& info) { return engineName(info.param); });
 
 } // namespace

@@ -40,13 +40,38 @@ TdsServer::Options serverOptions(quint16 port)
     return options;
 }
 
-ServedPlant::ServedPlant(int rolls) : folder(rolls)
+std::string engineName(Engine engine)
+{
+    return engine == Engine::Embedded ? "Embedded" : "FreeTds";
+}
+
+void PrintTo(Engine engine, std::ostream* out)
+{
+    *out << engineName(engine);
+}
+
+QString figurePrefix(Engine engine)
+{
+    return engine == Engine::Embedded ? QString() : QStringLiteral("FreeTDS: ");
+}
+
+ServedPlant::ServedPlant(int rolls, Engine engine, const QByteArray& bounds) : folder(rolls)
 {
     if (rolls == 0)
         makeDemoPlant(folder);
-    else
+    if (engine == Engine::Embedded)
+        return;
+    if (rolls != 0)
         useMachinesOdbcDrivers(folder);
     server = std::make_unique<TdsServer>(folder.databasePath(), serverOptions());
     folder.writeConfig(kServerPassword, server->serverText());
-    writeIni(folder, "[database]\nlogin_timeout = 5\nstatement_timeout = 3\n");
+    writeIni(folder, bounds);
+}
+
+QString ServedPlant::startError()
+{
+    if (!server || server->started())
+        return QString();
+    const QString error = server->errorText();
+    return error.isEmpty() ? QStringLiteral("the TDS server did not start") : error;
 }

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 #include <memory>
+#include <ostream>
+#include <string>
 
 // The plant's database password in the served plants' station folders.
 inline const QString kServerPassword = QStringLiteral("bay-3 secret");
@@ -25,11 +27,36 @@ void writeIni(const PlantFolder& folder, const QByteArray& text);
 // name the folder's file gives.
 TdsServer::Options serverOptions(quint16 port = 0);
 
-// A plant served over TDS, with the station folder naming the server.
+// The engine a station reaches the plant's database through.
+enum class Engine {
+    Embedded, // the station folder's own SQLite file
+    FreeTds,  // the same file behind the tests' TDS server: unixODBC, FreeTDS, loopback
+};
+// The engine's name in a parameterised test's name, and as GoogleTest prints it.
+std::string engineName(Engine engine);
+void PrintTo(Engine engine, std::ostream* out);
+// What a figure's name starts with: nothing on the embedded engine, so its
+// figures keep their names.
+QString figurePrefix(Engine engine);
+
+// The short bounds of the plant network tests: a stalled server is answered
+// within seconds.
+inline constexpr char kShortBounds[] = "[database]\nlogin_timeout = 5\nstatement_timeout = 3\n";
+// The station's own bounds (a plant's rollcheck.ini that sets none).
+inline constexpr char kPlantBounds[] = "[database]\n";
+
+// A plant with the station folder naming it: on FreeTDS, served over TDS.
+// Either way its rows are read and checked in folder.databasePath().
 struct ServedPlant {
     // The demo plant, or one of `rolls` rolls of one kind (any may follow any
-    // other in a load) and the workers W1..W8.
-    explicit ServedPlant(int rolls = 0);
+    // other in a load) and the workers W1..W8. `bounds` is the [database]
+    // section of a served plant's rollcheck.ini.
+    explicit ServedPlant(int rolls = 0, Engine engine = Engine::FreeTds,
+                         const QByteArray& bounds = kShortBounds);
+
+    // Why the stations cannot reach the plant; empty when they can.
+    QString startError();
+
     PlantFolder folder;
-    std::unique_ptr<TdsServer> server;
+    std::unique_ptr<TdsServer> server; // none on the embedded engine
 };
