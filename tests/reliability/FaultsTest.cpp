@@ -2,7 +2,7 @@
 // file removed, a file system turned read-only or full, the process killed
 // in the middle of a write. The database stays whole, a row is wholly there
 // or absent, and each fault ends in a box or in the clear stop, never a hang.
-#include "tests/reliability/ReliabilitySupport.h"
+#include "tests/reliability/ServedPlant.h"
 
 #include <QDir>
 #include <QFile>
@@ -251,11 +251,22 @@ TEST(Faults, DiskFullWhileARowIsWritten)
                      : QStringLiteral("error box, status 1"));
 }
 
-TEST(Faults, KilledInTheMiddleOfWritesTheDatabaseStaysWhole)
+// The station killed at random moments while it scans, on each engine: on
+// the embedded one in the middle of its own write to the file, on the served
+// plant with the server in the middle of the killed station's request or
+// transaction when its connection goes.
+class StationKilled : public ::testing::TestWithParam<Engine>
 {
+};
+
+TEST_P(StationKilled, InTheMiddleOfWritesTheDatabaseStaysWhole)
+{
+    const Engine engine = GetParam();
     const int kills = soakRun() ? 100 : 20;
     const int perRound = 25;
-    PlantFolder plant(kills * perRound);
+    ServedPlant served(kills * perRound, engine, kPlantBounds);
+    ASSERT_EQ(served.startError(), QString());
+    const PlantFolder& plant = served.folder;
     std::mt19937 random(4242);
     QStringList acknowledged;
     int next = 1;
@@ -277,13 +288,15 @@ TEST(Faults, KilledInTheMiddleOfWritesTheDatabaseStaysWhole)
             sent << rollNumber(next++);
             station.send(QStringLiteral("scan"), sent.last());
         }
-        ASSERT_EQ(station.reply(), QStringLiteral("accepted"));
-        ASSERT_EQ(station.reply(), QStringLiteral("accepted"));
+        ASSERT_EQ(station.reply(), QStringLiteral("accepted")) << station.log().toStdString();
+        ASSERT_EQ(station.reply(), QStringLiteral("accepted")) << station.log().toStdString();
         // Wait for a random number of answers, then kill at a random moment
         // of the scans still running.
         const int answers = int(random() % perRound);
         for (int i = 0; i < answers; ++i) {
-            ASSERT_EQ(station.reply(), QStringLiteral("accepted"));
+            ASSERT_EQ(station.reply(), QStringLiteral("accepted"))
+                << "round " << round << ", roll " << sent[i].toStdString() << "\n"
+                << station.log().toStdString();
             acknowledged << sent[i];
         }
         QThread::usleep(random() % 3000);
@@ -306,13 +319,18 @@ TEST(Faults, KilledInTheMiddleOfWritesTheDatabaseStaysWhole)
         lost += rows.contains(roll) ? 0 : 1;
     EXPECT_EQ(lost, 0);
     EXPECT_EQ(restartsRefused, 0);
-    recordFigure(QStringLiteral("kills mid-write"), QString::number(kills));
-    recordFigure(QStringLiteral("integrity_check ok after each kill"),
+    recordFigure(figurePrefix(engine) + QStringLiteral("kills mid-write"), QString::number(kills));
+    recordFigure(figurePrefix(engine) + QStringLiteral("integrity_check ok after each kill"),
                  QStringLiteral("%1 / %1").arg(kills));
     recordFigure(
-        QStringLiteral("rows acknowledged / lost / broken"),
+        figurePrefix(engine) + QStringLiteral("rows acknowledged / lost / broken"),
         QStringLiteral("%1 / %2 / %3").arg(acknowledged.size()).arg(lost).arg(broken.size()));
-    recordFigure(QStringLiteral("rows present after kills"), QString::number(rows.size()));
+    recordFigure(figurePrefix(engine) + QStringLiteral("rows present after kills"),
+                 QString::number(rows.size()));
 }
+
+INSTANTIATE_TEST_SUITE_P(BothEngines, StationKilled,
+                         ::testing::Values(Engine::Embedded, Engine::FreeTds),
+                         [](const auto& info) { return engineName(info.param); });
 
 } // namespace
