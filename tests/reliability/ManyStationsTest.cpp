@@ -59,6 +59,7 @@ TEST_P(ManyStations, FourStationsScanningTheSameRollsRecordEachOnce)
         station[s]->send(QStringLiteral("truck"), QStringLiteral("TRUCK-%1").arg(s + 1));
         for (const QString& roll : order[s])
             station[s]->send(QStringLiteral("scan"), roll);
+        station[s]->send(QStringLiteral("count"));
         station[s]->send(QStringLiteral("ok"));
     }
     QHash<QString, int> acceptedBy; // roll -> station
@@ -66,6 +67,7 @@ TEST_P(ManyStations, FourStationsScanningTheSameRollsRecordEachOnce)
     for (int s = 0; s < stations; ++s) {
         ASSERT_EQ(station[s]->reply(), QStringLiteral("accepted")); // the worker
         ASSERT_EQ(station[s]->reply(), QStringLiteral("accepted")); // the truck
+        int mine = 0;
         for (const QString& roll : order[s]) {
             const QString answer = station[s]->reply();
             ASSERT_FALSE(answer.isEmpty())
@@ -73,6 +75,7 @@ TEST_P(ManyStations, FourStationsScanningTheSameRollsRecordEachOnce)
                 << station[s]->log().toStdString();
             if (answer == QLatin1String("accepted")) {
                 ++accepted;
+                ++mine;
                 EXPECT_FALSE(acceptedBy.contains(roll)) << roll.toStdString() << " accepted twice";
                 acceptedBy[roll] = s;
             } else if (answer == QLatin1String("box W2")) {
@@ -84,6 +87,8 @@ TEST_P(ManyStations, FourStationsScanningTheSameRollsRecordEachOnce)
                               << logTail(*station[s]);
             }
         }
+        // The load's count on the screen: its own rows, none of the others'.
+        EXPECT_EQ(station[s]->reply(), QStringLiteral("count %1").arg(mine)) << "station " << s;
         EXPECT_EQ(station[s]->reply(), QStringLiteral("accepted")); // OK
     }
     const double seconds = timer.elapsed() / 1000.0;
