@@ -135,6 +135,24 @@ TEST_P(ManyStations, FourStationsScanningTheSameRollsRecordEachOnce)
                  spread.join(QStringLiteral(" / ")));
     recordFigure(figurePrefix(engine) + QStringLiteral("four-station scans per second"),
                  QString::number(stations * rolls / std::max(seconds, 0.001), 'f', 0));
+    if (served.server) {
+        // Each roll was written once; every further insert the server ran
+        // lost the race after its look-up and was refused by the check
+        // table's unique roll number (answered W2 above). A statement
+        // prepared or unprepared alone did not run.
+        qsizetype inserts = 0;
+        for (const TdsServer::Request& request : served.server->requests()) {
+            const bool ran = request.kind == QLatin1String("batch") ||
+                             request.procedure == QLatin1String("sp_execute") ||
+                             request.procedure == QLatin1String("sp_prepexec") ||
+                             request.procedure == QLatin1String("sp_executesql");
+            if (ran)
+                inserts += request.text.count(QLatin1String("INSERT INTO MK_CHK_ROLLNUM"));
+        }
+        recordFigure(figurePrefix(engine) +
+                         QStringLiteral("inserts refused by the unique roll number"),
+                     QString::number(inserts - rolls));
+    }
 }
 
 TEST_P(ManyStations, CancelRacingScansOfAnotherTruckTakesOnlyItsOwnLoad)
