@@ -8,7 +8,7 @@
 #include "db/DbRecordset.h"
 #include "db/DbSession.h"
 #include "rules/RollStatements.h"
-#include "tests/reliability/ReliabilitySupport.h"
+#include "tests/reliability/ServedPlant.h"
 #include "tests/support/TcpRelay.h"
 #include "tests/support/TdsServer.h"
 #include "tests/support/ToolRun.h"
@@ -92,12 +92,7 @@ protected:
     static void SetUpTestSuite()
     {
         plant_ = new PlantFolder(0);
-        QProcess demo;
-        demo.start(binDir() + QStringLiteral("/rollcheck-demo-db"), {plant_->databasePath()});
-        demo.waitForFinished(120000);
-        QFile::remove(plant_->path(QStringLiteral("odbcinst.ini")));
-        QFile::copy(QStringLiteral("/etc/odbcinst.ini"),
-                    plant_->path(QStringLiteral("odbcinst.ini")));
+        makeDemoPlant(*plant_);
     }
     static void TearDownTestSuite()
     {

@@ -1,7 +1,7 @@
 // The database password and the exit password stay where they belong: in the
 // 0600 configuration file and in the station's memory; never in its log, the
 // registered data source, or any process's command line.
-#include "tests/reliability/ReliabilitySupport.h"
+#include "tests/reliability/ServedPlant.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,8 +40,7 @@ TEST(Secrets, PasswordsNeverReachTheLogTheDataSourceOrACommandLine)
     plant.writeConfig(kPassword, QStringLiteral("sqlite"), kExitPassword);
     // The machine's drivers: the embedded plant's data source names the
     // SQLite3 ODBC driver.
-    QFile::remove(plant.path(QStringLiteral("odbcinst.ini")));
-    QFile::copy(QStringLiteral("/etc/odbcinst.ini"), plant.path(QStringLiteral("odbcinst.ini")));
+    useMachinesOdbcDrivers(plant);
     EXPECT_EQ(QFileInfo(plant.path(QStringLiteral("TALVIX_VIET.DAT"))).permissions() & 0x0777,
               QFile::ReadUser | QFile::WriteUser);
 
@@ -79,7 +78,7 @@ TEST(Secrets, AFailedLoginToTheServerDoesNotLogThePassword)
     // Nothing listens on port 1: the login fails at once.
     plant.writeConfig(kPassword, QStringLiteral("127.0.0.1,1"));
     // The machine's ODBC drivers, so the FreeTDS driver really tries the login.
-    QFile::copy(QStringLiteral("/etc/odbcinst.ini"), plant.path(QStringLiteral("odbcinst.ini")));
+    useMachinesOdbcDrivers(plant);
     StationProcess station(plant, plant.path(QStringLiteral("run")));
     EXPECT_FALSE(station.started());
     EXPECT_EQ(station.finish(), 1);
