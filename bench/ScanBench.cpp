@@ -740,12 +740,10 @@ struct TdsPlant {
     SQLHDBC stationHandle = SQL_NULL_HDBC;
     std::string forgetMerge;
     std::unique_ptr<FloorConnection> floor;
-    // The floor's statements: the scan's and the clock's prepared, the
-    // transaction's as the station sends them, the removal of the row.
-    std::unique_ptr<OdbcPrepared> q1, q2, d1, i1, c1, q1Refused, q2Refused, tick, forget;
-    // The scan's requests as the station sends them to SQL Server: the
-    // look-up with the duplicate test, and the write with the load's count.
-    std::unique_ptr<OdbcPrepared> lookUp, write, lookUpRefused;
+    // The floor's statements, prepared: the scan's requests as the station
+    // sends them to SQL Server (the look-up with the duplicate test, the
+    // write with the load's count), the clock's, the removal of the row.
+    std::unique_ptr<OdbcPrepared> lookUp, write, lookUpRefused, tick, forget;
     std::unique_ptr<BareScanDisplay> scanDisplay;
 
     // The FreeTDS settings file the floor's connections read: the section
@@ -836,7 +834,6 @@ struct TdsPlant {
         const auto prepare = [dbc](const Statement& statement) {
             return std::make_unique<OdbcPrepared>(dbc, statement, OdbcPrepared::Dialect::TSql);
         };
-        prepareScanStatements(*this, prepare, station->form(), kTdsTruck);
         {
             using namespace RollStatements;
             const QString date = station->form().LBLDATE()->text();
