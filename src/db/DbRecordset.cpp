@@ -59,7 +59,25 @@ void DbRecordset::connectionLost(const QString& detail)
 {
     stationLog(QStringLiteral("database connection lost: ") + escapeForLog(detail),
                LogPriority::Error);
-    throw StationError(ErrorNumber::ConnectionLost, QString::fromLatin1(ConnectionLostText));
+    throw connectionLostError();
+}
+
+StationError DbRecordset::connectionLostError()
+{
+    return StationError(ErrorNumber::ConnectionLost, QString::fromLatin1(ConnectionLostText));
+}
+
+void DbRecordset::databaseGone(const QString& why)
+{
+    stationLog(QStringLiteral("CommitTrans failed: ") + escapeForLog(why));
+    throw StationError(ErrorNumber::DatabaseFailure, QString::fromLatin1(DatabaseFailureText));
+}
+
+void DbRecordset::clearResults(size_t statements)
+{
+    results_.assign(std::max<size_t>(statements, 1), ResultRows());
+    shown_ = 0;
+    position_ = 0;
 }
 
 Result<> DbRecordset::runnable(const Statement& statement) const
@@ -97,9 +115,7 @@ Result<> DbRecordset::answer(const EngineOutcome& outcome)
 
 Result<> DbRecordset::OpenQuery(const Statement& statement)
 {
-    results_.assign(1, ResultRows());
-    shown_ = 0;
-    position_ = 0;
+    clearResults(1);
     ResultRows rows;
     Result<> ran = run(statement, &rows);
     if (ran)
@@ -109,27 +125,21 @@ Result<> DbRecordset::OpenQuery(const Statement& statement)
 
 Result<> DbRecordset::ExecuteTogether(const std::vector<Statement>& writes, const Statement& count)
 {
-    results_.assign(1, ResultRows());
-    shown_ = 0;
-    position_ = 0;
+    clearResults(1);
     for (const Statement& statement : writes)
         if (Result<> ready = runnable(statement); !ready)
             return ready;
     if (Result<> ready = runnable(count); !ready)
         return ready;
     const EngineOutcome outcome = engine_->writeTogether(writes, count, results_[0]);
-    if (outcome.kind == EngineOutcome::Unwritable) {
-        stationLog(QStringLiteral("CommitTrans failed: ") + escapeForLog(outcome.message));
-        throw StationError(ErrorNumber::DatabaseFailure, QString::fromLatin1(DatabaseFailureText));
-    }
+    if (outcome.kind == EngineOutcome::Unwritable)
+        databaseGone(outcome.message);
     return answer(outcome);
 }
 
 DbRecordset::Answered DbRecordset::OpenQueries(const std::vector<Statement>& statements)
 {
-    results_.assign(std::max<size_t>(statements.size(), 1), ResultRows());
-    shown_ = 0;
-    position_ = 0;
+    clearResults(statements.size());
     Answered answered;
     if (statements.empty())
         return answered;
@@ -220,14 +230,13 @@ Result<> DbRecordset::CommitTrans()
     if (!connected())
         return notConnected();
     const EngineOutcome outcome = engine_->commit();
-    Result<> committed = answer(outcome);
-    if (committed)
-        return committed;
-    stationLog(QStringLiteral("CommitTrans failed: ") + escapeForLog(committed.error()));
     // Only a database that is gone ends the program; any other failed commit
     // leaves it usable.
     if (outcome.kind == EngineOutcome::Unwritable)
-        throw StationError(ErrorNumber::DatabaseFailure, QString::fromLatin1(DatabaseFailureText));
+        databaseGone(outcome.message);
+    Result<> committed = answer(outcome);
+    if (!committed)
+        stationLog(QStringLiteral("CommitTrans failed: ") + escapeForLog(committed.error()));
     return committed;
 }
 

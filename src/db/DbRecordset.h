@@ -11,11 +11,12 @@
 #include <memory>
 #include <vector>
 
+class StationError;
 struct sqlite3;
 
-// A query object bound to the session's connection. It runs one statement at a
-// time and buffers the rows, so RecordCount is exact at any position and the
-// current row stays readable until the next OpenQuery.
+// A query object bound to the session's connection. It runs a statement, or
+// statements sent together, and buffers the rows, so RecordCount is exact at
+// any position and the current row stays readable until the next query.
 //
 // Ordinary failures (a statement the server refuses) come back as a failed
 // Result with the engine's reason and the failure's kind (a key already
@@ -112,6 +113,10 @@ public:
     // few questions about the database itself are asked differently.
     bool onSqlite() const { return engine_ && engine_->onSqlite(); }
 
+    // The error raised for a connection that cannot be used: a lost one here,
+    // and one the clock's reader (db/ServerClockReader) could not open.
+    static StationError connectionLostError();
+
 private:
     Result<> run(const Statement& statement, ResultRows* rows);
     // What the engine answered: a lost connection raises.
@@ -122,6 +127,10 @@ private:
     // for every place; else why not.
     Result<> runnable(const Statement& statement) const;
     [[noreturn]] void connectionLost(const QString& detail);
+    // A commit found that nothing can be written: the database is gone.
+    [[noreturn]] static void databaseGone(const QString& why);
+    // No rows shown; room for the results of this many statements.
+    void clearResults(size_t statements);
     bool connected() const;
 
     // The session's engine, reached only while the session keeps its

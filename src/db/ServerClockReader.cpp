@@ -2,19 +2,9 @@
 
 #include "base/Log.h"
 #include "base/StationError.h"
+#include "db/DbRecordset.h"
 #include "db/DbSession.h"
 #include "db/ServerDate.h"
-
-namespace
-{
-
-// The standard text of a connection that cannot be used, as DbRecordset
-// raises it for a lost one: a clock whose connection never opened is shown
-// in the same box with the same words.
-const char* const ConnectionLostText = "The connection cannot be used to perform this operation. "
-                                       "It is either closed or invalid in this context.";
-
-} // namespace
 
 MonotonicClock steadyClock()
 {
@@ -48,8 +38,8 @@ bool ServerClockReader::readOnce()
         return false;
     ServerClockReading reading;
     if (!session_ && !openSession()) {
-        reading.error = std::make_exception_ptr(
-            StationError(ErrorNumber::ConnectionLost, QString::fromLatin1(ConnectionLostText)));
+        // Shown in the same box with the same words as a lost connection.
+        reading.error = std::make_exception_ptr(DbRecordset::connectionLostError());
     } else {
         try {
             reading.text = GetServerDateTime(*session_);
