@@ -309,8 +309,10 @@ bool RollChecking::RegisterRollCheck(qint16 index)
 
     const Result<qint16> recorded = recordedCount(rs, rollField);
     if (!recorded || recorded.value() > 0) {
+        // Nothing is written; the write lock goes before the box waits.
         transaction.rollback();
-        return !refusedAsRecorded(recorded, index);
+        refusedAsRecorded(recorded, index);
+        return false;
     }
 
     // The roll is written as it stands in the field, trailing blanks included.
