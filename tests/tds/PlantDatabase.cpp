@@ -937,23 +937,23 @@ bool PlantDatabase::run(const QString& tsql, const std::vector<values::Param>& p
     Pending done;
     done.inProcedure = inProcedure;
     bool ok = true;
+    // A statement failed: under XACT_ABORT the request ends there and its
+    // transaction is rolled back, as SQL Server does for a run-time error.
+    const auto failedStatement = [&] {
+        ok = false;
+        if (!xactAbort_)
+            return false;
+        abandonTransaction(out);
+        return true;
+    };
+    const auto stopsHere = [&](const QString& statement) {
+        return !stopAfter_.isEmpty() && statement.contains(stopAfter_, Qt::CaseInsensitive);
+    };
     qsizetype pos = 0;
     for (;;) {
         pos = skipBlanks(text, pos);
         if (pos >= text.size())
             break;
-        // An error under XACT_ABORT ends the request and rolls its
-        // transaction back, as SQL Server does for a run-time error.
-        const auto failedStatement = [&] {
-            ok = false;
-            if (!xactAbort_)
-                return false;
-            abandonTransaction(out);
-            return true;
-        };
-        const auto stopsHere = [&](const QString& statement) {
-            return !stopAfter_.isEmpty() && statement.contains(stopAfter_, Qt::CaseInsensitive);
-        };
         bool failed = false;
         const qsizetype start = pos;
         if (control(text, pos, out, done, failed)) {
