@@ -151,39 +151,6 @@ TEST_F(StationClockTest, LabelsFollowTheServerOnlyAtTheIdleReturn)
     EXPECT_EQ(form.LBLDATE()->text(), QStringLiteral("2024/03/01"));
 }
 
-TEST_F(StationClockTest, OutageSkipsTicksAndIsLoggedOnce)
-{
-    LogCapture log;
-    ctx.state.activated();
-    showOnly({form.SPWORKER()});
-    const QStringList before = labels();
-
-    serverText.clear(); // the server query fails or gives no row
-    tick(240);
-    serverText = QStringLiteral("not a date");
-    tick(10);
-
-    EXPECT_EQ(ctx.state.IdleTime(), 60000) << "skipped ticks count nothing";
-    EXPECT_EQ(labels(), before);
-    EXPECT_TRUE(form.isPanelVisible(form.SPWORKER()));
-    EXPECT_EQ(messages.count(), 0);
-    EXPECT_TRUE(endedWith.isEmpty()) << "the station keeps running";
-
-    serverText = QStringLiteral("2024-03-01 14:00:00"); // the server answers again
-    tick();
-    EXPECT_FALSE(form.isPanelVisible(form.SPWORKER())) << "the idle return that was due";
-    EXPECT_EQ(form.LBLDN()->text(), QStringLiteral("(Night)"));
-    tick(3);
-    EXPECT_EQ(ctx.state.IdleTime(), 1500);
-
-    serverText.clear(); // a second outage is logged again, once
-    tick(5);
-
-    const QStringList lines = log.text().split(u'\n', Qt::SkipEmptyParts);
-    EXPECT_EQ(lines.filter(QStringLiteral("ticks skipped")).size(), 2) << log.text().toStdString();
-    EXPECT_EQ(lines.filter(QStringLiteral("ticks resume")).size(), 1) << log.text().toStdString();
-}
-
 TEST_F(StationClockTest, LostConnectionOnATickEndsTheProgram)
 {
     StateRoad::idleFor(ctx.state, 1000);
@@ -321,33 +288,6 @@ TEST_F(FollowedClockTest, TheTickAdvancesTheLatestAnswerByTheTimeSinceItArrived)
     EXPECT_EQ(messages.count(), 0);
 }
 
-TEST_F(FollowedClockTest, AnAnswerThatIsNoDateSkipsTicksAndIsLoggedOnce)
-{
-    LogCapture log;
-    ctx.state.activated();
-    showOnly({form.SPWORKER()});
-    const QStringList before = labels();
-
-    answer(QString(), 0); // the reader's query failed or gave no row
-    tick(4);
-    answer(QStringLiteral("not a date"), 500);
-    tick(4);
-    EXPECT_EQ(ctx.state.IdleTime(), 60000) << "skipped ticks count nothing";
-    EXPECT_EQ(labels(), before);
-    EXPECT_TRUE(form.isPanelVisible(form.SPWORKER()));
-    EXPECT_EQ(messages.count(), 0);
-    EXPECT_TRUE(endedWith.isEmpty()) << "the station keeps running";
-
-    answer(QStringLiteral("2024-03-01 14:00:00"), 1000);
-    tick();
-    EXPECT_FALSE(form.isPanelVisible(form.SPWORKER())) << "the idle return that was due";
-    EXPECT_EQ(form.LBLDN()->text(), QStringLiteral("(Night)"));
-
-    const QStringList lines = log.text().split(u'\n', Qt::SkipEmptyParts);
-    EXPECT_EQ(lines.filter(QStringLiteral("ticks skipped")).size(), 1) << log.text().toStdString();
-    EXPECT_EQ(lines.filter(QStringLiteral("ticks resume")).size(), 1) << log.text().toStdString();
-}
-
 // A read that failed outright on the reader's thread is shown by the next
 // tick, as one the tick had made itself: the timer stopped, then the box,
 // then the end with status 1. Its arrival alone shows nothing.
@@ -383,5 +323,70 @@ TEST_F(FollowedClockTest, TheRefreshReadsTheServersClockItself)
     EXPECT_TRUE(succeeded(clock.RefreshWorkDate()));
     EXPECT_EQ(labels(), (QStringList{"(Day)", "2024 / 03 / 02", "2024/03/02"}));
 }
+
+// Either clock the tick takes its time from: its own read of the server's
+// clock (the embedded engine's road), or the answers of the clock's reader
+// (the plant's SQL Server).
+class EitherClockTest : public StationClockTest, public ::testing::WithParamInterface<bool>
+{
+protected:
+    EitherClockTest()
+    {
+        if (GetParam()) {
+            clock.followServerClock([] { return qint64(0); });
+            serverText = QStringLiteral("not the reader's answer");
+        }
+    }
+
+    // What the server's clock says from now on.
+    void serve(const QString& text)
+    {
+        if (!GetParam()) {
+            serverText = text;
+            return;
+        }
+        ServerClockReading reading;
+        reading.text = text;
+        clock.serverClockRead(reading);
+    }
+};
+
+TEST_P(EitherClockTest, OutageSkipsTicksAndIsLoggedOnce)
+{
+    LogCapture log;
+    ctx.state.activated();
+    showOnly({form.SPWORKER()});
+    const QStringList before = labels();
+
+    serve(QString()); // the server query fails or gives no row
+    tick(240);
+    serve(QStringLiteral("not a date"));
+    tick(10);
+
+    EXPECT_EQ(ctx.state.IdleTime(), 60000) << "skipped ticks count nothing";
+    EXPECT_EQ(labels(), before);
+    EXPECT_TRUE(form.isPanelVisible(form.SPWORKER()));
+    EXPECT_EQ(messages.count(), 0);
+    EXPECT_TRUE(endedWith.isEmpty()) << "the station keeps running";
+
+    serve(QStringLiteral("2024-03-01 14:00:00")); // the server answers again
+    tick();
+    EXPECT_FALSE(form.isPanelVisible(form.SPWORKER())) << "the idle return that was due";
+    EXPECT_EQ(form.LBLDN()->text(), QStringLiteral("(Night)"));
+    tick(3);
+    EXPECT_EQ(ctx.state.IdleTime(), 1500);
+
+    serve(QString()); // a second outage is logged again, once
+    tick(5);
+
+    const QStringList lines = log.text().split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.filter(QStringLiteral("ticks skipped")).size(), 2) << log.text().toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("ticks resume")).size(), 1) << log.text().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadOnTheTickOrByTheReader, EitherClockTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "ByTheReader" : "OnTheTick";
+                         });
 
 } // namespace
